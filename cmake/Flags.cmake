@@ -1,0 +1,41 @@
+# Every compiler-specific flag of the project lives here.
+option(RAVKIT_WERROR "Treat warnings as errors" ON)
+option(RAVKIT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer (native only)" OFF)
+
+function(ravkit_flags target)
+  if(MSVC)
+    # Sources are UTF-8; narrow literals are stored in GBK like every text of the program.
+    target_compile_options(${target} PRIVATE /W4 /source-charset:utf-8 /execution-charset:.936 /permissive-)
+    if(RAVKIT_WERROR)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
+  else()
+    target_compile_options(${target} PRIVATE
+      -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+      $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8 -fexec-charset=GBK>)
+    if(RAVKIT_WERROR)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+    if(RAVKIT_SANITIZE AND NOT WIN32)
+      target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+      target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+  endif()
+  if(WIN32)
+    target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+  endif()
+endfunction()
+
+# No runtime DLLs beside the exe.
+function(ravkit_static_runtime target)
+  if(MSVC)
+    set_property(TARGET ${target} PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+  else()
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+  endif()
+endfunction()
+
+# Resource scripts are UTF-8, like the sources.
+if(MINGW)
+  set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
+endif()

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds Ravkit. usage: scripts/build.sh native|sanitize|windows|test-windows
+#   native        portable logic and unit tests (build/native)
+#   sanitize      the same under AddressSanitizer and UndefinedBehaviorSanitizer (build/native-sanitize)
+#   windows       Ravkit.exe, update.exe, Game.exe as released (build/windows)
+#   test-windows  the same, pointed at the local test server and a throwaway publisher key, with
+#                 the end-to-end helpers (build/windows-test)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+case "${1:-windows}" in
+  native)
+    cmake --preset native -G Ninja >/dev/null
+    cmake --build build/native -j "$jobs"
+    ;;
+  sanitize)
+    cmake --preset native-sanitize -G Ninja >/dev/null
+    cmake --build build/native-sanitize -j "$jobs"
+    ;;
+  windows)
+    cmake --preset windows -G Ninja >/dev/null
+    cmake --build build/windows -j "$jobs"
+    ;;
+  test-windows)
+    keys="$root/build/test-keys"
+    if [ ! -f "$keys/public.pem" ]; then
+      mkdir -p "$keys"
+      "$root/tools/publisher/make-keys.sh" "$keys" >/dev/null
+    fi
+    cmake -S . -B build/windows-test -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \
+      -DRAVKIT_BUILD_E2E=ON -DRAVKIT_UPDATE_HOST="127.0.0.1:${RAVKIT_TEST_PORT:-18765}" \
+      -DRAVKIT_UPDATE_PUBKEY="$keys/public.pem" >/dev/null
+    cmake --build build/windows-test -j "$jobs"
+    ;;
+  *)
+    echo "usage: $0 native|sanitize|windows|test-windows" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Installs everything Ravkit needs on Debian 12, as root. Safe to run again: every step checks first.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+third="$root/build/third_party"
+
+need_root() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup.sh must run as root (it installs Debian packages)" >&2
+    exit 1
+  fi
+}
+
+packages=(
+  g++-mingw-w64-i686 mingw-w64-i686-dev
+  wine wine32:i386
+  xvfb xauth x11-utils locales fonts-wqy-microhei imagemagick
+  cmake ninja-build g++ make pkg-config libgtest-dev
+  zlib1g-dev libminizip-dev libz-mingw-w64-dev libpugixml-dev
+  python3 python3-pytest openssl dpkg-dev
+  clang libclang-rt-14-dev
+)
+
+missing_packages() {
+  local p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+  done
+}
+
+add_sources() {
+  # Source packages come from the main suite only; the security suite serves none.
+  local f=/etc/apt/sources.list.d/ravkit-src.sources
+  if [ ! -f "$f" ]; then
+    cat >"$f" <<'SRC'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    echo updated-sources
+  fi
+}
+
+install_packages() {
+  local changed=""
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+    changed=1
+  fi
+  [ -n "$(add_sources)" ] && changed=1
+  local miss
+  miss=$(missing_packages)
+  if [ -n "$miss" ] || [ -n "$changed" ] || [ ! -d /var/lib/apt/lists ] || [ -z "$(ls /var/lib/apt/lists 2>/dev/null | grep -i source || true)" ]; then
+    apt-get update -o Acquire::Retries=3
+  fi
+  miss=$(missing_packages)
+  if [ -n "$miss" ]; then
+    # shellcheck disable=SC2086
+    apt-get install -y --no-install-recommends -o Acquire::Retries=3 $miss
+  fi
+}
+
+setup_locale() {
+  if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
+    sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
+    grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >>/etc/locale.gen
+    locale-gen
+  fi
+}
+
+# Debian ships no mingw build of minizip or pugixml: take Debian's own sources and let the
+# build compile the pieces we need for i686.
+fetch_sources() {
+  mkdir -p "$third"
+  cd "$third"
+  if [ ! -f zlib/contrib/minizip/unzip.c ]; then
+    rm -rf zlib zlib-*
+    apt-get source --download-only zlib >/dev/null 2>&1 || { apt-get update -o Acquire::Retries=3; apt-get source --download-only zlib; }
+    dpkg-source -x --no-check zlib_*.dsc zlib-src >/dev/null
+    mv zlib-src zlib
+  fi
+  if [ ! -f pugixml/src/pugixml.cpp ]; then
+    rm -rf pugixml pugixml-*
+    apt-get source --download-only pugixml >/dev/null 2>&1 || { apt-get update -o Acquire::Retries=3; apt-get source --download-only pugixml; }
+    dpkg-source -x --no-check pugixml_*.dsc pugixml-src >/dev/null
+    mv pugixml-src pugixml
+  fi
+}
+
+need_root
+install_packages
+setup_locale
+fetch_sources
+echo "setup: done"

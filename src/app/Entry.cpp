@@ -1,0 +1,17 @@
+#include <windows.h>
+
+#include "app/FatalError.h"
+#include "app/Program.h"
+#include "app/Texts.h"
+#include "ui/MainWindow.h"
+
+// The program takes no arguments and reads no settings.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  using namespace ravkit;
+  ::SetCurrentDirectoryA(app::ProgramDirectory().c_str());
+  if (!ui::CreateMainWindow(instance)) {
+    app::ReportFatalError(std::nullopt, text::kErrorWindowFailed);
+  }
+  const int code = ui::RunMessageLoop();
+  app::EndProgram(code);
+}

@@ -1,0 +1,77 @@
+// Every text that Ravkit shows or sends, in one place, exactly as the user sees it.
+// The compiler stores narrow literals in GBK (code page 936), which is what the "A" functions expect.
+#pragma once
+
+namespace ravkit::text {
+
+// Main window
+inline constexpr char kWindowTitle[] = "Ravkit";
+inline constexpr char kMenuTop[] = "菜单";
+inline constexpr char kMenuUpgrade[] = "升级";
+inline constexpr char kMenuCheckUpdate[] = "检测升级";
+inline constexpr char kMenuAbout[] = "关于";
+inline constexpr char kCaptionPowerLoad[] = "电力负载为0";
+inline constexpr char kCaptionFastBuild[] = "快速建造";
+inline constexpr char kCaptionMoney[] = "金钱";
+inline constexpr char kCaptionPower[] = "电量";
+
+// Start-up and single instance
+inline constexpr char kAlreadyRunning[] = "程序已运行，请确定！";
+inline constexpr char kAlreadyRunningDefault[] = "程序已运行！";
+inline constexpr char kNoticeTitle[] = "提示信息";
+
+// Fatal error report
+inline constexpr char kErrorTitle[] = "错误";
+inline constexpr char kErrorHead[] = "运行时出错!\r\n\r\n";
+inline constexpr char kErrorCodePrefix[] = "错误代码：";
+inline constexpr char kErrorMessagePrefix[] = "错误信息：";
+inline constexpr char kErrorWindowFailed[] = "载入启动窗口失败";
+inline constexpr char kErrorExportInLibrary[] = "无法找到指定DLL库文件“%s”中的输出命令“%s”";
+inline constexpr char kErrorExport[] = "无法找到指定DLL库文件中的输出命令“%s”";
+inline constexpr char kErrorStack[] = "调用DLL命令后发现堆栈错误";
+inline constexpr int kErrorStackCode = 6;
+
+// Game status and restart notice
+inline constexpr char kGameName[] = "红警2共和国之辉";
+inline constexpr char kGameNotRunning[] = "红警2共和国之辉未运行";
+inline constexpr char kGameRestarted[] = "由于红警2共和国之辉已重启，请重新选择需要的辅助";
+inline constexpr char kGameNoticeTitle[] = "游戏辅助提示";
+inline constexpr char kGameExe[] = "Game.exe";
+
+// Value lock input dialogs
+inline constexpr char kPowerDialogTitle[] = "电力";
+inline constexpr char kPowerPrompt[] = "请输入电量";
+inline constexpr char kMoneyDialogTitle[] = "金钱";
+inline constexpr char kMoneyPrompt[] = "请输入金钱数";
+inline constexpr char kLockInitialText[] = "10000";
+inline constexpr char kDialogOk[] = "确认输入(&O)";
+inline constexpr char kDialogCancel[] = "取消(&C)";
+inline constexpr char kDialogFont[] = "宋体";
+
+// Version line and About box
+inline constexpr char kVersionPrefix[] = "版本号：";
+inline constexpr char kAboutTitle[] = "关于作者";
+// The maker is fictional: Ravkit is written by an imaginary studio.
+inline constexpr char kAboutMaker[] = "作者：虚构工作室（示例）";
+inline constexpr char kAboutContact[] = " 联系电话：000-0000-0000（虚构）";
+
+// Update check
+inline constexpr char kTitleChecking[] = "检测升级中...";
+inline constexpr char kTitleNoNewVersion[] = "未检测到新版本";
+inline constexpr char kServerUnreachable[] = "未接通升级服务器";
+inline constexpr char kUpdatePromptHead[] = "发现有新版本可以更新！\r\n\r\n版本号：";
+inline constexpr char kUpdatePromptNotes[] = "\r\n下载说明：";
+inline constexpr char kUpdatePromptTitle[] = "版本升级";
+inline constexpr char kUpdateFolder[] = "\\升级文件";
+inline constexpr char kUpdaterFile[] = "\\升级文件\\update.exe";
+inline constexpr char kUpdaterToken[] = " 调用凭证";
+inline constexpr char kRestartItems[] = "运行 Ravkit.exe";
+inline constexpr char kManifestPath[] = "最新版本/版本信息";
+inline constexpr char kAttrVersion[] = "版本号";
+inline constexpr char kAttrNotes[] = "升级说明";
+inline constexpr char kAttrUrl[] = "下载地址";
+inline constexpr char kAttrTitle[] = "文件标题";
+inline constexpr char kAttrFileName[] = "文件名";
+inline constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+}  // namespace ravkit::text

@@ -1,0 +1,71 @@
+#include "platform/ApiBindingTable.h"
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/FatalError.h"
+#include "app/Program.h"
+#include "app/Texts.h"
+#include "platform/CallByAddress.h"
+
+namespace ravkit::platform {
+
+namespace {
+
+struct BoundRow {
+  FARPROC address = nullptr;
+  HMODULE module = nullptr;
+};
+
+// Filled row by row at first use; the UI thread is the only caller, so no lock.
+std::array<BoundRow, kApiRows.size()> g_bound{};
+
+BoundRow Bind(const ApiRow& row) {
+  const std::string exportName(row.exportName);
+  for (const std::string& file : LibraryCandidates(row.library, app::ProgramDirectory())) {
+    HMODULE module = ::LoadLibraryA(file.c_str());
+    if (module == nullptr) continue;
+    if (FARPROC address = ::GetProcAddress(module, exportName.c_str())) {
+      return {address, module};
+    }
+    ::FreeLibrary(module);
+    // A named library that loads but lacks the export is not searched any further.
+    if (!row.library.empty()) break;
+  }
+  return {};
+}
+
+}  // namespace
+
+uint32_t CallApiRow(Api which, std::initializer_list<uint32_t> args) {
+  const auto index = static_cast<std::size_t>(which);
+  BoundRow& bound = g_bound[index];
+  if (bound.address == nullptr) {
+    bound = Bind(kApiRows[index]);
+    if (bound.address == nullptr) {
+      app::ReportFatalError(std::nullopt, MissingExportMessage(kApiRows[index].library, kApiRows[index].exportName));
+    }
+  }
+  // Every row is a standard-call function: it removes its own arguments.
+  const std::vector<uint32_t> argv(args);
+  const RawCallResult r = CallRaw(reinterpret_cast<uintptr_t>(bound.address), argv.data(),
+                                  static_cast<uint32_t>(argv.size()), 0);
+  if (!r.stackBalanced) {
+    app::ReportFatalError(text::kErrorStackCode, text::kErrorStack);
+  }
+  return r.value;
+}
+
+bool IsApiBound(Api row) { return g_bound[static_cast<std::size_t>(row)].address != nullptr; }
+
+void ReleaseApiBindings() {
+  for (BoundRow& row : g_bound) {
+    if (row.module != nullptr) ::FreeLibrary(row.module);
+    row = {};
+  }
+}
+
+}  // namespace ravkit::platform

@@ -1,0 +1,31 @@
+// The properties of the main window that the rest of the program reads and writes.
+// Portable: the logic is written against this interface and tested with a fake.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace ravkit::ui {
+
+enum class Timer { About, Compare, Money, Power, Watch };
+enum class CheckBox { PowerLoad, FastBuild, Money, Power };
+enum class Label { Version, Status };
+
+inline constexpr uint32_t kBlue = 0xFF0000;  // COLORREF 0x00BBGGRR
+inline constexpr uint32_t kRed = 0x0000FF;
+inline constexpr uint32_t kBlack = 0x000000;
+
+class WindowControls {
+ public:
+  virtual ~WindowControls() = default;
+  virtual void SetLabelText(Label label, std::string_view text) = 0;
+  virtual void SetLabelColor(Label label, uint32_t colorRef) = 0;
+  // 1 when checked, 0 when not.
+  virtual int CheckedState(CheckBox box) const = 0;
+  // Milliseconds; 0 stops. Writing the interval a timer already has changes nothing.
+  virtual void SetTimerInterval(Timer timer, int32_t milliseconds) = 0;
+  virtual int32_t TimerInterval(Timer timer) const = 0;
+  virtual void SetTitle(std::string_view title) = 0;
+};
+
+}  // namespace ravkit::ui

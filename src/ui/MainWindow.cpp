@@ -1,0 +1,220 @@
+#include "ui/MainWindow.h"
+
+#include <array>
+#include <string>
+
+#include "app/Operations.h"
+#include "app/Texts.h"
+#include "ui/MainWindowLayout.h"
+#include "ui/TimerRule.h"
+
+namespace ravkit::ui {
+
+namespace {
+
+constexpr char kClassName[] = "RavkitMainWindow";
+
+class MainWindowControls final : public WindowControls {
+ public:
+  HWND window = nullptr;
+  std::array<int32_t, 5> intervals{};
+  std::array<COLORREF, 2> labelColors{kBlack, kBlack};
+
+  HWND Child(int id) const { return ::GetDlgItem(window, id); }
+
+  void SetLabelText(Label label, std::string_view text) override {
+    const std::string copy(text);
+    ::SetWindowTextA(Child(IdOf(label)), copy.c_str());
+  }
+  void SetLabelColor(Label label, uint32_t colorRef) override {
+    labelColors[static_cast<std::size_t>(label)] = colorRef;
+    ::InvalidateRect(Child(IdOf(label)), nullptr, TRUE);
+  }
+  int CheckedState(CheckBox box) const override {
+    return ::SendMessageA(Child(IdOf(box)), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+  }
+  void SetTimerInterval(Timer timer, int32_t milliseconds) override {
+    int32_t& current = intervals[static_cast<std::size_t>(timer)];
+    const auto next = NextTimerInterval(current, milliseconds);
+    if (!next) return;
+    current = *next;
+    ::KillTimer(window, IdOf(timer));
+    if (*next > 0) ::SetTimer(window, IdOf(timer), static_cast<UINT>(*next), nullptr);
+  }
+  int32_t TimerInterval(Timer timer) const override { return intervals[static_cast<std::size_t>(timer)]; }
+  void SetTitle(std::string_view title) override {
+    const std::string copy(title);
+    ::SetWindowTextA(window, copy.c_str());
+  }
+
+  COLORREF ColorOfChild(HWND child) const {
+    const int id = ::GetDlgCtrlID(child);
+    if (id == IdOf(Label::Version)) return labelColors[static_cast<std::size_t>(Label::Version)];
+    if (id == IdOf(Label::Status)) return labelColors[static_cast<std::size_t>(Label::Status)];
+    return kBlack;
+  }
+};
+
+MainWindowControls g_controls;
+
+// Which operation each event runs.
+struct TimerEvent { Timer timer; void (*operation)(); };
+constexpr std::array<TimerEvent, 5> kTimerEvents{{
+    {Timer::Watch, game::OnWatchTimer},
+    {Timer::Compare, game::OnCompareTimer},
+    {Timer::Money, features::OnMoneyLockTick},
+    {Timer::Power, features::OnPowerLockTick},
+    {Timer::About, ui::OnAboutTimer},
+}};
+
+struct ClickEvent { CheckBox box; void (*operation)(); };
+constexpr std::array<ClickEvent, 4> kClickEvents{{
+    {CheckBox::PowerLoad, features::OnPowerLoadZeroClick},
+    {CheckBox::FastBuild, features::OnFastBuildClick},
+    {CheckBox::Money, features::OnMoneyLockClick},
+    {CheckBox::Power, features::OnPowerLockClick},
+}};
+
+struct MenuEvent { int command; void (*operation)(); };
+constexpr std::array<MenuEvent, 2> kMenuEvents{{
+    {kCommandCheckUpdate, update::CheckForUpdate},
+    {kCommandAbout, ui::ShowAbout},
+}};
+
+void ShowContextMenu() {
+  // The hidden top item "菜单" holds the pop-up; it is never shown as a menu bar.
+  HMENU tree = ::CreateMenu();
+  HMENU popup = ::CreatePopupMenu();
+  HMENU upgrade = ::CreatePopupMenu();
+  ::AppendMenuA(upgrade, MF_STRING, kCommandCheckUpdate, text::kMenuCheckUpdate);
+  ::AppendMenuA(popup, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(upgrade), text::kMenuUpgrade);
+  ::AppendMenuA(popup, MF_STRING, kCommandAbout, text::kMenuAbout);
+  ::AppendMenuA(tree, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), text::kMenuTop);
+
+  POINT pointer{};
+  ::GetCursorPos(&pointer);
+  const int chosen = static_cast<int>(::TrackPopupMenu(
+      ::GetSubMenu(tree, 0), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+      pointer.x + kPopupOffset, pointer.y + kPopupOffset, 0, g_controls.window, nullptr));
+  ::DestroyMenu(tree);
+  for (const MenuEvent& e : kMenuEvents) {
+    if (e.command == chosen) e.operation();
+  }
+}
+
+LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      for (const TimerEvent& e : kTimerEvents) {
+        if (static_cast<WPARAM>(IdOf(e.timer)) == wParam) {
+          e.operation();
+          return 0;
+        }
+      }
+      break;
+    case WM_COMMAND:
+      if (lParam != 0 && HIWORD(wParam) == BN_CLICKED) {
+        for (const ClickEvent& e : kClickEvents) {
+          if (IdOf(e.box) == LOWORD(wParam)) {
+            e.operation();
+            return 0;
+          }
+        }
+      } else if (lParam == 0 && LOWORD(wParam) == IDCANCEL) {
+        // Esc closes the window, as the close button does.
+        ::PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      return 0;
+    case WM_RBUTTONDOWN:
+      ShowContextMenu();
+      return 0;
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      ::SetTextColor(dc, g_controls.ColorOfChild(reinterpret_cast<HWND>(lParam)));
+      ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_DESTROY:
+      g_controls.window = nullptr;
+      ::PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND CreateChild(const ControlSpec& spec, HINSTANCE instance, HFONT font) {
+  const char* windowClass = "STATIC";
+  DWORD style = WS_CHILD | WS_VISIBLE;
+  if (spec.kind == ControlKind::CheckBox) {
+    windowClass = "BUTTON";
+    style |= BS_AUTOCHECKBOX | BS_LEFT | BS_VCENTER | BS_MULTILINE | WS_TABSTOP;
+  } else {
+    // SS_NOTIFY: a right click on a label belongs to the label and opens no pop-up.
+    style |= SS_NOTIFY | (spec.id == IdOf(Label::Status) ? SS_CENTER : SS_LEFT);
+  }
+  HWND child = ::CreateWindowExA(0, windowClass, spec.caption, style, spec.left, spec.top, spec.width,
+                                 spec.height, g_controls.window,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+  if (child != nullptr) ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return child;
+}
+
+}  // namespace
+
+WindowControls& Controls() { return g_controls; }
+HWND MainWindowHandle() { return g_controls.window; }
+
+bool CreateMainWindow(HINSTANCE instance) {
+  HICON icon = ::LoadIconA(instance, "DEFAULT_ICON");
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = MainWindowProc;
+  wc.hInstance = instance;
+  wc.hIcon = icon;
+  wc.hIconSm = icon;
+  wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kClassName;
+  if (::RegisterClassExA(&wc) == 0) return false;
+
+  const int left = CentredOrigin(::GetSystemMetrics(SM_CXSCREEN), kMainWindowWidth);
+  const int top = CentredOrigin(::GetSystemMetrics(SM_CYSCREEN), kMainWindowHeight);
+  HWND hwnd = ::CreateWindowExA(WS_EX_CONTROLPARENT, kClassName, text::kWindowTitle,
+                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, left, top,
+                                kMainWindowWidth, kMainWindowHeight, nullptr, nullptr, instance, nullptr);
+  if (hwnd == nullptr) return false;
+  g_controls.window = hwnd;
+
+  HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  ::SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  for (const ControlSpec& spec : kMainWindowControls) {
+    if (spec.kind == ControlKind::Timer) continue;  // timers are ids of the window, created stopped
+    if (CreateChild(spec, instance, font) == nullptr) return false;
+  }
+  // The start-up sequence runs once every control exists and before any input is handled; a
+  // second instance ends inside it, before its window was ever shown.
+  app::OnMainWindowCreated();
+  ::ShowWindow(hwnd, SW_SHOWNORMAL);
+  ::UpdateWindow(hwnd);
+  return true;
+}
+
+int RunMessageLoop() {
+  MSG msg{};
+  while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    // Tab between the check boxes, Esc to close.
+    if (g_controls.window != nullptr && ::IsDialogMessageA(g_controls.window, &msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+  return 0;
+}
+
+void DestroyMainWindow() {
+  if (g_controls.window != nullptr) ::DestroyWindow(g_controls.window);
+}
+
+}  // namespace ravkit::ui

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "app/FatalError.h"
+#include "app/ProgramPath.h"
+#include "app/Texts.h"
+
+namespace ravkit::app {
+namespace {
+
+TEST(ProgramPath, SplitsAtTheLastBackslash) {
+  struct Case { const char* path; const char* directory; const char* name; };
+  const Case cases[] = {
+      {"C:\\Games\\Ravkit\\Ravkit.exe", "C:\\Games\\Ravkit", "Ravkit.exe"},
+      {"C:\\Ravkit.exe", "C:", "Ravkit.exe"},
+      {"Ravkit.exe", "", "Ravkit.exe"},
+      {"C:\\我的 游戏\\Ravkit.exe", "C:\\我的 游戏", "Ravkit.exe"},
+      // "誠" is 0xD5 0x5C in GBK: its second byte is not a separator.
+      {"C:\\誠\\誠.exe", "C:\\誠", "誠.exe"},
+  };
+  for (const Case& c : cases) {
+    const ProgramPath p = SplitProgramPath(c.path);
+    EXPECT_EQ(p.directory, c.directory) << c.path;
+    EXPECT_EQ(p.executableName, c.name) << c.path;
+  }
+}
+
+TEST(SingleInstance, IdentifierIsTheNameGivenOrTheSlashedFullPath) {
+  const ProgramPath p{"C:\\A\\B", "Ravkit.exe"};
+  EXPECT_EQ(SingleInstanceIdentifier("Ravkit.exe", p), "Ravkit.exe");
+  EXPECT_EQ(SingleInstanceIdentifier("", p), "C:/A/B/Ravkit.exe");
+}
+
+TEST(MessageStyle, TaskModalIsAddedUnlessSystemModal) {
+  EXPECT_EQ(TaskModalStyle(0x40), 0x2040u);
+  EXPECT_EQ(TaskModalStyle(0x30), 0x2030u);
+  EXPECT_EQ(TaskModalStyle(0x1040), 0x1040u);
+  EXPECT_EQ(TaskModalStyle(0x2000), 0x2000u);
+}
+
+TEST(FatalErrorText, HasHeadCodeAndMessageLines) {
+  EXPECT_EQ(FatalErrorText(std::nullopt, text::kErrorWindowFailed),
+            std::string("运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"));
+  EXPECT_EQ(FatalErrorText(6, text::kErrorStack),
+            std::string("运行时出错!\r\n\r\n错误代码：6\r\n\r\n错误信息：调用DLL命令后发现堆栈错误\r\n"));
+  EXPECT_EQ(FatalErrorText(std::nullopt, ""), std::string("运行时出错!\r\n\r\n"));
+}
+
+}  // namespace
+}  // namespace ravkit::app
