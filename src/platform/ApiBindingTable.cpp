@@ -15,11 +15,6 @@ namespace ravkit::platform {
 
 namespace {
 
-struct BoundRow {
-  FARPROC address = nullptr;
-  HMODULE module = nullptr;
-};
-
 // Filled row by row at first use; the UI thread is the only caller, so no lock.
 std::array<BoundRow, kApiRows.size()> g_bound{};
 
@@ -29,7 +24,7 @@ BoundRow Bind(const ApiRow& row) {
     HMODULE module = ::LoadLibraryA(file.c_str());
     if (module == nullptr) continue;
     if (FARPROC address = ::GetProcAddress(module, exportName.c_str())) {
-      return {address, module};
+      return {reinterpret_cast<void*>(address), module};
     }
     ::FreeLibrary(module);
     // A named library that loads but lacks the export is not searched any further.
@@ -42,11 +37,14 @@ BoundRow Bind(const ApiRow& row) {
 
 uint32_t CallApiRow(Api which, std::initializer_list<uint32_t> args) {
   const auto index = static_cast<std::size_t>(which);
-  BoundRow& bound = g_bound[index];
+  return CallBoundRow(kApiRows[index], g_bound[index], args);
+}
+
+uint32_t CallBoundRow(const ApiRow& row, BoundRow& bound, std::initializer_list<uint32_t> args) {
   if (bound.address == nullptr) {
-    bound = Bind(kApiRows[index]);
+    bound = Bind(row);
     if (bound.address == nullptr) {
-      app::ReportFatalError(std::nullopt, MissingExportMessage(kApiRows[index].library, kApiRows[index].exportName));
+      app::ReportFatalError(std::nullopt, MissingExportMessage(row.library, row.exportName));
     }
   }
   // Every row is a standard-call function: it removes its own arguments.
@@ -63,7 +61,7 @@ bool IsApiBound(Api row) { return g_bound[static_cast<std::size_t>(row)].address
 
 void ReleaseApiBindings() {
   for (BoundRow& row : g_bound) {
-    if (row.module != nullptr) ::FreeLibrary(row.module);
+    if (row.module != nullptr) ::FreeLibrary(static_cast<HMODULE>(row.module));
     row = {};
   }
 }

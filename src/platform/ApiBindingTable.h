@@ -27,6 +27,16 @@ uint32_t CallApi(Api row, A... args) {
   return CallApiRow(row, {ToArg(args)...});
 }
 
+// One row's binding: empty until its first call.
+struct BoundRow {
+  void* address = nullptr;
+  void* module = nullptr;
+};
+
+// Binds `row` into `slot` at the first call and calls it; the table's rows all go through here.
+// Exposed so that the Windows-side checks can prove the failure report with a row of their own.
+uint32_t CallBoundRow(const ApiRow& row, BoundRow& slot, std::initializer_list<uint32_t> args);
+
 // True once the row has been bound (for tests and diagnostics).
 bool IsApiBound(Api row);
 
