@@ -31,7 +31,9 @@ function(ravkit_static_runtime target)
   if(MSVC)
     set_property(TARGET ${target} PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
   else()
-    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
+      $<$<CONFIG:MinSizeRel,Release>:-s -Wl,--gc-sections>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:MinSizeRel,Release>:-ffunction-sections -fdata-sections>)
   endif()
 endfunction()
 
