@@ -1,0 +1,214 @@
+// The stand-in game: from outside it looks like the game at every location Ravkit touches.
+// Its own image owns the game's addresses (a large zero-filled array placed by the linker right
+// after the code), the two patch ranges hold the original code bytes on execute-read pages, and a
+// record with money at +0x24C and power at +0x52D0 is reachable through the pointer at 0xA1E0C4.
+//
+// Command line (all optional):
+//   --menu              start with the pointer at 0xA1E0C4 cleared, as a game sitting in its menu
+//   --money N           starting money (default 1000)
+//   --power N           starting power (default 200)
+//   --move-after MS     move the record to a newly allocated address MS milliseconds after start
+//   --control FILE      every 200 ms, run the one command found in FILE and delete it:
+//                       "move" (record to a new address, the old one is released), "menu" (pointer
+//                       to 0), "enter" (pointer back to the record), "money N", "power N"
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The range of the game's address space that this image owns. Zero-initialised, so it takes no
+// room in the file; the linker places it right after the code and data of this small program.
+constexpr uint32_t kSpaceSize = 0x700000;
+unsigned char g_space[kSpaceSize];
+
+constexpr uint32_t kPowerLoadSite = 0x4E3A3E;
+constexpr unsigned char kPowerLoadOriginal[18] = {0xC7, 0x86, 0xD4, 0x52, 0x00, 0x00, 0x66, 0x8B, 0x01,
+                                                  0x66, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x75, 0x11};
+constexpr uint32_t kFastBuildSite = 0x4B8E87;
+constexpr unsigned char kFastBuildOriginal[11] = {0x89, 0x56, 0x24, 0xA1, 0x4C, 0x89,
+                                                  0xA2, 0x00, 0x8B, 0x54, 0x24};
+constexpr uint32_t kRecordPointer = 0xA1E0C4;
+constexpr uint32_t kMoneyOffset = 0x24C;
+constexpr uint32_t kPowerOffset = 0x52D0;
+constexpr uint32_t kRecordSize = 0x6000;
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr UINT kRefreshMs = 200;
+
+struct Options {
+  bool menu = false;
+  int32_t money = 1000;
+  int32_t power = 200;
+  int moveAfterMs = -1;
+  const char* controlFile = nullptr;
+};
+
+Options g_options;
+unsigned char* g_record = nullptr;  // the record the game keeps, wherever it lies now
+DWORD g_startTick = 0;
+bool g_moved = false;
+
+bool Owns(uint32_t address, uint32_t length) {
+  const auto first = reinterpret_cast<uintptr_t>(g_space);
+  return address >= first && address + length <= first + kSpaceSize;
+}
+
+volatile uint32_t& PointerSlot() { return *reinterpret_cast<volatile uint32_t*>(kRecordPointer); }
+
+int32_t ReadField(uint32_t offset) {
+  int32_t v = 0;
+  std::memcpy(&v, g_record + offset, 4);
+  return v;
+}
+
+void WriteField(uint32_t offset, int32_t v) { std::memcpy(g_record + offset, &v, 4); }
+
+unsigned char* NewRecord() {
+  return static_cast<unsigned char*>(::VirtualAlloc(nullptr, kRecordSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+
+// The game moves its record: a new block, the values carried over, the pointer updated, the old
+// block released so that anything still aiming at it fails.
+void MoveRecord() {
+  unsigned char* moved = NewRecord();
+  if (moved == nullptr) return;
+  std::memcpy(moved, g_record, kRecordSize);
+  unsigned char* old = g_record;
+  g_record = moved;
+  if (PointerSlot() != 0) PointerSlot() = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_record));
+  ::VirtualFree(old, 0, MEM_RELEASE);
+}
+
+void RunCommand(const char* command) {
+  int value = 0;
+  if (std::strncmp(command, "move", 4) == 0) {
+    MoveRecord();
+  } else if (std::strncmp(command, "menu", 4) == 0) {
+    PointerSlot() = 0;
+  } else if (std::strncmp(command, "enter", 5) == 0) {
+    PointerSlot() = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_record));
+  } else if (std::sscanf(command, "money %d", &value) == 1) {
+    WriteField(kMoneyOffset, value);
+  } else if (std::sscanf(command, "power %d", &value) == 1) {
+    WriteField(kPowerOffset, value);
+  }
+}
+
+void PollControlFile() {
+  if (g_options.controlFile == nullptr) return;
+  FILE* f = std::fopen(g_options.controlFile, "rb");
+  if (f == nullptr) return;
+  char command[64] = {};
+  const size_t n = std::fread(command, 1, sizeof command - 1, f);
+  std::fclose(f);
+  command[n] = 0;
+  ::DeleteFileA(g_options.controlFile);
+  RunCommand(command);
+}
+
+// The original code bytes of both patch ranges, on pages that are execute-read like real code.
+// The rest of each page holds int3 bytes, so a write just outside a range shows.
+bool PlaceCode(uint32_t site, const unsigned char* bytes, uint32_t length) {
+  const uint32_t page = site & ~0xFFFu;
+  if (!Owns(page, 0x1000)) return false;
+  auto* p = reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(page));
+  std::memset(p, 0xCC, 0x1000);
+  std::memcpy(p + (site - page), bytes, length);
+  DWORD old = 0;
+  return ::VirtualProtect(p, 0x1000, PAGE_EXECUTE_READ, &old) != 0;
+}
+
+void ParseOptions() {
+  for (int i = 1; i < __argc; ++i) {
+    const char* a = __argv[i];
+    const char* next = i + 1 < __argc ? __argv[i + 1] : nullptr;
+    if (std::strcmp(a, "--menu") == 0) {
+      g_options.menu = true;
+    } else if (next != nullptr && std::strcmp(a, "--money") == 0) {
+      g_options.money = static_cast<int32_t>(std::strtol(next, nullptr, 10)), ++i;
+    } else if (next != nullptr && std::strcmp(a, "--power") == 0) {
+      g_options.power = static_cast<int32_t>(std::strtol(next, nullptr, 10)), ++i;
+    } else if (next != nullptr && std::strcmp(a, "--move-after") == 0) {
+      g_options.moveAfterMs = static_cast<int>(std::strtol(next, nullptr, 10)), ++i;
+    } else if (next != nullptr && std::strcmp(a, "--control") == 0) {
+      g_options.controlFile = next, ++i;
+    }
+  }
+}
+
+LRESULT CALLBACK GameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      if (wParam == kRefreshTimer) {
+        if (!g_moved && g_options.moveAfterMs >= 0 &&
+            ::GetTickCount() - g_startTick >= static_cast<DWORD>(g_options.moveAfterMs)) {
+          g_moved = true;
+          MoveRecord();
+        }
+        PollControlFile();
+        ::InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(hwnd, &ps);
+      char line[160];
+      const int len = std::snprintf(line, sizeof line, "money %ld   power %ld   record 0x%08lX   pointer 0x%08lX",
+                                    static_cast<long>(ReadField(kMoneyOffset)),
+                                    static_cast<long>(ReadField(kPowerOffset)),
+                                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(g_record)),
+                                    static_cast<unsigned long>(PointerSlot()));
+      ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+      ::TextOutA(dc, 10, 10, line, len);
+      ::EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_DESTROY:
+      ::PostQuitMessage(0);
+      return 0;
+    default:
+      return ::DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+  ParseOptions();
+  g_startTick = ::GetTickCount();
+
+  // Every fixed location must fall inside the owned range, or this is no stand-in at all.
+  if (!Owns(kRecordPointer, 4) || !PlaceCode(kPowerLoadSite, kPowerLoadOriginal, sizeof kPowerLoadOriginal) ||
+      !PlaceCode(kFastBuildSite, kFastBuildOriginal, sizeof kFastBuildOriginal)) {
+    ::MessageBoxA(nullptr, "The game's addresses are not inside this image.", "Game stand-in", MB_ICONERROR);
+    return 3;
+  }
+  g_record = NewRecord();
+  if (g_record == nullptr) return 4;
+  WriteField(kMoneyOffset, g_options.money);
+  WriteField(kPowerOffset, g_options.power);
+  PointerSlot() = g_options.menu ? 0 : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_record));
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = GameWindowProc;
+  wc.hInstance = instance;
+  wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = "RavkitStandinGame";
+  ::RegisterClassA(&wc);
+  HWND window = ::CreateWindowExA(0, wc.lpszClassName, "Game stand-in", WS_OVERLAPPEDWINDOW, 20, 20, 520, 90,
+                                  nullptr, nullptr, instance, nullptr);
+  if (window == nullptr) return 5;
+  ::SetTimer(window, kRefreshTimer, kRefreshMs, nullptr);
+  ::ShowWindow(window, show);
+
+  MSG msg;
+  while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+  return 0;
+}
