@@ -1,0 +1,51 @@
+// Every text that update.exe shows or writes into its log, exactly as the user sees it.
+// The compiler stores narrow literals in GBK (code page 936), which is what the "A" functions expect.
+#pragma once
+
+namespace ravkit::updater::text {
+
+// Command line
+inline constexpr char kCallToken[] = "调用凭证";
+inline constexpr char kBadCallText[] = "程序调用参数错误！";
+inline constexpr char kBadCallCaption[] = "信息：";
+
+// Download window
+inline constexpr char kWindowCaption[] = "下载管理器";
+inline constexpr char kHeaderName[] = "任务名称";
+inline constexpr char kHeaderSize[] = "任务大小";
+inline constexpr char kHeaderProgress[] = "下载进度";
+inline constexpr char kHeaderSpeed[] = "下载速度";
+inline constexpr char kHeaderAction[] = "相关操作";
+inline constexpr char kFeedbackLabel[] = "反馈";
+inline constexpr char kDownloadStarted[] = "下载开始";
+inline constexpr char kDownloadEnded[] = "下载结束";
+inline constexpr char kSizeUnit[] = "K";
+inline constexpr char kSpeedUnit[] = "KB/s";
+
+// Log
+inline constexpr char kLogTaskPrefix[] = "执行下载任务";
+inline constexpr char kNoticeStarted[] = " #传送常量.下载上传开始\r\n";
+inline constexpr char kNoticeEnded[] = " #传送常量.下载上传结束\r\n";
+inline constexpr char kNoticeRange[] = " #传送常量.下载数据范围\r\n";
+inline constexpr char kNoticeContinues[] = " #传送常量.下载线程继续下载\r\n";
+inline constexpr char kNoticeThreadEnded[] = " #传送常量.线程正常结束\r\n";
+inline constexpr char kNoticeThreadFailed[] = " #传送常量.线程异常结束\r\n";
+inline constexpr char kNoticeData[] = " #传送常量.收到数据\r\n";
+inline constexpr char kNoticeSameName[] = " #传送常量.存在同名文件\r\n";
+inline constexpr char kNoticeUnknownPrefix[] = "未知消息 ";
+inline constexpr char kLineEnd[] = "\r\n";
+// The close query looks for this piece of the end notice's line.
+inline constexpr char kEndedMarker[] = "下载上传结束";
+
+// Close query
+inline constexpr char kWaitText[] = "请等待下载完成...";
+inline constexpr char kWaitCaption[] = "提示信息";
+
+// Install refused: the program is restarted as it was.
+inline constexpr char kRefusedCaption[] = "提示信息";
+inline constexpr char kSignatureRefused[] =
+    "升级文件未通过发布者签名校验，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
+inline constexpr char kUnpackRefused[] =
+    "升级文件无法完整解压，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
+
+}  // namespace ravkit::updater::text

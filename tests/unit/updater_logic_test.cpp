@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "updater/CloseQuery.h"
+#include "updater/CommandLineItems.h"
+#include "updater/EcdsaSignature.h"
+#include "updater/ResumeCheck.h"
+#include "updater/TransferFigures.h"
+#include "updater/TransferNotices.h"
+#include "updater/UpdaterTexts.h"
+#include "updater/ZipEntryPath.h"
+
+namespace ravkit::updater {
+namespace {
+
+using Items = std::vector<std::string>;
+
+TEST(SplitCommandLine, FollowsTheItemRules) {
+  struct Case { const char* line; Items items; };
+  const Case cases[] = {
+      // The line the main program writes.
+      {"C:\\游戏\\升级文件\\update.exe 调用凭证 http://h/u.zip 新版 运行 Ravkit.exe u.zip 修正 错误",
+       {"调用凭证", "http://h/u.zip", "新版", "运行", "Ravkit.exe", "u.zip", "修正", "错误"}},
+      // A quoted own path may hold spaces; quoted items keep theirs and lose the quotes.
+      {"\"C:\\我的 游戏\\升级文件\\update.exe\" 调用凭证 \"http://h/a b.zip\" t 运行 R.exe f",
+       {"调用凭证", "http://h/a b.zip", "t", "运行", "R.exe", "f"}},
+      // An unquoted own path ends at its first space: the rest of it becomes item 1.
+      {"C:\\我的 游戏\\update.exe 调用凭证 u t 运行 R.exe f", {"游戏\\update.exe", "调用凭证", "u", "t", "运行", "R.exe", "f"}},
+      // Every byte up to 0x20 separates, runs of them too.
+      {"x a\tb\r\nc\x01" "d  e", {"a", "b", "c", "d", "e"}},
+      // An unquoted item ends before a quote; text after a closing quote starts a new item.
+      {"x ab\"c d\"ef", {"ab", "c d", "ef"}},
+      // An empty quoted item is an item; an unclosed quote runs to the end.
+      {"x \"\" a \"b c", {"", "a", "b c"}},
+      // GBK: "誠" is D5 5C and "\x81\x20" keeps its 0x20 trail byte; "\x81\x22" keeps its quote byte.
+      {"x 誠a \x81\x20z \x81\"q", {"誠a", "\x81\x20z", "\x81\"q"}},
+      // A lead byte at the very end stands alone.
+      {"x ab\x81", {"ab\x81"}},
+      // Own path only, or nothing at all.
+      {"update.exe", {}},
+      {"update.exe ", {}},
+      {"", {}},
+      {"\"C:\\a b\\update.exe\"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.items) << c.line;
+}
+
+TEST(CommandLineAccepted, NeedsSixItemsAndTheExactToken) {
+  struct Case { Items items; bool accepted; };
+  const Case cases[] = {
+      {{"调用凭证", "u", "t", "运行", "R.exe", "f"}, true},
+      {{"调用凭证", "u", "t", "运行", "R.exe", "f", "notes", "more"}, true},
+      {{"调用凭证", "u", "t", "运行", "R.exe"}, false},             // 5 items
+      {{"调用凭", "u", "t", "运行", "R.exe", "f"}, false},           // a byte short
+      {{"调用凭证 ", "u", "t", "运行", "R.exe", "f"}, false},        // a byte more
+      {{"u", "调用凭证", "t", "运行", "R.exe", "f"}, false},         // token not first
+      {{}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CommandLineAccepted(c.items), c.accepted) << c.items.size();
+  // Any single byte changed is refused.
+  const std::string token = text::kCallToken;
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    std::string changed = token;
+    changed[i] = static_cast<char>(changed[i] ^ 0x01);
+    EXPECT_FALSE(CommandLineAccepted({changed, "u", "t", "运行", "R.exe", "f"})) << i;
+  }
+}
+
+TEST(SizeText, ShortestFormWithHalvesAwayFromZero) {
+  struct Case { std::int64_t bytes; const char* text; };
+  const Case cases[] = {
+      {5000, "5K"},      {1234, "1.23K"},   {1235, "1.24K"},   {1234567, "1234.57K"},
+      {1500, "1.5K"},    {1005, "1.01K"},   {1004, "1K"},      {0, "0K"},
+      {4, "0K"},         {5, "0.01K"},      {999995, "1000K"}, {210000000, "210000K"},
+      {-1235, "-1.24K"}, {-4, "0K"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SizeText(c.bytes), c.text) << c.bytes;
+}
+
+TEST(SpeedText, AlwaysTwoDecimals) {
+  struct Case { std::int64_t bytes; const char* text; };
+  const Case cases[] = {
+      {1500, "1.50KB/s"}, {1125, "1.13KB/s"}, {1124, "1.12KB/s"}, {12500, "12.50KB/s"},
+      {0, "0.00KB/s"},    {5, "0.01KB/s"},    {4, "0.00KB/s"},    {100000000, "100000.00KB/s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SpeedText(c.bytes), c.text) << c.bytes;
+}
+
+TEST(ProgressValue, CutsTheFractionAndNeedsAKnownTotal) {
+  EXPECT_EQ(ProgressValue(0, 1000), 0);
+  EXPECT_EQ(ProgressValue(999, 1000), 99);
+  EXPECT_EQ(ProgressValue(1000, 1000), 100);
+  EXPECT_EQ(ProgressValue(2, 3), 66);
+  EXPECT_EQ(ProgressValue(200000000, 200000001), 99);
+  EXPECT_EQ(ProgressValue(5000000000LL, 5000000000LL), 100);  // beyond 32 bits
+  EXPECT_EQ(ProgressValue(2000, 1000), 100);
+  EXPECT_EQ(ProgressValue(10, -1), std::nullopt);
+  EXPECT_EQ(ProgressValue(10, 0), std::nullopt);
+}
+
+TEST(NoticeLogLine, EveryCodeOfTheTableAndUnknownOnes) {
+  struct Case { int code; const char* line; };
+  const Case cases[] = {
+      {3, " #传送常量.下载上传开始\r\n"},     {4, " #传送常量.下载上传结束\r\n"},
+      {6, " #传送常量.下载数据范围\r\n"},     {7, " #传送常量.下载线程继续下载\r\n"},
+      {8, " #传送常量.线程正常结束\r\n"},     {9, " #传送常量.线程异常结束\r\n"},
+      {16, " #传送常量.收到数据\r\n"},        {18, " #传送常量.存在同名文件\r\n"},
+      {0, "未知消息 0\r\n"},                  {5, "未知消息 5\r\n"},
+      {17, "未知消息 17\r\n"},                {-2, "未知消息 -2\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NoticeLogLine(c.code), c.line) << c.code;
+}
+
+TEST(DecideClose, AllowedWhenEndedOrEmpty) {
+  EXPECT_EQ(DecideClose(""), CloseDecision::Allow);
+  EXPECT_EQ(DecideClose("执行下载任务1 #传送常量.下载上传开始\r\n #传送常量.下载上传结束\r\n"), CloseDecision::Allow);
+  EXPECT_EQ(DecideClose("执行下载任务1"), CloseDecision::AskUser);
+  EXPECT_EQ(DecideClose("执行下载任务1 #传送常量.下载上传开始\r\n #传送常量.线程异常结束\r\n"), CloseDecision::AskUser);
+}
+
+TEST(SafeZipEntryPath, NothingLeavesTheUnpackFolder) {
+  struct Case { const char* name; bool accepted; const char* path; bool folder; };
+  const Case cases[] = {
+      {"Ravkit.exe", true, "Ravkit.exe", false},
+      {"data/maps/a.map", true, "data\\maps\\a.map", false},
+      {"data\\maps\\a.map", true, "data\\maps\\a.map", false},
+      {"data/", true, "data", true},
+      {".hidden/", true, ".hidden", true},
+      {".hidden/x.txt", true, ".hidden\\x.txt", false},
+      {"./a//b/./c", true, "a\\b\\c", false},
+      {"a..b/..c/d..", true, "a..b\\..c\\d..", false},
+      {"誠\\a", true, "誠\\a", false},           // D5 5C: one character, then a separator
+      {"\x81\\", true, "\x81\\", false},         // 0x5C as a trail byte is no separator
+      {"../evil.txt", false, "", false},
+      {"..\\evil.txt", false, "", false},
+      {"a/../../evil.txt", false, "", false},
+      {"a/..", false, "", false},
+      {"a\\..\\b", false, "", false},
+      {"/etc/evil", false, "", false},
+      {"\\Windows\\evil.dll", false, "", false},
+      {"\\\\server\\share\\x", false, "", false},
+      {"C:\\evil.txt", false, "", false},
+      {"c:evil.txt", false, "", false},
+      {"a/b:stream", false, "", false},
+      {"", false, "", false},
+      {"./", false, "", false},
+      {"/", false, "", false},
+  };
+  for (const Case& c : cases) {
+    const auto target = SafeZipEntryPath(c.name);
+    ASSERT_EQ(target.has_value(), c.accepted) << c.name;
+    if (!target) continue;
+    EXPECT_EQ(target->relativePath, c.path) << c.name;
+    EXPECT_EQ(target->isFolder, c.folder) << c.name;
+  }
+}
+
+TEST(RawP256Signature, ReversesAndLeftPads) {
+  std::vector<std::uint8_t> r(32), s(31);
+  for (std::size_t i = 0; i < r.size(); ++i) r[i] = static_cast<std::uint8_t>(i + 1);
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::uint8_t>(0xA0 + i);
+  const auto raw = RawP256Signature(r, s);
+  ASSERT_TRUE(raw);
+  EXPECT_EQ((*raw)[0], 32);
+  EXPECT_EQ((*raw)[31], 1);
+  EXPECT_EQ((*raw)[32], 0);  // s had 31 bytes: one byte of padding
+  EXPECT_EQ((*raw)[33], 0xA0 + 30);
+  EXPECT_EQ((*raw)[63], 0xA0);
+
+  std::vector<std::uint8_t> withSignByte(r);
+  withSignByte.push_back(0);  // DER's zero before a high first byte, as a high-order byte here
+  EXPECT_EQ(RawP256Signature(withSignByte, s), raw);
+
+  const std::vector<std::uint8_t> tooLong(33, 0xFF), zero(32, 0);
+  EXPECT_FALSE(RawP256Signature(tooLong, s));
+  EXPECT_FALSE(RawP256Signature(r, zero));
+  EXPECT_FALSE(RawP256Signature({}, s));
+}
+
+TEST(ContinuesDownload, OnlyTheExactRemainingRange) {
+  struct Case { int status; const char* range; std::int64_t offset, total; bool ok; };
+  const Case cases[] = {
+      {206, "bytes 100-999/1000", 100, 1000, true},
+      {206, " bytes 100-999/1000\r\n", 100, 1000, true},
+      {200, "bytes 100-999/1000", 100, 1000, false},  // the whole file again
+      {206, "bytes 0-999/1000", 100, 1000, false},    // from the wrong place
+      {206, "bytes 100-998/1000", 100, 1000, false},  // not to the end
+      {206, "bytes 100-999/2000", 100, 1000, false},  // another file
+      {206, "bytes 100-999/*", 100, 1000, false},
+      {206, "", 100, 1000, false},
+      {206, "bytes 100-999/1000", 100, -1, false},
+      {206, "items 100-999/1000", 100, 1000, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ContinuesDownload(c.status, c.range, c.offset, c.total), c.ok) << c.range;
+}
+
+}  // namespace
+}  // namespace ravkit::updater
