@@ -73,5 +73,7 @@ inline constexpr char kAttrUrl[] = "下载地址";
 inline constexpr char kAttrTitle[] = "文件标题";
 inline constexpr char kAttrFileName[] = "文件名";
 inline constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+// Sent as UTF-8 (percent-encoded), whatever the program's own code page.
+inline constexpr char8_t kManifestUrlPath[] = u8"/红警2共和国之辉.xml";
 
 }  // namespace ravkit::text

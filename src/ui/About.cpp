@@ -1,0 +1,66 @@
+// The version line and the self-closing About box.
+#include <windows.h>
+
+#include "app/Operations.h"
+#include "app/Program.h"
+#include "app/Texts.h"
+#include "platform/ApiBindingTable.h"
+#include "ui/AboutCountdown.h"
+#include "ui/AboutText.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgramVersion.h"
+
+namespace ravkit::ui {
+
+namespace {
+
+// Seconds the open About box has left; carried over when the user closes a box early.
+int g_aboutCountdown = 0;
+
+constexpr uint32_t kMessageTextId = 0xFFFF;  // the text control of a system message box
+constexpr uint32_t kEnterKey = 13;
+
+bool IsOurs(HWND window) {
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  return owner == ::GetCurrentProcessId();
+}
+
+// Our own About box, or nullptr. Another program may have a window with the same title (another
+// Ravkit, or anything else); it is never written to or closed, so the search goes on past it.
+HWND FindOwnAboutBox() {
+  HWND found = reinterpret_cast<HWND>(static_cast<uintptr_t>(
+      platform::CallApi(platform::Api::FindWindowA, nullptr, text::kAboutTitle)));
+  while (found != nullptr && !IsOurs(found)) {
+    found = ::FindWindowExA(nullptr, found, nullptr, text::kAboutTitle);
+  }
+  return found;
+}
+
+}  // namespace
+
+void ShowVersionLabel() { Controls().SetLabelText(Label::Version, VersionLabelText(ProgramVersion)); }
+
+void SetAboutCountdown(int seconds) { g_aboutCountdown = seconds; }
+
+void ShowAbout() {
+  Controls().SetTimerInterval(Timer::About, 1000);
+  // OK only, no icon; the box is task-modal and returns however it is closed.
+  (void)app::ShowMessage(AboutFirstFormText().c_str(), text::kAboutTitle, 0);
+}
+
+void OnAboutTimer() {
+  HWND box = FindOwnAboutBox();
+  const AboutTick tick = NextAboutTick(box != nullptr, g_aboutCountdown);
+  g_aboutCountdown = tick.countdown;
+  if (tick.text) {
+    // Results ignored: a box that vanished in between simply misses one update.
+    (void)platform::CallApi(platform::Api::SetDlgItemTextA, box, kMessageTextId, tick.text->c_str());
+  }
+  if (tick.closeBox) {
+    (void)platform::CallApi(platform::Api::PostMessageA, box, WM_KEYDOWN, kEnterKey, 0);
+  }
+  if (tick.stopTimer) Controls().SetTimerInterval(Timer::About, 0);
+}
+
+}  // namespace ravkit::ui

@@ -1,0 +1,35 @@
+// The update manifest as the check reads it: one XML document, loaded from GBK text, whose values
+// are read by a path of element names and an attribute name. Portable.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ravkit::update {
+
+class ManifestDocument {
+ public:
+  ManifestDocument();
+  ~ManifestDocument();
+  ManifestDocument(const ManifestDocument&) = delete;
+  ManifestDocument& operator=(const ManifestDocument&) = delete;
+
+  // Discards the previous tree and parses `gbk`. A document that does not parse leaves the tree
+  // empty, so every value reads as empty text. Returns whether it parsed.
+  bool Load(std::string_view gbk);
+
+  // The value of attribute `name` of the element at `path` ("root/child/..."): the first segment
+  // must name the root element, each further one selects the first child element of that name.
+  // Missing element or attribute: empty. An attribute given more than once: the last one counts.
+  std::string Attribute(std::string_view path, std::string_view name) const;
+
+  // Frees the tree.
+  void Reset();
+
+ private:
+  struct Tree;
+  std::unique_ptr<Tree> tree_;
+};
+
+}  // namespace ravkit::update

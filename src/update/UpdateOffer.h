@@ -1,0 +1,26 @@
+// What a loaded manifest offers: nothing, or a newer version with the prompt to show and the
+// Updater command line to run when the user agrees. Portable.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "update/ManifestDocument.h"
+
+namespace ravkit::update {
+
+struct UpdateOffer {
+  std::string prompt;       // text of the "版本升级" box
+  std::string commandLine;  // the Updater's command line
+};
+
+// The prompt: "发现有新版本可以更新！\r\n\r\n版本号：" + version text + "\r\n下载说明：" + notes.
+std::string UpdatePromptText(std::string_view versionText, std::string_view notes);
+
+// An offer when the manifest's 版本号 is newer than `currentVersion`. A manifest whose download
+// details cannot be put on the command line (a double quote) offers nothing.
+std::optional<UpdateOffer> EvaluateManifest(const ManifestDocument& manifest, double currentVersion,
+                                            std::string_view programDirectory);
+
+}  // namespace ravkit::update

@@ -1,0 +1,25 @@
+// The command line the update check hands to the Updater. Portable; texts are GBK.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ravkit::update {
+
+// What the manifest says about a download, as it goes onto the Updater's command line.
+struct DownloadDetails {
+  std::string url;       // 下载地址
+  std::string title;     // 文件标题
+  std::string fileName;  // 文件名
+  std::string notes;     // 升级说明
+};
+
+// `"<dir>\升级文件\update.exe" 调用凭证 <url> <title> 运行 Ravkit.exe <file name> <notes>`.
+// The Updater splits its command line at every byte up to 0x20, so the updater's path is always
+// quoted, and an item holding such a byte (a space, a tab, a line break) or an empty item is
+// quoted, so that no item moves. Nothing can escape a double quote on that command line: a value
+// holding one gives nothing.
+std::optional<std::string> BuildUpdaterCommandLine(std::string_view programDirectory, const DownloadDetails& details);
+
+}  // namespace ravkit::update

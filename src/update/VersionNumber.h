@@ -1,0 +1,25 @@
+// The version number rule of the update check: reading a number from the manifest's version text,
+// and deciding whether it is newer than the program's own. Portable; texts are GBK.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ravkit::update {
+
+// Full-width ASCII forms (GBK 0xA3A1..0xA3FE, and the ideographic space 0xA1A1) folded to their
+// ASCII characters; every other byte or double-byte character is kept as it is.
+std::string FoldFullWidth(std::string_view gbk);
+
+// The number the text starts with: full-width forms folded, leading blanks skipped, then the
+// longest leading decimal number (sign, digits, decimal point, exponent). 0 when there is none.
+double ParseVersionNumber(std::string_view gbk);
+
+// Differences up to this are rounding noise, not a newer version.
+inline constexpr double kVersionTolerance = 1e-7;
+
+// True when (announced - current), taken in extended precision, is greater than the tolerance.
+// A difference that is not a number is not greater.
+bool IsNewerVersion(double announced, double current);
+
+}  // namespace ravkit::update
