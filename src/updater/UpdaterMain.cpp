@@ -1,4 +1,12 @@
+// update.exe: downloads the archive named on its command line, installs it over the main
+// program's folder and starts the program again.
 #include <windows.h>
+#include <commctrl.h>
 
-// Placeholder until the download window lands.
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+#include "updater/DownloadWindow.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&controls);
+  return ravkit::updater::RunDownloadWindow(instance);
+}

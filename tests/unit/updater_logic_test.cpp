@@ -9,6 +9,7 @@
 #include "updater/ResumeCheck.h"
 #include "updater/TransferFigures.h"
 #include "updater/TransferNotices.h"
+#include "updater/UpdaterPaths.h"
 #include "updater/UpdaterTexts.h"
 #include "updater/ZipEntryPath.h"
 
@@ -194,6 +195,25 @@ TEST(ContinuesDownload, OnlyTheExactRemainingRange) {
       {206, "items 100-999/1000", 100, 1000, false},
   };
   for (const Case& c : cases) EXPECT_EQ(ContinuesDownload(c.status, c.range, c.offset, c.total), c.ok) << c.range;
+}
+
+}  // namespace
+}  // namespace ravkit::updater
+
+namespace ravkit::updater {
+namespace {
+
+TEST(UpdaterPaths, BuiltFromTheUpdatersFolder) {
+  EXPECT_EQ(DirectoryOf("C:\\我的 游戏\\升级文件\\update.exe"), "C:\\我的 游戏\\升级文件");
+  EXPECT_EQ(DirectoryOf("C:\\誠\\update.exe"), "C:\\誠");  // D5 5C is one character
+  EXPECT_EQ(DirectoryOf("C:\\誠"), "C:");
+  EXPECT_EQ(DirectoryOf("update.exe"), "");
+  const std::string d = "C:\\游戏\\升级文件";
+  EXPECT_EQ(WorkFolder(d), "C:\\游戏\\升级文件\\升级文件\\");
+  EXPECT_EQ(DownloadFile(d, 1), "C:\\游戏\\升级文件\\升级文件\\temp1.zip");
+  EXPECT_EQ(UnpackFolder(d), "C:\\游戏\\升级文件\\e_update");
+  EXPECT_EQ(InstallTarget(d), "C:\\游戏\\升级文件\\..\\");
+  EXPECT_EQ(ProgramToRestart(d, "Ravkit.exe"), "C:\\游戏\\升级文件\\..\\Ravkit.exe");
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+#include "updater/SignatureCheck.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+#include <wincrypt.h>
+
+#include <array>
+#include <optional>
+
+#include "platform/Win32Handles.h"
+#include "updater/EcdsaSignature.h"
+
+namespace ravkit::updater {
+namespace {
+
+struct LocalMemoryTraits {
+  using Handle = void*;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::LocalFree(h); }
+};
+using LocalMemory = UniqueHandle<LocalMemoryTraits>;
+
+struct KeyTraits {
+  using Handle = BCRYPT_KEY_HANDLE;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::BCryptDestroyKey(h); }
+};
+using KeyHandle = UniqueHandle<KeyTraits>;
+
+struct AlgorithmTraits {
+  using Handle = BCRYPT_ALG_HANDLE;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::BCryptCloseAlgorithmProvider(h, 0); }
+};
+using AlgorithmHandle = UniqueHandle<AlgorithmTraits>;
+
+struct HashTraits {
+  using Handle = BCRYPT_HASH_HANDLE;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::BCryptDestroyHash(h); }
+};
+using HashHandle = UniqueHandle<HashTraits>;
+
+bool Succeeded(NTSTATUS status) { return status >= 0; }
+
+KeyHandle ImportPublicKey(const std::string& pem) {
+  if (pem.empty()) return KeyHandle();
+  DWORD derSize = 0;
+  if (!::CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
+                              &derSize, nullptr, nullptr)) {
+    return KeyHandle();
+  }
+  std::vector<BYTE> der(derSize);
+  if (!::CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(),
+                              &derSize, nullptr, nullptr)) {
+    return KeyHandle();
+  }
+  void* decoded = nullptr;
+  DWORD decodedSize = 0;
+  if (!::CryptDecodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, der.data(), derSize, CRYPT_DECODE_ALLOC_FLAG,
+                             nullptr, &decoded, &decodedSize)) {
+    return KeyHandle();
+  }
+  LocalMemory info(decoded);
+  auto* keyInfo = static_cast<CERT_PUBLIC_KEY_INFO*>(decoded);
+  if (!keyInfo->Algorithm.pszObjId || std::string(keyInfo->Algorithm.pszObjId) != szOID_ECC_PUBLIC_KEY) return KeyHandle();
+  BCRYPT_KEY_HANDLE key = nullptr;
+  if (!::CryptImportPublicKeyInfoEx2(X509_ASN_ENCODING, keyInfo, 0, nullptr, &key)) return KeyHandle();
+  return KeyHandle(key);
+}
+
+std::optional<std::array<std::uint8_t, 64>> DecodeSignature(const std::vector<std::uint8_t>& der) {
+  if (der.empty()) return std::nullopt;
+  void* decoded = nullptr;
+  DWORD decodedSize = 0;
+  if (!::CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ECC_SIGNATURE, der.data(), static_cast<DWORD>(der.size()),
+                             CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &decodedSize)) {
+    return std::nullopt;
+  }
+  LocalMemory memory(decoded);
+  const auto* signature = static_cast<const CERT_ECC_SIGNATURE*>(decoded);
+  return RawP256Signature({signature->r.pbData, signature->r.cbData}, {signature->s.pbData, signature->s.cbData});
+}
+
+std::optional<std::array<std::uint8_t, 32>> FileSha256(const std::string& path) {
+  KernelHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (file.Get() == INVALID_HANDLE_VALUE || !file) return std::nullopt;
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  if (!Succeeded(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return std::nullopt;
+  AlgorithmHandle algorithmOwner(algorithm);
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  if (!Succeeded(::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0))) return std::nullopt;
+  HashHandle hashOwner(hash);
+  std::vector<BYTE> buffer(1 << 20);
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    if (!Succeeded(::BCryptHashData(hash, buffer.data(), got, 0))) return std::nullopt;
+  }
+  std::array<std::uint8_t, 32> digest{};
+  if (!Succeeded(::BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0))) return std::nullopt;
+  return digest;
+}
+
+}  // namespace
+
+bool ArchiveSignatureValid(const std::string& archivePath, const std::vector<std::uint8_t>& derSignature,
+                           const std::string& publicKeyPem) {
+  KeyHandle key = ImportPublicKey(publicKeyPem);
+  if (!key) return false;
+  std::optional<std::array<std::uint8_t, 64>> signature = DecodeSignature(derSignature);
+  if (!signature) return false;
+  std::optional<std::array<std::uint8_t, 32>> digest = FileSha256(archivePath);
+  if (!digest) return false;
+  return Succeeded(::BCryptVerifySignature(key, nullptr, digest->data(), static_cast<ULONG>(digest->size()),
+                                           signature->data(), static_cast<ULONG>(signature->size()), 0));
+}
+
+}  // namespace ravkit::updater

@@ -1,0 +1,263 @@
+#include "updater/TransferEngine.h"
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/Win32Handles.h"
+#include "updater/ResumeCheck.h"
+#include "updater/TransferNotices.h"
+
+namespace ravkit::updater {
+
+struct Transfer {
+  TransferSettings settings;
+  std::atomic<std::int64_t> total{-1};
+  std::atomic<std::int64_t> received{-1};
+  std::atomic<std::int64_t> sinceReading{0};
+  std::atomic<bool> stopRequested{false};
+};
+
+namespace {
+
+struct InternetHandleTraits {
+  using Handle = HINTERNET;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::InternetCloseHandle(h); }
+};
+using InternetHandle = UniqueHandle<InternetHandleTraits>;
+
+constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                                INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
+
+bool IsFtp(const std::string& url) { return _strnicmp(url.c_str(), "ftp://", 6) == 0; }
+
+InternetHandle OpenSession(const TransferTuning& tuning) {
+  InternetHandle session(::InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  if (!session) return session;
+  DWORD connect = static_cast<DWORD>(tuning.connectTimeoutMs);
+  DWORD send = static_cast<DWORD>(tuning.sendTimeoutMs);
+  DWORD receive = static_cast<DWORD>(tuning.receiveTimeoutMs);
+  ::InternetSetOptionA(session, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+  ::InternetSetOptionA(session, INTERNET_OPTION_SEND_TIMEOUT, &send, sizeof send);
+  ::InternetSetOptionA(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+  ::InternetSetOptionA(session, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &receive, sizeof receive);
+  return session;
+}
+
+int HttpStatus(HINTERNET request) {
+  DWORD status = 0, size = sizeof status;
+  if (!::HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) return 0;
+  return static_cast<int>(status);
+}
+
+std::string HttpHeader(HINTERNET request, DWORD which) {
+  char buffer[256] = {};
+  DWORD size = sizeof buffer - 1;
+  if (!::HttpQueryInfoA(request, which, buffer, &size, nullptr)) return {};
+  return std::string(buffer, size);
+}
+
+std::int64_t ParseLength(const std::string& text) {
+  if (text.empty()) return -1;
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    if (value > (INT64_MAX - 9) / 10) return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+enum class AttemptEnd { Complete, Dropped, Failed, Stopped };
+
+class Download {
+ public:
+  explicit Download(Transfer& transfer) : t_(transfer), s_(transfer.settings) {}
+
+  void Run() {
+    // The file is written only with the body of a success answer: an error page never lands in it.
+    file_.Reset(::CreateFileA(s_.filePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file_.Get() == INVALID_HANDLE_VALUE || !file_) return Finish(false);
+    session_ = OpenSession(s_.tuning);
+    if (!session_) return Finish(false);
+
+    for (int attempt = 0; attempt < s_.tuning.attempts; ++attempt) {
+      if (attempt > 0) {
+        ::Sleep(static_cast<DWORD>(300 * attempt));
+        if (!Notify(kNoticeContinues)) return;
+      }
+      switch (Attempt()) {
+        case AttemptEnd::Complete: return Finish(true);
+        case AttemptEnd::Failed: return Finish(false);
+        case AttemptEnd::Stopped: return;
+        case AttemptEnd::Dropped: break;
+      }
+    }
+    Finish(false);
+  }
+
+ private:
+  bool Stopped() const { return t_.stopRequested.load(); }
+
+  // False once the transfer was stopped: no notice goes out after that.
+  bool Notify(int code) {
+    if (Stopped()) return false;
+    if (s_.notice) s_.notice(code, 0, 0, 0, &t_);
+    return !Stopped();
+  }
+
+  void Finish(bool complete) {
+    file_.Reset();  // the install step reads the file: close it first
+    session_.Reset();
+    (void)Notify(complete ? kNoticeEnded : kNoticeThreadFailed);
+  }
+
+  bool RestartFromZero() {
+    received_ = 0;
+    t_.received = 0;
+    LARGE_INTEGER zero{};
+    return ::SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN) && ::SetEndOfFile(file_);
+  }
+
+  AttemptEnd Attempt() {
+    const bool ftp = IsFtp(s_.url);
+    const bool resuming = received_ > 0 && total_ > 0 && !ftp;
+    if (received_ > 0 && !resuming && !RestartFromZero()) return AttemptEnd::Failed;
+
+    std::string headers = "Accept: */*\r\n";
+    if (resuming) headers += "Range: bytes=" + std::to_string(received_) + "-\r\n";
+    InternetHandle request(::InternetOpenUrlA(session_, s_.url.c_str(), ftp ? nullptr : headers.c_str(),
+                                              ftp ? 0 : static_cast<DWORD>(headers.size()),
+                                              kRequestFlags | (ftp ? INTERNET_FLAG_PASSIVE : 0), 0));
+    if (Stopped()) return AttemptEnd::Stopped;
+    if (!request) return AttemptEnd::Dropped;  // no connection: try again
+
+    if (!ftp) {
+      const int status = HttpStatus(request);
+      if (resuming) {
+        if (ContinuesDownload(status, HttpHeader(request, HTTP_QUERY_CONTENT_RANGE), received_, total_)) {
+          if (!Notify(kNoticeRange)) return AttemptEnd::Stopped;
+        } else if (status == 200) {
+          // The server sent the whole file again: take it from the start.
+          if (!RestartFromZero()) return AttemptEnd::Failed;
+          total_ = ParseLength(HttpHeader(request, HTTP_QUERY_CONTENT_LENGTH));
+          t_.total = total_;
+        } else {
+          return AttemptEnd::Failed;
+        }
+      } else {
+        if (status < 200 || status > 299) return AttemptEnd::Failed;
+        total_ = ParseLength(HttpHeader(request, HTTP_QUERY_CONTENT_LENGTH));
+        t_.total = total_;
+      }
+    } else {
+      DWORD high = 0;
+      const DWORD low = ::FtpGetFileSize(request, &high);
+      total_ = low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR
+                   ? -1
+                   : static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+      t_.total = total_;
+    }
+    if (received_ == 0) t_.received = 0;
+
+    if (!started_) {
+      started_ = true;
+      lastNotice_ = ::GetTickCount();
+      if (!Notify(kNoticeStarted)) return AttemptEnd::Stopped;
+    }
+    return ReadBody(request);
+  }
+
+  AttemptEnd ReadBody(HINTERNET request) {
+    std::vector<char> buffer(static_cast<std::size_t>(s_.tuning.readBlockBytes > 4096 ? s_.tuning.readBlockBytes : 4096) * 4);
+    for (;;) {
+      DWORD got = 0;
+      const BOOL ok = ::InternetReadFile(request, buffer.data(), static_cast<DWORD>(buffer.size()), &got);
+      if (Stopped()) return AttemptEnd::Stopped;
+      if (!ok) return AttemptEnd::Dropped;
+      if (got == 0) break;
+      if (total_ >= 0 && received_ + got > total_) return AttemptEnd::Failed;  // more than announced
+      DWORD written = 0;
+      if (!::WriteFile(file_, buffer.data(), got, &written, nullptr) || written != got) return AttemptEnd::Failed;
+      received_ += got;
+      t_.received = received_;
+      t_.sinceReading += got;
+      const DWORD now = ::GetTickCount();
+      if (now - lastNotice_ >= static_cast<DWORD>(s_.tuning.noticeIntervalMs)) {
+        lastNotice_ = now;
+        if (!Notify(kNoticeData)) return AttemptEnd::Stopped;
+      }
+    }
+    // The body ended. Without a length there is nothing to hold it against; the publisher's
+    // signature still has to match before anything is installed.
+    if (total_ < 0 || received_ == total_) return AttemptEnd::Complete;
+    return AttemptEnd::Dropped;
+  }
+
+  Transfer& t_;
+  const TransferSettings& s_;
+  KernelHandle file_;
+  InternetHandle session_;
+  std::int64_t total_ = -1;
+  std::int64_t received_ = 0;
+  bool started_ = false;
+  DWORD lastNotice_ = 0;
+};
+
+DWORD WINAPI TransferThread(void* parameter) {
+  Download(*static_cast<Transfer*>(parameter)).Run();
+  return 0;
+}
+
+}  // namespace
+
+TransferSettings DefaultTransferSettings() { return TransferSettings{}; }
+
+TransferHandle CreateTransfer() { return new Transfer(); }  // owned until the process ends
+
+bool StartTransfer(TransferHandle handle, const TransferSettings& settings) {
+  if (!handle) return false;
+  handle->settings = settings;
+  KernelHandle thread(::CreateThread(nullptr, 0, TransferThread, handle, 0, nullptr));
+  return thread.Valid();
+}
+
+TransferSnapshot SnapshotTransfer(TransferHandle handle) {
+  if (!handle) return {};
+  return {handle->total.load(), handle->received.load()};
+}
+
+std::int64_t TakeBytesSinceLastReading(TransferHandle handle) { return handle ? handle->sinceReading.exchange(0) : 0; }
+
+void StopTransfer(TransferHandle handle) {
+  if (handle) handle->stopRequested = true;
+}
+
+std::optional<std::vector<std::uint8_t>> FetchSmallFile(const std::string& url, std::size_t maxBytes) {
+  InternetHandle session = OpenSession(TransferTuning{});
+  if (!session) return std::nullopt;
+  const bool ftp = IsFtp(url);
+  const char headers[] = "Accept: */*\r\n";
+  InternetHandle request(::InternetOpenUrlA(session, url.c_str(), ftp ? nullptr : headers,
+                                            ftp ? 0 : static_cast<DWORD>(sizeof headers - 1),
+                                            kRequestFlags | (ftp ? INTERNET_FLAG_PASSIVE : 0), 0));
+  if (!request) return std::nullopt;
+  if (!ftp && HttpStatus(request) != 200) return std::nullopt;
+  std::vector<std::uint8_t> body;
+  std::uint8_t buffer[4096];
+  for (;;) {
+    DWORD got = 0;
+    if (!::InternetReadFile(request, buffer, sizeof buffer, &got)) return std::nullopt;
+    if (got == 0) break;
+    if (body.size() + got > maxBytes) return std::nullopt;
+    body.insert(body.end(), buffer, buffer + got);
+  }
+  return body;
+}
+
+}  // namespace ravkit::updater

@@ -1,0 +1,64 @@
+// The transfer engine: downloads one URL (HTTP, HTTPS, FTP) into a file on a worker thread of its
+// own and reports on it through notices carrying the task's handle. A transfer ends with notice 4
+// only when the whole body arrived with a success status; every other end is notice 9.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ravkit::updater {
+
+struct Transfer;
+using TransferHandle = Transfer*;
+
+using NoticeRoutine = int (*)(int code, int value1, int value2, int value3, TransferHandle handle);
+using TextRoutine = void (*)(const char* text1, const char* text2, int number1, int number2);
+
+// The engine's numeric tuning, in the order the Updater hands it over.
+struct TransferTuning {
+  int minimumBlockBytes = 4096;
+  int attempts = 5;              // tries of one download, resumed where the previous one stopped
+  int reserved = 0;
+  int connectTimeoutMs = 5000;
+  int sendTimeoutMs = 5001;
+  int receiveTimeoutMs = 10000;
+  int noticeIntervalMs = 1000;   // data notices at most this often: bytes since the last reading are per second
+  int readBlockBytes = 20480;
+};
+
+struct TransferSettings {
+  std::string url;
+  std::string filePath;
+  std::string title;
+  NoticeRoutine notice = nullptr;
+  TextRoutine text = nullptr;
+  TransferTuning tuning;
+  std::string ftpUser = "anonymous";
+  std::string ftpPassword = "update@ravkit.example";
+};
+
+struct TransferSnapshot {
+  std::int64_t totalBytes = -1;     // -1: the server did not say
+  std::int64_t receivedBytes = -1;
+};
+
+// The engine's default settings, to be filled in per task.
+TransferSettings DefaultTransferSettings();
+
+// A new transfer handle; it lives until the process ends.
+TransferHandle CreateTransfer();
+// Starts the download on a worker thread; false if the thread could not be started.
+bool StartTransfer(TransferHandle handle, const TransferSettings& settings);
+TransferSnapshot SnapshotTransfer(TransferHandle handle);
+// Bytes received since the previous call; each call resets the count.
+std::int64_t TakeBytesSinceLastReading(TransferHandle handle);
+// Asks the transfer to stop; it sends no further notices.
+void StopTransfer(TransferHandle handle);
+
+// A small file fetched whole on the calling thread (a signature): none on any failure, a status
+// other than 200, or more than maxBytes.
+std::optional<std::vector<std::uint8_t>> FetchSmallFile(const std::string& url, std::size_t maxBytes);
+
+}  // namespace ravkit::updater

@@ -1,0 +1,26 @@
+// CopyTree's file operations on the real file system, and the removal of a folder's contents.
+#pragma once
+
+#include <string>
+
+#include "updater/CopyTree.h"
+
+namespace ravkit::updater {
+
+class Win32TreeFileSystem : public TreeFileSystem {
+ public:
+  void ProcessPendingMessages() override;
+  std::vector<std::string> ListFiles(const std::string& pattern) override;
+  std::vector<std::string> ListFolders(const std::string& pattern) override;
+  bool CreateFolder(const std::string& path) override;
+  bool CopyFileOver(const std::string& from, const std::string& to) override;
+};
+
+// Deletes everything inside folder (not the folder itself). Links inside are removed, never
+// followed. True when the folder is empty afterwards.
+bool EmptyFolder(const std::string& folder);
+
+// Runs the window messages that are waiting, once.
+void ProcessPendingMessages();
+
+}  // namespace ravkit::updater

@@ -1,0 +1,137 @@
+#include "updater/ZipExtract.h"
+
+#include <windows.h>
+
+// unzip.h brings the declarations iowin32.h builds on.
+#include <unzip.h>
+#include <iowin32.h>
+
+#include <vector>
+
+#include "platform/Win32Handles.h"
+#include "updater/ZipEntryPath.h"
+
+namespace ravkit::updater {
+namespace {
+
+constexpr unsigned long kUtf8NameFlag = 0x800;
+constexpr unsigned long kEncryptedFlag = 0x1;
+
+struct UnzipTraits {
+  using Handle = unzFile;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::unzClose(h); }
+};
+using UnzipHandle = UniqueHandle<UnzipTraits>;
+
+// Entry names flagged as UTF-8 are turned into the ANSI code page the "A" functions take.
+bool AnsiName(const char* name, bool utf8, std::string& out) {
+  if (!utf8) {
+    out = name;
+    return true;
+  }
+  const int wideLength = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+  if (wideLength <= 0) return false;
+  std::vector<wchar_t> wide(static_cast<std::size_t>(wideLength));
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide.data(), wideLength);
+  BOOL lossy = FALSE;
+  const int length = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, nullptr, 0, nullptr, &lossy);
+  if (length <= 0) return false;
+  std::vector<char> ansi(static_cast<std::size_t>(length));
+  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, ansi.data(), length, nullptr, &lossy);
+  if (lossy) return false;  // a name the code page cannot hold would be written as another name
+  out = ansi.data();
+  return true;
+}
+
+// The last "\" that is not the trail byte of a double-byte character.
+std::size_t LastSeparator(const std::string& path) {
+  std::size_t last = std::string::npos;
+  for (std::size_t j = 0; j < path.size(); ++j) {
+    if (static_cast<unsigned char>(path[j]) >= 0x80) {
+      ++j;
+    } else if (path[j] == '\\') {
+      last = j;
+    }
+  }
+  return last;
+}
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Creates folder\a, folder\a\b, ... for the components of a relative path.
+bool CreateFolders(const std::string& folder, const std::string& relative) {
+  std::size_t i = 0;
+  for (;;) {
+    // Find the next "\" that is not the trail byte of a double-byte character.
+    std::size_t next = std::string::npos;
+    for (std::size_t j = i; j < relative.size(); ++j) {
+      if (static_cast<unsigned char>(relative[j]) >= 0x80) {
+        ++j;
+      } else if (relative[j] == '\\') {
+        next = j;
+        break;
+      }
+    }
+    const std::string path = folder + "\\" + relative.substr(0, next);
+    if (!IsFolder(path) && !::CreateDirectoryA(path.c_str(), nullptr)) return false;
+    if (next == std::string::npos) return true;
+    i = next + 1;
+  }
+}
+
+bool WriteEntry(unzFile zip, const std::string& path) {
+  if (::unzOpenCurrentFile(zip) != UNZ_OK) return false;
+  KernelHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  bool ok = file.Get() != INVALID_HANDLE_VALUE && file.Valid();
+  std::vector<char> buffer(1 << 16);
+  while (ok) {
+    const int got = ::unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    DWORD written = 0;
+    ok = ::WriteFile(file, buffer.data(), static_cast<DWORD>(got), &written, nullptr) && written == static_cast<DWORD>(got);
+  }
+  // Closing the entry checks its CRC against what was read.
+  const bool checked = ::unzCloseCurrentFile(zip) == UNZ_OK;
+  return ok && checked;
+}
+
+}  // namespace
+
+bool ExtractZipArchive(const std::string& archivePath, const std::string& folder) {
+  zlib_filefunc64_def io{};
+  fill_win32_filefunc64A(&io);
+  UnzipHandle zip(::unzOpen2_64(archivePath.c_str(), &io));
+  if (!zip) return false;
+
+  int step = ::unzGoToFirstFile(zip);
+  while (step == UNZ_OK) {
+    unz_file_info64 info{};
+    char name[1024] = {};
+    if (::unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    if (info.size_filename >= sizeof name) return false;
+    if (info.flag & kEncryptedFlag) return false;
+
+    std::string ansiName;
+    if (!AnsiName(name, (info.flag & kUtf8NameFlag) != 0, ansiName)) return false;
+    const std::optional<ZipEntryTarget> target = SafeZipEntryPath(ansiName);
+    if (!target) return false;
+
+    if (target->isFolder) {
+      if (!CreateFolders(folder, target->relativePath)) return false;
+    } else {
+      const std::size_t cut = LastSeparator(target->relativePath);
+      if (cut != std::string::npos && !CreateFolders(folder, target->relativePath.substr(0, cut))) return false;
+      if (!WriteEntry(zip, folder + "\\" + target->relativePath)) return false;
+    }
+    step = ::unzGoToNextFile(zip);
+  }
+  return step == UNZ_END_OF_LIST_OF_FILE;
+}
+
+}  // namespace ravkit::updater
