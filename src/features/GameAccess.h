@@ -1,0 +1,20 @@
+// How the features reach the game: the address conversion, the session's current process handle
+// (read afresh for every access) and the four-byte read and write. Portable interface.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace ravkit::features {
+
+class GameAccess {
+ public:
+  virtual ~GameAccess() = default;
+  virtual int32_t ParseHexAddress(std::string_view text) = 0;
+  virtual uint32_t ProcessHandle() = 0;
+  virtual bool WriteInt32(uint32_t processHandle, int32_t address, int32_t value) = 0;
+  // -1 on failure.
+  virtual int32_t ReadInt32(uint32_t processHandle, int32_t address) = 0;
+};
+
+}  // namespace ravkit::features

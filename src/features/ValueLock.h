@@ -1,0 +1,51 @@
+// The money and power locks: a click re-reads the shared base from the game's pointer and asks
+// for the number; each tick of a running lock writes the number at base + offset.
+//
+// After the game has been attached anew (the session's handle is no longer the one the base was
+// read through), a running lock does not aim the old process's base at the new process: at its
+// next tick it reads the base from the new process, and keeps re-reading at every tick while the
+// pointer reads 0 or the read fails, writing nothing meanwhile; then it holds as before. A base
+// whose own read failed at the click is not followed; it stays until the next click.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "features/GameAccess.h"
+#include "ui/Controls.h"
+
+namespace ravkit::features {
+
+struct ValueLock {
+  ui::CheckBox checkBox;
+  ui::Timer timer;
+  const char* dialogTitle;
+  const char* prompt;
+  const char* initialText;
+  std::string_view offsetText;  // hexadecimal, converted at every tick
+  int32_t value;                // the number held; changes only when the dialog is confirmed
+};
+
+// The base address shared by both locks, and which process it was read from.
+struct LockBase {
+  int32_t address = 0;          // -1 after a failed read
+  uint32_t readThrough = 0;     // the session's process handle at the read
+  bool followsGame = false;     // read successfully: re-read it when the game is attached anew
+};
+
+// The modal input dialog for whole numbers. Confirming stores the number in `value` and reports
+// true; cancelling leaves it untouched and reports false.
+class NumberInput {
+ public:
+  virtual ~NumberInput() = default;
+  virtual bool Ask(const char* prompt, const char* title, const char* initialText, int32_t& value) = 0;
+};
+
+inline constexpr std::string_view kBasePointerText = "A1E0C4";
+inline constexpr int32_t kHoldingIntervalMs = 2000;
+
+void OnLockClick(ValueLock& lock, LockBase& base, ui::WindowControls& controls, GameAccess& game,
+                 NumberInput& input);
+void OnLockTick(const ValueLock& lock, LockBase& base, GameAccess& game);
+
+}  // namespace ravkit::features

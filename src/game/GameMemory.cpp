@@ -1,0 +1,45 @@
+#include "game/GameMemory.h"
+
+#include <string>
+
+#include "game/HexAddressText.h"
+#include "platform/ApiBindingTable.h"
+#include "platform/CallByAddress.h"
+
+namespace ravkit::game {
+
+using platform::Api;
+using platform::CallApi;
+
+int32_t ParseHexAddress(std::string_view text) {
+  const std::string toConvert = HexAddressText(text);
+  int32_t result = 0;
+  // Looked up on every call; the library is never released.
+  const uint32_t shlwapi = CallApi(Api::LoadLibraryA, "shlwapi.dll");
+  if (shlwapi == 0) return 0;
+  const uint32_t strToIntEx = CallApi(Api::GetProcAddress, shlwapi, "StrToIntExA");
+  if (strToIntEx == 0) return 0;
+  // lstrcpyn with length 0 copies nothing and hands back its first argument: the address.
+  const uint32_t args[3] = {
+      CallApi(Api::LstrcpynText, toConvert.c_str(), toConvert.c_str(), 0),
+      1,  // STIF_SUPPORT_HEX
+      CallApi(Api::LstrcpynInt, &result, &result, 0),
+  };
+  // Its own success flag is not needed: text without digits leaves the result at 0.
+  (void)platform::CallByAddress(strToIntEx, args, 3, 0);
+  return result;
+}
+
+bool WriteGameInt32(uint32_t processHandle, int32_t address, int32_t value) {
+  uint32_t written = 0;
+  return CallApi(Api::WriteProcessMemory, processHandle, static_cast<uint32_t>(address), &value, 4, &written) != 0;
+}
+
+int32_t ReadGameInt32(uint32_t processHandle, int32_t address) {
+  int32_t buffer = 0;
+  uint32_t read = 0;
+  const uint32_t ok = CallApi(Api::ReadProcessMemory, processHandle, static_cast<uint32_t>(address), &buffer, 4, &read);
+  return ok == 1 ? buffer : -1;
+}
+
+}  // namespace ravkit::game

@@ -1,0 +1,24 @@
+// The four primitives that every feature reaches the game through. Failures show only in the
+// results: no message, no stop. ParseHexAddress, WriteGameInt32 and ReadGameInt32 go through the
+// binding table (Windows only); TruncateToInt64 is portable.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace ravkit::game {
+
+// Hexadecimal text (with or without "0x") to a number, through shlwapi's StrToIntExA: the digits up
+// to the first other character; 0 when there are none or the function cannot be found.
+int32_t ParseHexAddress(std::string_view text);
+
+// Four bytes, least significant first. True when WriteProcessMemory reported success.
+bool WriteGameInt32(uint32_t processHandle, int32_t address, int32_t value);
+
+// Four bytes; -1 unless ReadProcessMemory returned exactly 1.
+int32_t ReadGameInt32(uint32_t processHandle, int32_t address);
+
+// Rounds toward zero whatever rounding mode is in force, and leaves that mode as it was.
+int64_t TruncateToInt64(double x);
+
+}  // namespace ravkit::game

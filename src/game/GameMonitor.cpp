@@ -1,0 +1,43 @@
+#include "game/GameMonitor.h"
+
+#include "app/Texts.h"
+#include "game/ProcessSnapshot.h"
+
+namespace ravkit::game {
+
+namespace {
+
+void ShowRunning(ui::WindowControls& controls) {
+  controls.SetLabelColor(ui::Label::Status, ui::kBlue);
+  controls.SetLabelText(ui::Label::Status, text::kGameName);
+}
+
+}  // namespace
+
+void AttachGame(GameSession& session, GameHost& host, ui::WindowControls& controls, AttachForm form) {
+  session.processList = host.TakeProcessList();  // the previous list is released here
+  const ProcessRecord* game = FindGameRecord(session.processList);
+  if (game == nullptr) return;
+
+  // The previous handle is deliberately left open: it is never closed before the program ends.
+  session.processHandle = host.OpenProcess(game->processId);
+  if (form == AttachForm::StartUp) session.startupHandle = session.processHandle;
+  ShowRunning(controls);
+  // Stopped before the notice, so that one re-attachment cannot show it twice.
+  controls.SetTimerInterval(ui::Timer::Compare, 0);
+  if (form == AttachForm::Compare && session.processHandle != session.startupHandle) {
+    host.ShowRestartNotice();
+  }
+}
+
+void OnWatchTimer(GameHost& host, ui::WindowControls& controls) {
+  if (host.IsProcessRunning(text::kGameExe, true)) {
+    ShowRunning(controls);
+    return;
+  }
+  controls.SetLabelColor(ui::Label::Status, ui::kRed);
+  controls.SetLabelText(ui::Label::Status, text::kGameNotRunning);
+  controls.SetTimerInterval(ui::Timer::Compare, kCompareIntervalMs);
+}
+
+}  // namespace ravkit::game

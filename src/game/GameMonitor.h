@@ -1,0 +1,39 @@
+// Attaching to the game and watching it: which record is the game, what the status line shows,
+// when the compare timer runs and when the restart notice is due. Portable: the system and the
+// window come in through GameHost and ui::WindowControls.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "app/Operations.h"
+#include "game/GameSession.h"
+#include "ui/Controls.h"
+
+namespace ravkit::game {
+
+class GameHost {
+ public:
+  virtual ~GameHost() = default;
+  virtual std::vector<ProcessRecord> TakeProcessList() = 0;
+  virtual bool IsProcessRunning(std::string_view name, bool caseSensitive) = 0;
+  // Opens the process with full access; 0 on failure.
+  virtual uint32_t OpenProcess(uint32_t processId) = 0;
+  // Shows the restart notice and returns once the user has closed it.
+  virtual void ShowRestartNotice() = 0;
+};
+
+// Takes a new process list (the old one released), opens the first "Game.exe" into the session,
+// turns the status line blue and stops the compare timer; in the compare form, a handle other
+// than the start-up one brings the restart notice. No match changes nothing else.
+void AttachGame(GameSession& session, GameHost& host, ui::WindowControls& controls, AttachForm form);
+
+// The watch: blue status while "Game.exe" runs; otherwise red status and the compare timer at
+// 2000 ms. Never touches the session.
+void OnWatchTimer(GameHost& host, ui::WindowControls& controls);
+
+inline constexpr int32_t kWatchIntervalMs = 2000;
+inline constexpr int32_t kCompareIntervalMs = 2000;
+
+}  // namespace ravkit::game

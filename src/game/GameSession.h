@@ -1,0 +1,35 @@
+// The attached game: the one record through which every feature reaches the game's process.
+// Only the attachment (AttachGame) writes it; everything else reads processHandle at each use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ravkit::game {
+
+// One running process, as the process snapshot delivers it. Only the id and the name are used.
+struct ProcessRecord {
+  uint32_t processId = 0;
+  std::string exeName;  // file name without directory
+  uint32_t moduleId = 0;
+  uint32_t parentProcessId = 0;
+  int32_t basePriority = 0;
+  uint32_t threadCount = 0;
+};
+
+// The process list holds at most this many records; a snapshot with more running processes is
+// cut off there (the rest are not taken), so the list never grows past its bound.
+inline constexpr std::size_t kProcessListCapacity = 1024;
+
+struct GameSession {
+  uint32_t processHandle = 0;  // 0: none opened, or the open failed; stays after the game ends
+  uint32_t startupHandle = 0;  // what processHandle received at start-up; never changed afterwards
+  std::vector<ProcessRecord> processList;  // taken by the latest attach attempt
+};
+
+// The program-wide session, created on first use and kept until the program ends.
+GameSession& Session();
+
+}  // namespace ravkit::game

@@ -1,0 +1,101 @@
+// The Win32 side of the attachment and the watch: the process snapshot through the binding
+// table, OpenProcess, the restart notice, and the operations the main window runs.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstring>
+
+#include "app/Operations.h"
+#include "app/Program.h"
+#include "app/Texts.h"
+#include "game/GameMonitor.h"
+#include "game/GameProcesses.h"
+#include "game/ProcessSnapshot.h"
+#include "platform/ApiBindingTable.h"
+#include "ui/MainWindow.h"
+
+namespace ravkit::game {
+
+namespace {
+
+using platform::Api;
+using platform::CallApi;
+
+static_assert(sizeof(PROCESSENTRY32) == 296, "the snapshot record is 296 bytes");
+
+constexpr uint32_t kSnapProcess = 0x02;  // TH32CS_SNAPPROCESS
+constexpr uint32_t kSnapAll = 0x0F;      // TH32CS_SNAPALL
+constexpr uint32_t kProcessAllAccess = 0x1F0FFF;
+
+// One system snapshot, walked through rows 14 and 16 and closed through row 15.
+class SystemSnapshot final : public ProcessSnapshot {
+ public:
+  explicit SystemSnapshot(uint32_t flags) : handle_(CallApi(Api::CreateToolhelp32Snapshot, flags, 0)) {
+    record_.dwSize = sizeof record_;
+  }
+  SystemSnapshot(const SystemSnapshot&) = delete;
+  SystemSnapshot& operator=(const SystemSnapshot&) = delete;
+  ~SystemSnapshot() override {
+    if (Created()) (void)CallApi(Api::CloseHandle, handle_);
+  }
+  // 0 means the snapshot was not made; INVALID_HANDLE_VALUE simply makes the walk find nothing.
+  bool Created() const { return handle_ != 0; }
+
+  bool First(ProcessEntry& entry) override { return Deliver(CallApi(Api::Process32First, handle_, &record_), entry); }
+  bool Next(ProcessEntry& entry) override { return Deliver(CallApi(Api::Process32Next, handle_, &record_), entry); }
+
+ private:
+  bool Deliver(uint32_t result, ProcessEntry& entry) {
+    if (result == 0) return false;
+    entry.processId = record_.th32ProcessID;
+    entry.moduleId = record_.th32ModuleID;
+    entry.parentProcessId = record_.th32ParentProcessID;
+    entry.basePriority = record_.pcPriClassBase;
+    entry.threadCount = record_.cntThreads;
+    static_assert(sizeof entry.exeFile == sizeof record_.szExeFile);
+    std::memcpy(entry.exeFile, record_.szExeFile, sizeof entry.exeFile);
+    return true;
+  }
+
+  uint32_t handle_;
+  PROCESSENTRY32 record_{};
+};
+
+class SystemGameHost final : public GameHost {
+ public:
+  std::vector<ProcessRecord> TakeProcessList() override { return game::TakeProcessList(); }
+  bool IsProcessRunning(std::string_view name, bool caseSensitive) override {
+    return game::IsProcessRunning(name, caseSensitive);
+  }
+  uint32_t OpenProcess(uint32_t processId) override {
+    return CallApi(Api::OpenProcess, kProcessAllAccess, 0, processId);
+  }
+  void ShowRestartNotice() override {
+    app::ShowMessage(text::kGameRestarted, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
+  }
+};
+
+SystemGameHost g_host;
+
+}  // namespace
+
+std::vector<ProcessRecord> TakeProcessList() {
+  SystemSnapshot snapshot(kSnapProcess);
+  return CollectProcessList(snapshot);
+}
+
+bool IsProcessRunning(std::string_view name, bool caseSensitive) {
+  SystemSnapshot snapshot(kSnapAll);
+  if (!snapshot.Created()) return false;
+  return AnyProcessNamed(snapshot, name, caseSensitive);
+}
+
+void AttachGame(AttachForm form) { AttachGame(Session(), g_host, ui::Controls(), form); }
+
+void OnWatchTimer() { OnWatchTimer(g_host, ui::Controls()); }
+
+void OnCompareTimer() { AttachGame(Session(), g_host, ui::Controls(), AttachForm::Compare); }
+
+void ReleaseProcessList() { std::vector<ProcessRecord>().swap(Session().processList); }
+
+}  // namespace ravkit::game

@@ -1,0 +1,324 @@
+// The value locks against a fake game (one memory per process handle), a fake window and a
+// scripted input dialog.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Texts.h"
+#include "features/DecimalText.h"
+#include "features/ValueLock.h"
+#include "features/ValueLocks.h"
+#include "ui/TimerRule.h"
+
+namespace ravkit::features {
+namespace {
+
+constexpr int32_t kPointer = 0xA1E0C4;
+
+struct Write { uint32_t handle; int32_t address; int32_t value; };
+
+class FakeGame final : public GameAccess {
+ public:
+  uint32_t handle = 0;
+  std::map<uint32_t, std::map<int32_t, int32_t>> processes;  // handle -> readable/writable words
+  std::vector<Write> writes;                                 // successful writes
+  int reads = 0;
+
+  int32_t ParseHexAddress(std::string_view text) override {
+    return static_cast<int32_t>(std::stoul(std::string(text), nullptr, 16));
+  }
+  uint32_t ProcessHandle() override { return handle; }
+  bool WriteInt32(uint32_t h, int32_t address, int32_t value) override {
+    auto p = processes.find(h);
+    if (p == processes.end() || !p->second.count(address)) return false;
+    p->second[address] = value;
+    writes.push_back({h, address, value});
+    return true;
+  }
+  int32_t ReadInt32(uint32_t h, int32_t address) override {
+    ++reads;
+    auto p = processes.find(h);
+    if (p == processes.end() || !p->second.count(address)) return -1;
+    return p->second[address];
+  }
+
+  // A game process: its pointer at 0xA1E0C4 and a record at `base` with money and power.
+  void AddProcess(uint32_t h, int32_t base) {
+    auto& m = processes[h];
+    m[kPointer] = base;
+    m[base + 0x24C] = 0;
+    m[base + 0x52D0] = 0;
+  }
+  int32_t Money(uint32_t h, int32_t base) { return processes[h][base + 0x24C]; }
+};
+
+class FakeWindow final : public ui::WindowControls {
+ public:
+  std::map<ui::CheckBox, int> checked;
+  std::map<ui::Timer, int32_t> intervals;
+  std::map<ui::Timer, int> restarts;
+
+  void SetLabelText(ui::Label, std::string_view) override {}
+  void SetLabelColor(ui::Label, uint32_t) override {}
+  int CheckedState(ui::CheckBox box) const override {
+    const auto it = checked.find(box);
+    return it == checked.end() ? 0 : it->second;
+  }
+  void SetTimerInterval(ui::Timer timer, int32_t ms) override {
+    const auto next = ui::NextTimerInterval(intervals[timer], ms);
+    if (!next) return;
+    intervals[timer] = *next;
+    if (*next > 0) ++restarts[timer];
+  }
+  int32_t TimerInterval(ui::Timer timer) const override {
+    const auto it = intervals.find(timer);
+    return it == intervals.end() ? 0 : it->second;
+  }
+  void SetTitle(std::string_view) override {}
+};
+
+// Answers each dialog with the next scripted reply: text to confirm, or nothing to cancel.
+class ScriptedDialog final : public NumberInput {
+ public:
+  std::vector<std::optional<std::string>> replies;
+  std::vector<std::string> shown;  // "title|prompt|initial"
+  std::function<void()> whileOpen;
+
+  bool Ask(const char* prompt, const char* title, const char* initialText, int32_t& value) override {
+    shown.push_back(std::string(title) + "|" + prompt + "|" + initialText);
+    if (whileOpen) whileOpen();
+    const auto reply = replies.at(shown.size() - 1);
+    if (!reply) return false;
+    value = DecimalTextToInt32(*reply);
+    return true;
+  }
+};
+
+struct Locks : ::testing::Test {
+  FakeGame game;
+  FakeWindow window;
+  ScriptedDialog dialog;
+  LockBase base;
+  ValueLock money = MoneyValueLock;
+  ValueLock power = PowerValueLock;
+
+  void Click(ValueLock& lock, int newState) {
+    window.checked[lock.checkBox] = newState;
+    OnLockClick(lock, base, window, game, dialog);
+  }
+  // One tick of each running lock timer, as the window would deliver them.
+  void Ticks() {
+    if (window.TimerInterval(money.timer) > 0) OnLockTick(money, base, game);
+    if (window.TimerInterval(power.timer) > 0) OnLockTick(power, base, game);
+  }
+};
+
+TEST_F(Locks, TheTwoLocksAsDeclared) {
+  EXPECT_EQ(MoneyValueLock.checkBox, ui::CheckBox::Money);
+  EXPECT_EQ(MoneyValueLock.timer, ui::Timer::Money);
+  EXPECT_EQ(MoneyValueLock.offsetText, "24C");
+  EXPECT_STREQ(MoneyValueLock.dialogTitle, text::kMoneyDialogTitle);
+  EXPECT_STREQ(MoneyValueLock.prompt, text::kMoneyPrompt);
+  EXPECT_EQ(PowerValueLock.checkBox, ui::CheckBox::Power);
+  EXPECT_EQ(PowerValueLock.timer, ui::Timer::Power);
+  EXPECT_EQ(PowerValueLock.offsetText, "52D0");
+  EXPECT_STREQ(PowerValueLock.prompt, text::kPowerPrompt);
+  EXPECT_EQ(MoneyValueLock.value, 0);
+  EXPECT_EQ(PowerValueLock.value, 0);
+}
+
+TEST_F(Locks, CheckingAndConfirmingHoldsFromTheFirstTickNotDuringTheClick) {
+  game.handle = 7;
+  game.AddProcess(7, 0x1820000);
+  dialog.replies = {"10000"};
+  Click(money, 1);
+  EXPECT_EQ(dialog.shown.at(0), std::string(text::kMoneyDialogTitle) + "|" + text::kMoneyPrompt + "|10000");
+  EXPECT_EQ(base.address, 0x1820000);
+  EXPECT_EQ(window.TimerInterval(ui::Timer::Money), 2000);
+  EXPECT_TRUE(game.writes.empty());  // nothing during the click
+  Ticks();
+  ASSERT_EQ(game.writes.size(), 1u);
+  EXPECT_EQ(game.writes[0].address, 0x1820000 + 0x24C);
+  EXPECT_EQ(game.writes[0].value, 10000);
+  game.processes[7][0x1820000 + 0x24C] = 3;  // the game spends
+  Ticks();
+  EXPECT_EQ(game.Money(7, 0x1820000), 10000);
+}
+
+// The lock's states from its check box and dialog: each row starts from a lock holding 5000.
+TEST_F(Locks, StateTable) {
+  struct Case { const char* name; int state; std::optional<std::string> reply; int32_t value; int32_t interval; };
+  const Case cases[] = {
+      {"uncheck", 0, std::nullopt, 5000, 0},
+      {"check, cancel keeps the value", 1, std::nullopt, 5000, 2000},
+      {"check, confirm", 1, "300", 300, 2000},
+      {"check, confirm 0", 1, "0", 0, 0},
+      {"check, confirm negative", 1, "-20", -20, 0},
+      {"check, confirm empty", 1, "", 0, 0},
+      {"check, confirm pasted 12abc", 1, "12abc", 12, 2000},
+  };
+  for (const Case& c : cases) {
+    FakeWindow w;
+    ScriptedDialog d;
+    LockBase b;
+    ValueLock lock = MoneyValueLock;
+    lock.value = 5000;
+    w.intervals[lock.timer] = 2000;
+    w.checked[lock.checkBox] = c.state;
+    d.replies = {c.reply};
+    OnLockClick(lock, b, w, game, d);
+    EXPECT_EQ(lock.value, c.value) << c.name;
+    EXPECT_EQ(w.TimerInterval(lock.timer), c.interval) << c.name;
+    EXPECT_EQ(d.shown.size(), c.state == 1 ? 1u : 0u) << c.name;
+    // A lock that was already holding 2000 keeps its phase when it stays at 2000.
+    EXPECT_EQ(w.restarts[lock.timer], 0) << c.name;
+  }
+}
+
+TEST_F(Locks, FirstCheckCancelledWritesNothing) {
+  game.handle = 7;
+  game.AddProcess(7, 0x1820000);
+  dialog.replies = {std::nullopt};
+  Click(money, 1);
+  EXPECT_EQ(money.value, 0);
+  EXPECT_EQ(window.TimerInterval(ui::Timer::Money), 0);
+  Ticks();
+  EXPECT_TRUE(game.writes.empty());
+}
+
+TEST_F(Locks, UncheckStopsAndRecheckWithCancelResumes) {
+  game.handle = 7;
+  game.AddProcess(7, 0x1820000);
+  dialog.replies = {"5000", std::nullopt, "10000"};
+  Click(money, 1);
+  Ticks();
+  Click(money, 0);
+  EXPECT_EQ(window.TimerInterval(ui::Timer::Money), 0);
+  const auto written = game.writes.size();
+  Ticks();
+  EXPECT_EQ(game.writes.size(), written);
+  Click(money, 1);  // cancel
+  EXPECT_EQ(window.TimerInterval(ui::Timer::Money), 2000);
+  Ticks();
+  EXPECT_EQ(game.writes.back().value, 5000);
+  Click(money, 0);
+  Click(money, 1);  // the dialog opens with 10000 again, confirmed at once
+  EXPECT_EQ(dialog.shown.back(), std::string(text::kMoneyDialogTitle) + "|" + text::kMoneyPrompt + "|10000");
+  Ticks();
+  EXPECT_EQ(game.writes.back().value, 10000);
+}
+
+TEST_F(Locks, AnyClickRereadsTheSharedBase) {
+  game.handle = 7;
+  game.AddProcess(7, 0x1820000);
+  dialog.replies = {"10000", std::nullopt};
+  Click(money, 1);
+  Ticks();
+  // The game moves its record; the power box's click (here a cancelled first check) re-reads.
+  game.processes[7][kPointer] = 0x1900000;
+  game.processes[7][0x1900000 + 0x24C] = 1;
+  game.processes[7][0x1900000 + 0x52D0] = 1;
+  Ticks();
+  EXPECT_EQ(game.writes.back().address, 0x1820000 + 0x24C);
+  Click(power, 1);
+  EXPECT_EQ(base.address, 0x1900000);
+  Ticks();
+  EXPECT_EQ(game.writes.back().address, 0x1900000 + 0x24C);
+  EXPECT_EQ(game.Money(7, 0x1900000), 10000);
+  // Unchecking re-reads too.
+  game.processes[7][kPointer] = 0x1A00000;
+  Click(power, 0);
+  EXPECT_EQ(base.address, 0x1A00000);
+}
+
+TEST_F(Locks, NoGameAtTheClickAimsAtOffsetMinusOneUntilTheNextClick) {
+  dialog.replies = {"10000", std::nullopt};
+  Click(money, 1);  // handle 0: the read fails
+  EXPECT_EQ(base.address, -1);
+  EXPECT_EQ(window.TimerInterval(ui::Timer::Money), 2000);
+  // A game is attached later: the failed base is not followed.
+  game.handle = 9;
+  game.AddProcess(9, 0x1820000);
+  game.processes[9][0x24B] = 0;  // even a mapped offset-minus-one shows where the tick aims
+  Ticks();
+  ASSERT_EQ(game.writes.size(), 1u);
+  EXPECT_EQ(game.writes[0].address, 0x24B);
+  Click(power, 1);  // any click re-reads
+  Ticks();
+  EXPECT_EQ(game.writes.back().address, 0x1820000 + 0x24C);
+}
+
+TEST_F(Locks, RunningLockFollowsTheGameToItsNewProcess) {
+  game.handle = 7;
+  game.AddProcess(7, 0x1820000);
+  dialog.replies = {"10000"};
+  Click(money, 1);
+  Ticks();
+  // The game ends and starts again; the monitor attaches the new process (new handle), still in
+  // its menu: pointer 0. Nothing is written anywhere meanwhile.
+  game.processes.erase(7);
+  game.handle = 11;
+  game.processes[11][kPointer] = 0;
+  const auto written = game.writes.size();
+  Ticks();
+  Ticks();
+  EXPECT_EQ(game.writes.size(), written);
+  // The new game enters play: its record is found at the next tick and held from then on.
+  game.AddProcess(11, 0x2220000);
+  Ticks();
+  ASSERT_EQ(game.writes.size(), written + 1);
+  EXPECT_EQ(game.writes.back().handle, 11u);
+  EXPECT_EQ(game.writes.back().address, 0x2220000 + 0x24C);
+  EXPECT_EQ(base.address, 0x2220000);
+  // Holds as before: later moves of the record within this process wait for a click again.
+  game.processes[11][kPointer] = 0x2330000;
+  const int readsBefore = game.reads;
+  Ticks();
+  EXPECT_EQ(game.reads, readsBefore);
+  EXPECT_EQ(game.writes.back().address, 0x2220000 + 0x24C);
+}
+
+TEST_F(Locks, ReattachedGameThatCannotBeOpenedIsRetriedEveryTick) {
+  game.handle = 7;
+  game.AddProcess(7, 0x1820000);
+  dialog.replies = {"10000"};
+  Click(money, 1);
+  game.handle = 0;  // the open of the new process failed
+  const int readsBefore = game.reads;
+  Ticks();
+  Ticks();
+  EXPECT_EQ(game.reads, readsBefore + 2);
+  EXPECT_TRUE(game.writes.empty());
+}
+
+TEST_F(Locks, TickSumWrapsAt32Bits) {
+  game.handle = 7;
+  game.processes[7][kPointer] = -0x100;  // 0xFFFFFF00
+  game.processes[7][0x14C] = 0;          // 0xFFFFFF00 + 0x24C wraps to 0x14C
+  dialog.replies = {"10000"};
+  Click(money, 1);
+  Ticks();
+  ASSERT_EQ(game.writes.size(), 1u);
+  EXPECT_EQ(game.writes[0].address, 0x14C);
+}
+
+TEST_F(Locks, OtherLockTicksDuringTheDialogUseTheBaseJustRead) {
+  game.handle = 7;
+  game.AddProcess(7, 0x1820000);
+  dialog.replies = {"10000", "777"};
+  Click(money, 1);
+  game.processes[7][kPointer] = 0x1900000;
+  game.processes[7][0x1900000 + 0x24C] = 0;
+  game.processes[7][0x1900000 + 0x52D0] = 0;
+  dialog.whileOpen = [this] { Ticks(); };  // money ticks run nested inside the power dialog
+  Click(power, 1);
+  EXPECT_EQ(game.writes.back().address, 0x1900000 + 0x24C);
+  EXPECT_EQ(window.TimerInterval(ui::Timer::Power), 2000);
+}
+
+}  // namespace
+}  // namespace ravkit::features

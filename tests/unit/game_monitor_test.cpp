@@ -1,0 +1,234 @@
+// The attachment and watch rules, against a fake system and a fake window.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/Texts.h"
+#include "game/GameMonitor.h"
+#include "game/ProcessSnapshot.h"
+#include "ui/TimerRule.h"
+
+namespace ravkit::game {
+namespace {
+
+using ui::Label;
+using ui::Timer;
+
+class FakeControls final : public ui::WindowControls {
+ public:
+  std::string status;
+  uint32_t statusColor = ui::kBlack;
+  std::map<Timer, int32_t> intervals;
+  int compareRestarts = 0;  // times the compare timer got a fresh period
+
+  void SetLabelText(Label label, std::string_view text) override {
+    if (label == Label::Status) status = std::string(text);
+  }
+  void SetLabelColor(Label label, uint32_t color) override {
+    if (label == Label::Status) statusColor = color;
+  }
+  int CheckedState(ui::CheckBox) const override { return 0; }
+  void SetTimerInterval(Timer timer, int32_t ms) override {
+    const auto next = ui::NextTimerInterval(intervals[timer], ms);
+    if (!next) return;
+    intervals[timer] = *next;
+    if (timer == Timer::Compare && *next > 0) ++compareRestarts;
+  }
+  int32_t TimerInterval(Timer timer) const override {
+    const auto it = intervals.find(timer);
+    return it == intervals.end() ? 0 : it->second;
+  }
+  void SetTitle(std::string_view) override {}
+};
+
+// A system whose running processes the test sets; every open gives a new handle value, as long as
+// the process exists, like a system that never closes the handles it gave out.
+class FakeHost final : public GameHost {
+ public:
+  std::vector<ProcessRecord> running;
+  uint32_t nextHandle = 0x100;
+  bool openFails = false;
+  std::vector<uint32_t> opened;  // process ids, in the order they were opened
+  int notices = 0;
+  int listsTaken = 0;
+
+  std::vector<ProcessRecord> TakeProcessList() override {
+    ++listsTaken;
+    return running;
+  }
+  bool IsProcessRunning(std::string_view name, bool caseSensitive) override {
+    for (const ProcessRecord& r : running) {
+      if (ProcessNamesEqual(r.exeName, name, caseSensitive)) return true;
+    }
+    return false;
+  }
+  uint32_t OpenProcess(uint32_t processId) override {
+    opened.push_back(processId);
+    if (openFails) return 0;
+    nextHandle += 4;
+    return nextHandle;
+  }
+  void ShowRestartNotice() override { ++notices; }
+};
+
+ProcessRecord Proc(uint32_t id, const char* name) {
+  ProcessRecord r;
+  r.processId = id;
+  r.exeName = name;
+  return r;
+}
+
+struct Monitor : ::testing::Test {
+  GameSession session;
+  FakeHost host;
+  FakeControls controls;
+
+  void Watch() { OnWatchTimer(host, controls); }
+  // The compare timer's tick, only while it runs, as the window would deliver it.
+  void CompareTick() {
+    if (controls.TimerInterval(Timer::Compare) > 0) AttachGame(session, host, controls, AttachForm::Compare);
+  }
+};
+
+TEST_F(Monitor, GameRunningAtStartUpIsAttachedAndShownBlueAtOnce) {
+  host.running = {Proc(4, "explorer.exe"), Proc(40, "Game.exe")};
+  AttachGame(session, host, controls, AttachForm::StartUp);
+  EXPECT_NE(session.processHandle, 0u);
+  EXPECT_EQ(session.startupHandle, session.processHandle);
+  EXPECT_EQ(controls.status, text::kGameName);
+  EXPECT_EQ(controls.statusColor, ui::kBlue);
+  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 0);
+  EXPECT_EQ(host.notices, 0);
+  EXPECT_EQ(session.processList.size(), 2u);
+}
+
+TEST_F(Monitor, GameAbsentAtStartUpStaysBlankUntilTheWatchThenRedAndCompareRuns) {
+  host.running = {Proc(4, "explorer.exe")};
+  AttachGame(session, host, controls, AttachForm::StartUp);
+  EXPECT_EQ(session.processHandle, 0u);
+  EXPECT_EQ(controls.status, "");
+  EXPECT_EQ(controls.statusColor, ui::kBlack);
+  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 0);
+
+  Watch();
+  EXPECT_EQ(controls.status, text::kGameNotRunning);
+  EXPECT_EQ(controls.statusColor, ui::kRed);
+  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);
+
+  // Further missing watches keep the compare timer's running period.
+  Watch();
+  Watch();
+  EXPECT_EQ(controls.compareRestarts, 1);
+  CompareTick();
+  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);
+  EXPECT_EQ(controls.status, text::kGameNotRunning);
+}
+
+TEST_F(Monitor, GameStartedLaterIsSeenThenAttachedWithTheNotice) {
+  AttachGame(session, host, controls, AttachForm::StartUp);
+  Watch();
+  host.running = {Proc(50, "Game.exe")};
+  Watch();  // Seen: only the label changes
+  EXPECT_EQ(controls.status, text::kGameName);
+  EXPECT_EQ(controls.statusColor, ui::kBlue);
+  EXPECT_EQ(session.processHandle, 0u);
+  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);
+
+  CompareTick();
+  EXPECT_NE(session.processHandle, 0u);
+  EXPECT_EQ(session.startupHandle, 0u);
+  EXPECT_EQ(host.notices, 1);
+  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 0);
+  CompareTick();  // stopped: nothing more
+  EXPECT_EQ(host.notices, 1);
+}
+
+TEST_F(Monitor, EveryRestartIsAttachedAnewAndNoticed) {
+  host.running = {Proc(60, "Game.exe")};
+  AttachGame(session, host, controls, AttachForm::StartUp);
+  const uint32_t first = session.processHandle;
+  for (uint32_t round = 1; round <= 3; ++round) {
+    host.running.clear();
+    Watch();
+    EXPECT_EQ(controls.statusColor, ui::kRed);
+    CompareTick();  // nothing to find: the stale handle stays
+    EXPECT_NE(session.processHandle, 0u);
+    host.running = {Proc(60 + round, "Game.exe")};
+    Watch();
+    CompareTick();
+    EXPECT_EQ(host.opened.back(), 60 + round);
+    EXPECT_EQ(host.notices, static_cast<int>(round));
+    EXPECT_EQ(session.startupHandle, first);
+  }
+}
+
+TEST_F(Monitor, RestartWithinOneWatchPeriodIsNeverNoticed) {
+  host.running = {Proc(70, "Game.exe")};
+  AttachGame(session, host, controls, AttachForm::StartUp);
+  const uint32_t handle = session.processHandle;
+  host.running = {Proc(71, "Game.exe")};
+  Watch();
+  CompareTick();
+  EXPECT_EQ(session.processHandle, handle);
+  EXPECT_EQ(host.notices, 0);
+}
+
+TEST_F(Monitor, FirstGameInSnapshotOrderIsAttached) {
+  host.running = {Proc(1, "a.exe"), Proc(81, "Game.exe"), Proc(82, "Game.exe")};
+  AttachGame(session, host, controls, AttachForm::StartUp);
+  ASSERT_EQ(host.opened.size(), 1u);
+  EXPECT_EQ(host.opened[0], 81u);
+}
+
+TEST_F(Monitor, OnlyTheExactNameCounts) {
+  host.running = {Proc(90, "game.exe"), Proc(91, "GAME.EXE"), Proc(92, "Game.exe "), Proc(93, "Game.ex")};
+  AttachGame(session, host, controls, AttachForm::StartUp);
+  EXPECT_TRUE(host.opened.empty());
+  Watch();
+  EXPECT_EQ(controls.statusColor, ui::kRed);
+  CompareTick();
+  EXPECT_TRUE(host.opened.empty());
+  EXPECT_EQ(host.notices, 0);
+}
+
+TEST_F(Monitor, FailedOpenStillTurnsBlueAndStopsCompareWithoutNotice) {
+  AttachGame(session, host, controls, AttachForm::StartUp);
+  Watch();
+  host.running = {Proc(95, "Game.exe")};
+  host.openFails = true;
+  CompareTick();
+  EXPECT_EQ(session.processHandle, 0u);
+  EXPECT_EQ(controls.statusColor, ui::kBlue);
+  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 0);
+  EXPECT_EQ(host.notices, 0);  // 0 equals the start-up handle 0
+}
+
+TEST_F(Monitor, WatchNeverTouchesTheSessionNorStopsCompare) {
+  host.running = {Proc(96, "Game.exe")};
+  AttachGame(session, host, controls, AttachForm::StartUp);
+  const GameSession before = session;
+  host.running.clear();
+  Watch();
+  host.running = {Proc(97, "Game.exe")};
+  Watch();
+  EXPECT_EQ(session.processHandle, before.processHandle);
+  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);
+  EXPECT_EQ(host.listsTaken, 1);
+  EXPECT_EQ(host.opened.size(), 1u);
+}
+
+TEST_F(Monitor, EachAttemptReplacesTheList) {
+  host.running = {Proc(1, "a.exe"), Proc(2, "b.exe"), Proc(3, "c.exe")};
+  AttachGame(session, host, controls, AttachForm::StartUp);
+  EXPECT_EQ(session.processList.size(), 3u);
+  host.running = {Proc(1, "a.exe")};
+  Watch();
+  CompareTick();
+  ASSERT_EQ(session.processList.size(), 1u);
+  EXPECT_EQ(session.processList[0].exeName, "a.exe");
+}
+
+}  // namespace
+}  // namespace ravkit::game
