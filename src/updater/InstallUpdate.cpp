@@ -48,6 +48,34 @@ bool SignatureMatches(const std::string& archive, const std::string& archiveUrl)
   return signature && ArchiveSignatureValid(archive, *signature, key);
 }
 
+struct SignatureJob {
+  std::string archive;
+  std::string archiveUrl;
+  bool matches = false;
+};
+
+DWORD WINAPI SignatureThread(void* parameter) {
+  auto* job = static_cast<SignatureJob*>(parameter);
+  job->matches = SignatureMatches(job->archive, job->archiveUrl);
+  return 0;
+}
+
+// Fetching the signature and hashing a large archive take a while: the window keeps answering
+// (it shows "下载结束" meanwhile) while a helper thread does the work.
+bool SignatureMatchesKeepingWindowAlive(const std::string& archive, const std::string& archiveUrl) {
+  SignatureJob job{archive, archiveUrl};
+  KernelHandle thread(::CreateThread(nullptr, 0, SignatureThread, &job, 0, nullptr));
+  if (!thread) return SignatureMatches(archive, archiveUrl);
+  HANDLE waitFor = thread.Get();
+  while (::MsgWaitForMultipleObjects(1, &waitFor, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+    if (!ProcessPendingMessages()) {
+      ::WaitForSingleObject(waitFor, INFINITE);
+      break;
+    }
+  }
+  return job.matches;
+}
+
 }  // namespace
 
 void InstallUpdate(const InstallRequest& request) {
@@ -56,7 +84,7 @@ void InstallUpdate(const InstallRequest& request) {
   const std::string unpack = UnpackFolder(d);
 
   // Nothing from the archive is unpacked before the publisher's signature has been checked.
-  if (!SignatureMatches(archive, request.archiveUrl)) {
+  if (!SignatureMatchesKeepingWindowAlive(archive, request.archiveUrl)) {
     (void)::DeleteFileA(archive.c_str());
     RefuseInstall(request, text::kSignatureRefused);
   }

@@ -21,19 +21,20 @@ std::vector<std::string> List(const std::string& pattern, bool folders) {
 
 }  // namespace
 
-void ProcessPendingMessages() {
+bool ProcessPendingMessages() {
   MSG message;
   while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       ::PostQuitMessage(static_cast<int>(message.wParam));  // keep it for the main loop
-      break;
+      return false;
     }
     ::TranslateMessage(&message);
     ::DispatchMessageA(&message);
   }
+  return true;
 }
 
-void Win32TreeFileSystem::ProcessPendingMessages() { updater::ProcessPendingMessages(); }
+void Win32TreeFileSystem::ProcessPendingMessages() { (void)updater::ProcessPendingMessages(); }
 
 std::vector<std::string> Win32TreeFileSystem::ListFiles(const std::string& pattern) { return List(pattern, false); }
 

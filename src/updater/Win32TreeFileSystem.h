@@ -20,7 +20,8 @@ class Win32TreeFileSystem : public TreeFileSystem {
 // followed. True when the folder is empty afterwards.
 bool EmptyFolder(const std::string& folder);
 
-// Runs the window messages that are waiting, once.
-void ProcessPendingMessages();
+// Runs the window messages that are waiting, once. False when a quit request was among them
+// (it is kept for the main loop).
+bool ProcessPendingMessages();
 
 }  // namespace ravkit::updater

@@ -7,6 +7,15 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// A GBK character is a lead byte followed by a trail byte in 0x40..0xFE other than 0x7F. A lead
+// byte before anything else stands alone, so it can never hide a ':', '.' or '/' that Windows
+// would still read as one.
+bool StartsDoubleByte(std::string_view name, std::size_t i) {
+  if (static_cast<unsigned char>(name[i]) < 0x81 || i + 1 >= name.size()) return false;
+  const unsigned char trail = static_cast<unsigned char>(name[i + 1]);
+  return trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+}
+
 }  // namespace
 
 std::optional<ZipEntryTarget> SafeZipEntryPath(std::string_view name) {
@@ -20,7 +29,7 @@ std::optional<ZipEntryTarget> SafeZipEntryPath(std::string_view name) {
     endsWithSeparator = false;
     if (c == ':') return std::nullopt;  // a drive letter or an alternate data stream
     if (c == '\0') return std::nullopt;
-    if (static_cast<unsigned char>(c) >= 0x80 && i + 1 < name.size()) {
+    if (StartsDoubleByte(name, i)) {
       current += c;
       current += name[++i];
       continue;

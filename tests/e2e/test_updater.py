@@ -1,0 +1,593 @@
+"""update.exe end to end under Wine: the real Updater against a real HTTP server on 127.0.0.1.
+
+Each scenario builds a program folder like the one the main program leaves behind (Ravkit.exe,
+a few files, 升级文件\\update.exe), starts the Updater with the main program's command line and
+watches its window, the server's request log and the folder. The folder's fingerprint leaves
+out 升级文件, the Updater's own working area (download file and unpack folder).
+"""
+from __future__ import annotations
+
+import hashlib
+import io
+import os
+import re
+import shutil
+import subprocess
+import time
+import zipfile
+from dataclasses import dataclass
+from pathlib import Path
+from typing import Callable, Optional
+
+import pytest
+
+from harness import poll
+from http_server import HttpServer
+
+ROOT = Path(__file__).resolve().parents[2]
+SIGN = ROOT / "tools" / "publisher" / "sign.sh"
+MAKE_KEYS = ROOT / "tools" / "publisher" / "make-keys.sh"
+
+WINDOW_TITLE = "下载管理器"
+WINDOW_CLASS = "RavkitUpdaterWindow"
+TOKEN = "调用凭证"
+TITLE = "红警2共和国之辉升级包"
+FRAME_INNER = 102                     # 图片框2, holds the header and the task row
+LOG_ID = 115                          # 编辑框1交互信息
+ROW_NAME, ROW_SIZE, ROW_PROGRESS, ROW_SPEED, ROW_OPERATION, ROW_SEPARATOR = range(1010, 1016)
+
+LOG_STARTED = " #传送常量.下载上传开始\r\n"
+LOG_ENDED = " #传送常量.下载上传结束\r\n"
+LOG_DATA = " #传送常量.收到数据\r\n"
+LOG_FAILED = " #传送常量.线程异常结束\r\n"
+SIGNATURE_REFUSED = "升级文件未通过发布者签名校验，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
+UNPACK_REFUSED = "升级文件无法完整解压，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
+OK_BUTTON, CANCEL_BUTTON = "确定", "取消"
+
+
+# -- the publisher's keys of this build and signing ---------------------------------------------
+
+def _cache_value(build_root: Path, name: str) -> str:
+    for line in (build_root / "CMakeCache.txt").read_text(errors="replace").splitlines():
+        if line.startswith(name + ":"):
+            return line.split("=", 1)[1]
+    return ""
+
+
+@pytest.fixture(scope="module")
+def private_key(build) -> Path:
+    """The throwaway private key beside the public key this build was configured with."""
+    public = _cache_value(build.root, "RAVKIT_UPDATE_PUBKEY")
+    if not public:
+        raise RuntimeError(f"{build.root} was built without RAVKIT_UPDATE_PUBKEY (use scripts/build.sh test-windows)")
+    private = Path(public).parent / "private.pem"
+    if not private.is_file():
+        raise RuntimeError(f"{private} is missing: the tests sign archives with the build's throwaway key")
+    return private
+
+
+def sign(archive: Path, key: Path) -> bytes:
+    subprocess.run([str(SIGN), str(key), str(archive)], check=True, stdout=subprocess.DEVNULL)
+    return archive.with_name(archive.name + ".sig").read_bytes()
+
+
+def make_zip(entries: dict) -> bytes:
+    """entries: name -> bytes (a file) or None (a folder entry)."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, content in entries.items():
+            if content is None:
+                z.writestr(zipfile.ZipInfo(name), b"")
+            else:
+                z.writestr(name, content)
+    return buffer.getvalue()
+
+
+def size_text(total: int) -> str:
+    hundredths = (total + 5) // 10
+    text = f"{hundredths // 100}.{hundredths % 100:02d}".rstrip("0").rstrip(".")
+    return text + "K"
+
+
+# -- the program folder ---------------------------------------------------------------------------
+
+@dataclass
+class ProgramFolder:
+    root: Path
+
+    @property
+    def updater(self) -> Path:
+        return self.root / "升级文件" / "update.exe"
+
+    @property
+    def download_file(self) -> Path:
+        return self.root / "升级文件" / "升级文件" / "temp1.zip"
+
+    @property
+    def unpack_folder(self) -> Path:
+        return self.root / "升级文件" / "e_update"
+
+    def fingerprint(self) -> dict:
+        """Every file's hash and every folder under the program folder, 升级文件 left out."""
+        result = {}
+        for path in sorted(self.root.rglob("*")):
+            relative = path.relative_to(self.root)
+            if relative.parts[0] == "升级文件":
+                continue
+            result[relative.as_posix()] = "<folder>" if path.is_dir() else hashlib.sha256(path.read_bytes()).hexdigest()
+        return result
+
+
+def _program_folder(build, root: Path, updater: Optional[Path] = None) -> ProgramFolder:
+    (root / "升级文件").mkdir(parents=True)
+    shutil.copy2(build.ravkit_exe, root / "Ravkit.exe")
+    (root / "readme.txt").write_text("old readme\n")
+    (root / "data").mkdir()
+    (root / "data" / "old.dat").write_bytes(b"old data" * 100)
+    shutil.copy2(updater or build.updater_exe, root / "升级文件" / "update.exe")
+    return ProgramFolder(root)
+
+
+@pytest.fixture
+def program(build, tmp_path) -> ProgramFolder:
+    return _program_folder(build, tmp_path / "游戏")
+
+
+@pytest.fixture
+def http():
+    with HttpServer() as server:
+        yield server
+
+
+# -- running and watching the Updater -------------------------------------------------------------
+
+def items(url: str, *, program_name: str = "Ravkit.exe", token: str = TOKEN) -> list[str]:
+    """The main program's command line after the executable: token, URL, title, 运行, program,
+    file name, notes."""
+    return [token, url, TITLE, "运行", program_name, "update.zip", "修正了", "若干问题"]
+
+
+def start_updater(wine, program: ProgramFolder, args: list[str]):
+    return wine.start(program.updater, args, cwd=program.root)
+
+
+def updater_window(probe, process) -> dict:
+    return probe.window(WINDOW_TITLE, cls=WINDOW_CLASS, pid=process.winpid(), timeout_ms=15000)
+
+
+def window_state(probe, hwnd: int) -> Optional[dict]:
+    """id -> control line of the window's controls, frames included; None once the window is gone.
+    The row (inside the frames) is read before the log (a direct child): the window writes the row
+    first and the log line after it, so the log read last is never behind the row."""
+    found = {}
+    try:
+        frames = [c["hwnd"] for c in probe("controls", hwnd) if c["class"] == "RavkitUpdaterFrame"]
+        while frames:
+            for c in probe("controls", frames.pop()):
+                found[c["id"]] = c
+                if c["class"] == "RavkitUpdaterFrame":
+                    frames.append(c["hwnd"])
+        for c in probe("controls", hwnd):
+            found[c["id"]] = c
+    except AssertionError:
+        return None
+    return found
+
+
+def log_text(probe, hwnd: int) -> str:
+    state = window_state(probe, hwnd)
+    return state[LOG_ID]["text"] if state else ""
+
+
+def wait_for_log(probe, hwnd: int, piece: str, timeout: float = 40) -> str:
+    text = poll(lambda: (lambda t: t if piece in t else "")(log_text(probe, hwnd)), timeout, 0.3)
+    assert text, f"log never showed {piece!r}: {log_text(probe, hwnd)!r}"
+    return text
+
+
+def restarted_program(wine, probe, updater_pid: int, timeout: float = 15) -> dict:
+    """The Ravkit.exe that the Updater started; it is ended here so the scenario leaves nothing."""
+    def find():
+        return next((p for p in wine.processes() if p["name"].lower() == "ravkit.exe"), None)
+    found = poll(find, timeout, 0.3)
+    assert found, "the program was not started again"
+    probe("kill", found["pid"], check=False)
+    assert found["parent"] == updater_pid
+    return found
+
+
+def no_program_started(wine) -> bool:
+    return not any(p["name"].lower() == "ravkit.exe" for p in wine.processes())
+
+
+def close_and_cancel(probe, process, hwnd: int) -> None:
+    """Closes the window during (or after a failed) download: the question, then Cancel."""
+    probe("close", hwnd)
+    box = probe.dialog("提示信息", pid=process.winpid(), timeout_ms=10000)
+    assert box["text"] == "请等待下载完成..."
+    probe.answer("提示信息", CANCEL_BUTTON, pid=process.winpid(), timeout_ms=5000)
+    assert process.wait(20) == 0
+
+
+# -- a good update ---------------------------------------------------------------------------------
+
+def good_entries(build) -> dict:
+    return {
+        "Ravkit.exe": build.ravkit_exe.read_bytes(),
+        "readme.txt": b"new readme\n",
+        ".config": b"dot files are copied like any other\n",
+        "data/": None,
+        "data/maps/a.map": os.urandom(400_000),
+        "新建文件夹/说明.txt": "中文名字的文件".encode("gbk"),
+        ".cache/secret.bin": b"never copied",
+        "empty/": None,
+    }
+
+
+def assert_installed(program: ProgramFolder, entries: dict) -> None:
+    for name, content in entries.items():
+        target = program.root / name
+        if name.startswith(".cache/"):
+            continue
+        if content is None:
+            assert target.is_dir(), name
+        else:
+            assert target.read_bytes() == content, name
+    assert (program.root / ".cache").is_dir()
+    assert not any((program.root / ".cache").iterdir()), "a dot folder is created empty"
+    assert (program.root / "data" / "old.dat").exists(), "files the archive does not hold stay"
+    assert not program.download_file.exists(), "temp1.zip is deleted"
+
+
+def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, probe, build, program, http,
+                                                                           private_key, tmp_path):
+    entries = good_entries(build)
+    archive = tmp_path / "update.zip"
+    archive.write_bytes(make_zip(entries))
+    data = archive.read_bytes()
+    # Slow enough to watch: a pause before the body, then pieces over a few seconds; the signature
+    # answers late so that the end of the download can be seen before the install.
+    http.serve("/update.zip", data, delay_body=2.5, chunk=64 * 1024, chunk_delay=0.45)
+    http.serve("/update.zip.sig", sign(archive, private_key), delay_headers=3.0)
+    # Left by an earlier update: the unpack folder is emptied first, so it is never copied again.
+    program.unpack_folder.mkdir()
+    (program.unpack_folder / "stale.txt").write_bytes(b"from an earlier update")
+
+    process = start_updater(wine, program, items(http.url("/update.zip")))
+    window = updater_window(probe, process)
+    updater_pid = process.winpid()
+    assert window["rect"][2:] == [538, 222]
+    assert window["rect"][:2] == [(1024 - 538) // 2, (768 - 222) // 2]
+
+    seen = {"started": False, "progress": False, "ended": False}
+    speeds, progress_values = [], []
+    deadline = time.monotonic() + 60
+    while process.alive() and time.monotonic() < deadline and not all(seen.values()):
+        state = window_state(probe, window["hwnd"])
+        if not state or ROW_OPERATION not in state:
+            continue
+        operation, progress, speed = state[ROW_OPERATION], state[ROW_PROGRESS], state[ROW_SPEED]
+        log = state[LOG_ID]["text"]
+        if operation["visible"] and operation["text"] == "下载开始":
+            seen["started"] = True
+            assert state[ROW_NAME]["text"] == TITLE
+            assert state[ROW_SIZE]["text"] == size_text(len(data))
+            assert not progress["visible"]
+            assert log.startswith("执行下载任务1" + LOG_STARTED)
+        if progress["visible"] and speed["text"]:
+            seen["progress"] = True
+            assert not operation["visible"]
+            speeds.append(speed["text"])
+            assert LOG_DATA in log
+        if operation["visible"] and operation["text"] == "下载结束":
+            seen["ended"] = True
+            assert not progress["visible"] and speed["text"] == ""
+            assert log.endswith(LOG_ENDED)
+    assert seen == {"started": True, "progress": True, "ended": True}, (seen, speeds)
+    assert all(re.fullmatch(r"\d+\.\d\dKB/s", s) for s in speeds), speeds
+
+    assert process.wait(30) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert_installed(program, entries)
+    assert not (program.root / "stale.txt").exists()
+
+    paths = [r.path for r in http.requests]
+    assert paths == ["/update.zip", "/update.zip.sig"]
+    first = http.requests[0]
+    assert first.header("range") is None
+    assert first.header("pragma") == "no-cache"
+
+
+def test_the_row_is_copied_from_the_hidden_templates(wine, probe, program, http, private_key, tmp_path):
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(make_zip({"a.txt": b"a"}))
+    http.serve("/u.zip", archive.read_bytes(), delay_body=30)  # stays at "下载开始"
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    window = updater_window(probe, process)
+    state = poll(lambda: (lambda s: s if s and s.get(ROW_OPERATION, {}).get("visible") else None)(
+        window_state(probe, window["hwnd"])), 15, 0.3)
+    assert state, "no task row"
+    templates = {108: ROW_NAME, 109: ROW_SIZE, 110: ROW_PROGRESS, 111: ROW_SPEED, 112: ROW_OPERATION}
+    for template, copy in templates.items():
+        assert not state[template]["visible"]
+        assert state[copy]["class"] == state[template]["class"]
+        assert state[copy]["rect"] == state[template]["rect"]
+    assert not state[113]["visible"] and state[ROW_SEPARATOR]["visible"]
+    assert state[ROW_SEPARATOR]["rect"][1] == state[ROW_NAME]["rect"][1] + state[ROW_NAME]["rect"][3] + 2
+    headers = [state[i]["text"] for i in range(103, 108)]
+    assert headers == ["任务名称", "任务大小", "下载进度", "下载速度", "相关操作"]
+    assert state[114]["text"] == "反馈" and not state[114]["visible"]
+    assert state[LOG_ID]["class"].lower() == "edit"
+    close_and_cancel(probe, process, window["hwnd"])
+
+
+# -- the command line -----------------------------------------------------------------------------
+
+@pytest.mark.parametrize("args", [
+    pytest.param(items("http://127.0.0.1:9/u.zip")[:5], id="five-items"),
+    pytest.param(items("http://127.0.0.1:9/u.zip", token="调用凭芝"), id="token-one-byte-changed"),
+    pytest.param(items("http://127.0.0.1:9/u.zip", token="调用凭证X"), id="token-longer"),
+    pytest.param(items("http://127.0.0.1:9/u.zip")[1:] + ["x"], id="token-missing"),
+])
+def test_a_bad_command_line_is_refused(wine, probe, program, http, args):
+    args = [a.replace("http://127.0.0.1:9", f"http://127.0.0.1:{http.port}") for a in args]
+    process = start_updater(wine, program, args)
+    box = probe.dialog("信息：", pid=process.winpid(), timeout_ms=15000)
+    assert box["text"] == "程序调用参数错误！"
+    assert box["icon"]
+    assert box["buttons"] == [OK_BUTTON]
+    assert probe.maybe("find-window", "--title", WINDOW_TITLE, "--pid", process.winpid(), "--timeout", 0) is None
+    probe.answer("信息：", OK_BUTTON, pid=process.winpid())
+    assert process.wait(15) == 0
+    assert http.requests == []
+    assert not (program.root / "升级文件" / "升级文件").exists()
+
+
+def test_a_quoted_url_with_spaces_is_one_item(wine, probe, program, http, private_key, tmp_path):
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(make_zip({"readme.txt": b"from a folder with spaces\n"}))
+    http.serve("/new files/u.zip", archive.read_bytes())
+    http.serve("/new files/u.zip.sig", sign(archive, private_key))
+    # Wine quotes an argument that holds a space: the Updater sees "http://.../new files/u.zip".
+    process = start_updater(wine, program, items(http.url("/new files/u.zip")))
+    updater_pid = process.winpid()
+    assert process.wait(30) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert (program.root / "readme.txt").read_bytes() == b"from a folder with spaces\n"
+    assert [r.path for r in http.requests] == ["/new files/u.zip", "/new files/u.zip.sig"]
+
+
+def test_a_program_folder_with_spaces_works_when_quoted(wine, probe, build, http, private_key, tmp_path):
+    program = _program_folder(build, tmp_path / "My Games" / "红警 Ravkit")
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(make_zip({"data/new.dat": b"new"}))
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    assert process.wait(30) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert (program.root / "data" / "new.dat").read_bytes() == b"new"
+
+
+# -- resuming -------------------------------------------------------------------------------------
+
+@pytest.mark.parametrize("behaviour", [
+    pytest.param({"drop_after": 150_000, "drop_times": 1}, id="dropped-once-resumed"),
+    pytest.param({"drop_after": 150_000, "drop_times": 1, "drop_reset": True}, id="reset-once-resumed"),
+    pytest.param({"drop_after": 150_000, "drop_times": 1, "ranges": False}, id="dropped-once-no-ranges"),
+    pytest.param({"no_length": True}, id="no-content-length"),
+])
+def test_a_download_that_needs_a_second_try_installs_the_whole_archive(wine, probe, program, http, private_key,
+                                                                       tmp_path, behaviour):
+    payload = os.urandom(500_000)
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(make_zip({"data/big.bin": payload}))
+    http.serve("/u.zip", archive.read_bytes(), **behaviour)
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    assert process.wait(40) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert (program.root / "data" / "big.bin").read_bytes() == payload
+    downloads = http.requests_for("/u.zip")
+    if "drop_after" in behaviour:
+        assert len(downloads) == 2
+        assert downloads[0].header("range") is None
+        assert downloads[1].header("range") is not None
+        offset = int(re.fullmatch(r"bytes=(\d+)-", downloads[1].header("range")).group(1))
+        assert 0 < offset <= 150_000
+
+
+# -- hostile and broken updates: the program folder stays exactly as it was -----------------------
+
+def _archive(tmp_path: Path, entries: dict) -> Path:
+    path = tmp_path / "u.zip"
+    path.write_bytes(make_zip(entries))
+    return path
+
+
+def _failed_download(wine, probe, program, process) -> None:
+    """A download that fails shows the failure in the log; the user then closes the window."""
+    window = updater_window(probe, process)
+    log = wait_for_log(probe, window["hwnd"], LOG_FAILED)
+    assert LOG_ENDED not in log
+    close_and_cancel(probe, process, window["hwnd"])
+    assert no_program_started(wine)
+
+
+def _refused_install(wine, probe, program, process, message: str) -> None:
+    """An install that is refused says so once, then starts the untouched program and ends."""
+    updater_pid = process.winpid()
+    box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=30000)
+    assert box["text"] == message
+    window = updater_window(probe, process)
+    state = window_state(probe, window["hwnd"])
+    assert state[ROW_OPERATION]["text"] == "下载结束" and LOG_ENDED in state[LOG_ID]["text"]
+    probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
+    assert process.wait(20) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert not program.download_file.exists()
+
+
+def hostile_dropped_every_time(http, tmp_path, key):
+    # Every answer breaks off, and the server never resumes: each try starts again from 0.
+    archive = _archive(tmp_path, {"readme.txt": os.urandom(300_000)})
+    http.serve("/u.zip", archive.read_bytes(), drop_after=100_000, ranges=False)
+    http.serve("/u.zip.sig", sign(archive, key))
+    return "failed"
+
+
+def hostile_404_page(http, tmp_path, key):
+    http.serve("/u.zip", status=404, body=b"<html><body>404 Not Found</body></html>")
+    http.serve("/u.zip.sig", status=404, body=b"<html><body>404 Not Found</body></html>")
+    return "failed"
+
+
+def hostile_500_page(http, tmp_path, key):
+    http.serve("/u.zip", status=500, body=b"<html><body>500 Internal Server Error</body></html>")
+    return "failed"
+
+
+def hostile_corrupt_zip(http, tmp_path, key):
+    data = bytearray(make_zip({"readme.txt": os.urandom(50_000), "data/new.dat": b"new" * 1000}))
+    data[200:260] = b"\x00" * 60  # inside the first entry's compressed data
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(bytes(data))
+    http.serve("/u.zip", bytes(data))
+    http.serve("/u.zip.sig", sign(archive, key))  # signed as it is: the unpacking must catch it
+    return UNPACK_REFUSED
+
+
+def hostile_not_a_zip(http, tmp_path, key):
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(b"<html><body>this is not an archive</body></html>")
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_zip_slip(http, tmp_path, key):
+    archive = _archive(tmp_path, {
+        "readme.txt": b"harmless first entry",
+        "../evil.txt": b"outside the unpack folder",
+        "..\\..\\evil.txt": b"outside the program folder",
+        "data/../../../evil.txt": b"outside",
+        "C:/evil.txt": b"drive letter",
+        "/evil-absolute.txt": b"absolute",
+    })
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_missing_signature(http, tmp_path, key):
+    archive = _archive(tmp_path, {"readme.txt": b"unsigned"})
+    http.serve("/u.zip", archive.read_bytes())
+    return SIGNATURE_REFUSED
+
+
+def hostile_wrong_signature(http, tmp_path, key):
+    other = tmp_path / "other-keys"
+    subprocess.run([str(MAKE_KEYS), str(other)], check=True, stdout=subprocess.DEVNULL)
+    archive = _archive(tmp_path, {"readme.txt": b"signed by someone else"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, other / "private.pem"))
+    return SIGNATURE_REFUSED
+
+
+def hostile_changed_after_signing(http, tmp_path, key):
+    archive = _archive(tmp_path, {"readme.txt": b"signed, then changed"})
+    signature = sign(archive, key)
+    data = archive.read_bytes().replace(b"signed, then changed", b"signed, then CHANGED")
+    http.serve("/u.zip", data)
+    http.serve("/u.zip.sig", signature)
+    return SIGNATURE_REFUSED
+
+
+def hostile_garbage_signature(http, tmp_path, key):
+    archive = _archive(tmp_path, {"readme.txt": b"garbage signature"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", b"<html>not a signature</html>")
+    return SIGNATURE_REFUSED
+
+
+def hostile_signature_error_page(http, tmp_path, key):
+    archive = _archive(tmp_path, {"readme.txt": b"signature behind an error page"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key), status=500)
+    return SIGNATURE_REFUSED
+
+
+HOSTILE = [
+    hostile_dropped_every_time, hostile_404_page, hostile_500_page, hostile_corrupt_zip, hostile_not_a_zip,
+    hostile_zip_slip, hostile_missing_signature, hostile_wrong_signature, hostile_changed_after_signing,
+    hostile_garbage_signature, hostile_signature_error_page,
+]
+
+
+@pytest.mark.parametrize("case", HOSTILE, ids=[f.__name__.removeprefix("hostile_") for f in HOSTILE])
+def test_a_hostile_update_leaves_the_program_folder_untouched(wine, probe, program, http, private_key, tmp_path,
+                                                             case: Callable):
+    (program.unpack_folder / "left over").mkdir(parents=True)
+    (program.unpack_folder / "left over" / "old.txt").write_bytes(b"from an earlier update")
+    before = program.fingerprint()
+    outcome = case(http, tmp_path, private_key)
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    if outcome == "failed":
+        _failed_download(wine, probe, program, process)
+        if program.download_file.exists():
+            assert b"<html>" not in program.download_file.read_bytes(), "an error page was kept as the archive"
+    else:
+        _refused_install(wine, probe, program, process, outcome)
+        left = sorted(p.relative_to(program.unpack_folder).as_posix() for p in program.unpack_folder.rglob("*"))
+        if outcome == SIGNATURE_REFUSED:
+            assert left == ["left over", "left over/old.txt"], "nothing is unpacked before the signature holds"
+        else:
+            assert left == [], "a failed unpack leaves nothing behind"
+    assert program.fingerprint() == before
+    for outside in (program.root / "evil.txt", program.root.parent / "evil.txt", program.root.parent.parent / "evil.txt"):
+        assert not outside.exists(), outside
+    if case is hostile_dropped_every_time:
+        downloads = http.requests_for("/u.zip")
+        assert len(downloads) == 5 and all(r.header("range") for r in downloads[1:])
+
+
+def test_a_build_without_a_key_installs_nothing(wine, probe, build, http, private_key, tmp_path):
+    program = _program_folder(build, tmp_path / "游戏", updater=build.root / "updater" / "update_nokey.exe")
+    before = program.fingerprint()
+    archive = _archive(tmp_path, {"readme.txt": b"properly signed"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    _refused_install(wine, probe, program, process, SIGNATURE_REFUSED)
+    assert program.fingerprint() == before
+
+
+# -- closing during a download --------------------------------------------------------------------
+
+def test_closing_during_a_download_asks_ok_goes_on_and_cancel_stops(wine, probe, program, http, private_key,
+                                                                    tmp_path):
+    archive = _archive(tmp_path, {"big.bin": os.urandom(2_000_000)})
+    http.serve("/u.zip", archive.read_bytes(), chunk=16 * 1024, chunk_delay=0.25)
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    before = program.fingerprint()
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    window = updater_window(probe, process)
+    pid = process.winpid()
+    wait_for_log(probe, window["hwnd"], LOG_DATA)
+
+    probe("key", 27, "--hwnd", window["hwnd"])  # Esc asks to close, like the close button
+    box = probe.dialog("提示信息", pid=pid, timeout_ms=10000)
+    assert box["text"] == "请等待下载完成..."
+    assert box["icon"] and box["buttons"] == [OK_BUTTON, CANCEL_BUTTON]
+    assert not probe.window(WINDOW_TITLE, pid=pid)["enabled"], "the question is task-modal"
+    probe.answer("提示信息", OK_BUTTON, pid=pid)
+    count = log_text(probe, window["hwnd"]).count(LOG_DATA)
+    assert poll(lambda: log_text(probe, window["hwnd"]).count(LOG_DATA) > count, 10, 0.5), "the download went on"
+    assert process.alive()
+
+    close_and_cancel(probe, process, window["hwnd"])
+    assert no_program_started(wine)
+    assert program.fingerprint() == before
+    assert len(http.requests_for("/u.zip.sig")) == 0
