@@ -1,6 +1,7 @@
 # Every compiler-specific flag of the project lives here.
 option(RAVKIT_WERROR "Treat warnings as errors" ON)
 option(RAVKIT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer (native only)" OFF)
+option(RAVKIT_FUZZ "Build the libFuzzer targets (clang, native only)" OFF)
 
 function(ravkit_flags target)
   if(MSVC)
@@ -10,9 +11,15 @@ function(ravkit_flags target)
       target_compile_options(${target} PRIVATE /WX)
     endif()
   else()
-    target_compile_options(${target} PRIVATE
-      -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
-      $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8 -fexec-charset=GBK>)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8 -fexec-charset=GBK>)
+    endif()
+    # clang (the fuzz build) only stores literals as UTF-8; the fuzz targets account for that.
+    if(RAVKIT_FUZZ AND NOT WIN32)
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+      target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    endif()
     if(RAVKIT_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -1,0 +1,23 @@
+// Inputs the fuzz targets found, kept as cases so the faults stay fixed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "updater/ZipEntryPath.h"
+
+namespace ravkit::updater {
+namespace {
+
+TEST(FuzzFindings, ALeadByteDoesNotHideAColonOrSeparatorFromTheZipPathRule) {
+  // 0xA4 followed by ':' is no GBK character: Windows reads the ':' and the name must be refused.
+  EXPECT_FALSE(SafeZipEntryPath(std::string("\xA4:\\Sw\xC1sd", 8)));
+  // 0xA4 before '/' stands alone, so the '/' separates and the ".." component is seen.
+  EXPECT_FALSE(SafeZipEntryPath(std::string("\xA4/..\\evil.exe")));
+  // A real character whose trail byte is 0x5C stays one character.
+  const auto kept = SafeZipEntryPath(std::string("\xD5\x5C.txt"));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->relativePath, std::string("\xD5\x5C.txt"));
+}
+
+}  // namespace
+}  // namespace ravkit::updater
