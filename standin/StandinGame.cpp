@@ -5,6 +5,8 @@
 //
 // Command line (all optional):
 //   --menu              start with the pointer at 0xA1E0C4 cleared, as a game sitting in its menu
+//   --blank-code        fill both patch ranges with int3 bytes instead of the original code, so
+//                       that every byte a pass writes shows, also when it equals the original
 //   --money N           starting money (default 1000)
 //   --power N           starting power (default 200)
 //   --move-after MS     move the record to a newly allocated address MS milliseconds after start
@@ -40,6 +42,7 @@ constexpr UINT kRefreshMs = 200;
 
 struct Options {
   bool menu = false;
+  bool blankCode = false;
   int32_t money = 1000;
   int32_t power = 200;
   int moveAfterMs = -1;
@@ -116,7 +119,7 @@ bool PlaceCode(uint32_t site, const unsigned char* bytes, uint32_t length) {
   if (!Owns(page, 0x1000)) return false;
   auto* p = reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(page));
   std::memset(p, 0xCC, 0x1000);
-  std::memcpy(p + (site - page), bytes, length);
+  if (!g_options.blankCode) std::memcpy(p + (site - page), bytes, length);
   DWORD old = 0;
   return ::VirtualProtect(p, 0x1000, PAGE_EXECUTE_READ, &old) != 0;
 }
@@ -127,6 +130,8 @@ void ParseOptions() {
     const char* next = i + 1 < __argc ? __argv[i + 1] : nullptr;
     if (std::strcmp(a, "--menu") == 0) {
       g_options.menu = true;
+    } else if (std::strcmp(a, "--blank-code") == 0) {
+      g_options.blankCode = true;
     } else if (next != nullptr && std::strcmp(a, "--money") == 0) {
       g_options.money = static_cast<int32_t>(std::strtol(next, nullptr, 10)), ++i;
     } else if (next != nullptr && std::strcmp(a, "--power") == 0) {

@@ -1,0 +1,233 @@
+"""The game attachment and watch as a user meets them, against the real stand-in game under Wine:
+the status line, the restart notice, which process is attached (proven by a patch written into
+it), and the memory primitives themselves through game_check.exe."""
+from __future__ import annotations
+
+import json
+import subprocess
+import time
+
+import pytest
+
+from harness import poll
+
+STATUS_ID = 106
+FAST_BUILD_ID = 103
+GAME_NAME = "红警2共和国之辉"
+NOT_RUNNING = "红警2共和国之辉未运行"
+NOTICE_TITLE = "游戏辅助提示"
+NOTICE_TEXT = "由于红警2共和国之辉已重启，请重新选择需要的辅助"
+
+FAST_BUILD_AT = 0x4B8E87
+FAST_BUILD_ORIGINAL = bytes.fromhex("89 56 24 A1 4C 89 A2 00 8B 54 24")
+FAST_BUILD_ON = bytes.fromhex("C7 46 24 36 00 00 00 90 8B 54 24")
+
+# Longer than one compare period (2000 ms) plus slack: what has not happened by then never will.
+QUIET = 4.5
+
+
+def status(probe, window) -> dict:
+    return next(c for c in probe.controls(window["hwnd"]) if c["id"] == STATUS_ID)
+
+
+def text_colour(wine, label: dict) -> str | None:
+    """'blue' or 'red' when the label's text is drawn in that colour, read from the screen."""
+    x, y, w, h = label["screen"]
+    out = subprocess.run(["import", "-display", wine.env["DISPLAY"], "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
+                          "txt:-"], capture_output=True, text=True, timeout=30, check=True).stdout
+    blue = red = 0
+    for line in out.splitlines()[1:]:
+        try:
+            rgb = line.split("(", 1)[1].split(")", 1)[0].split(",")[:3]
+            r, g, b = (int(float(v)) for v in rgb)
+        except (IndexError, ValueError):
+            continue
+        if b > 150 and r < 90 and g < 90:
+            blue += 1
+        elif r > 150 and g < 90 and b < 90:
+            red += 1
+    if blue > 10 and red == 0:
+        return "blue"
+    if red > 10 and blue == 0:
+        return "red"
+    return None
+
+
+def wait_status(wine, probe, window, text: str, colour: str | None, timeout: float = 6) -> dict:
+    """Waits for the status text and, unless colour is None (the notice may cover the line), its
+    colour on the screen."""
+    def seen():
+        label = status(probe, window)
+        if label["text"] != text:
+            return None
+        return label if colour is None or text_colour(wine, label) == colour else None
+    label = poll(seen, timeout, 0.2)
+    assert label, f"status line never read {colour} {text!r}: {status(probe, window)}"
+    return label
+
+
+def expect_notice(probe, ravkit, timeout_ms: int = 6000) -> None:
+    box = probe.dialog(NOTICE_TITLE, pid=ravkit.winpid(), timeout_ms=timeout_ms)
+    assert box["text"] == NOTICE_TEXT
+    assert box["icon"], "the exclamation icon"
+    assert box["buttons"] == ["确定"]
+    assert box["owner"] == 0
+    assert box["main_enabled"] is False, "task-modal: the main window is disabled meanwhile"
+    probe.answer(NOTICE_TITLE, "确定", pid=ravkit.winpid())
+
+
+def no_notice(probe, ravkit, seconds: float = QUIET) -> bool:
+    return probe.maybe("dialog", "--title", NOTICE_TITLE, "--pid", ravkit.winpid(),
+                       "--timeout", int(seconds * 1000)) is None
+
+
+def fast_build_bytes(probe, game) -> bytes:
+    return probe.read_mem(game.winpid(), FAST_BUILD_AT, len(FAST_BUILD_ON))
+
+
+def toggle_fast_build(probe, window) -> int:
+    """Clicks "快速建造" (BM_CLICK, which the button handles as a full click); returns its checked
+    state afterwards."""
+    def state() -> int:
+        return next(c for c in probe.controls(window["hwnd"]) if c["id"] == FAST_BUILD_ID)["checked"]
+    before = state()
+    probe("answer", "--title", "Ravkit", "--class", "RavkitMainWindow", "--pid", window["pid"],
+          "--button", "快速建造", "--timeout", 300)
+    assert poll(lambda: state() != before, 5, 0.1), "the box did not toggle"
+    return state()
+
+
+def prove_attached(probe, window, attached, others=()) -> None:
+    """A patch click lands in `attached` and in no other game."""
+    before = {g.winpid(): fast_build_bytes(probe, g) for g in others}
+    state = toggle_fast_build(probe, window)
+    expected = FAST_BUILD_ON if state == 1 else FAST_BUILD_ORIGINAL
+    assert poll(lambda: fast_build_bytes(probe, attached) == expected, 5, 0.1), fast_build_bytes(probe, attached).hex()
+    for g in others:
+        assert fast_build_bytes(probe, g) == before[g.winpid()], f"{g} was written"
+
+
+@pytest.fixture
+def ravkit_started(start_ravkit, ravkit_dir, main_window):
+    def start():
+        process = start_ravkit(ravkit_dir)
+        return process, main_window(process)
+    return start
+
+
+def test_game_running_at_start_is_blue_at_once_and_never_noticed(start_game, ravkit_started, probe, wine):
+    game = start_game()
+    game.winpid()
+    ravkit, window = ravkit_started()
+    lines = probe("find-window", "--title", "Ravkit", "--class", "RavkitMainWindow", "--pid", ravkit.winpid(),
+                  "--controls")
+    first = next(c for c in lines[1:] if c["id"] == STATUS_ID)
+    assert first["text"] == GAME_NAME, "shown by the start-up attachment, before any watch tick"
+    wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
+    # Attached at start-up, compare timer stopped: no compare tick ever re-attaches or notices.
+    assert no_notice(probe, ravkit)
+    wait_status(wine, probe, window, GAME_NAME, "blue", timeout=1)
+    prove_attached(probe, window, game)
+
+
+def test_game_absent_is_blank_then_red_and_a_later_game_is_attached_with_notice(start_game, ravkit_started, probe,
+                                                                                 wine):
+    ravkit, window = ravkit_started()
+    lines = probe("find-window", "--title", "Ravkit", "--class", "RavkitMainWindow", "--pid", ravkit.winpid(),
+                  "--controls")
+    assert next(c for c in lines[1:] if c["id"] == STATUS_ID)["text"] == "", "blank until the first watch tick"
+    wait_status(wine, probe, window, NOT_RUNNING, "red", timeout=4)
+    # Red stays while the game is away, without a notice.
+    assert no_notice(probe, ravkit, 2.5)
+    wait_status(wine, probe, window, NOT_RUNNING, "red", timeout=1)
+
+    game = start_game()
+    game.winpid()
+    wait_status(wine, probe, window, GAME_NAME, None, timeout=5)
+    expect_notice(probe, ravkit)
+    wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
+    prove_attached(probe, window, game)
+    assert no_notice(probe, ravkit, 2.5), "one re-attachment, one notice"
+
+
+def test_every_restart_turns_red_then_blue_and_is_noticed_again(start_game, ravkit_started, probe, wine):
+    game = start_game()
+    game.winpid()
+    ravkit, window = ravkit_started()
+    wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
+    for _ in range(2):
+        game.kill()
+        wait_status(wine, probe, window, NOT_RUNNING, "red", timeout=5)
+        game = start_game()
+        game.winpid()
+        wait_status(wine, probe, window, GAME_NAME, None, timeout=5)
+        expect_notice(probe, ravkit)
+        wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
+        prove_attached(probe, window, game)
+    assert ravkit.alive()
+
+
+def test_a_process_named_game_exe_in_lower_case_is_neither_watched_nor_attached(start_game, ravkit_started, probe,
+                                                                                wine):
+    lower = start_game("game.exe")
+    lower.winpid()
+    ravkit, window = ravkit_started()
+    wait_status(wine, probe, window, NOT_RUNNING, "red", timeout=4)
+    assert no_notice(probe, ravkit)
+    wait_status(wine, probe, window, NOT_RUNNING, "red", timeout=1)
+    assert toggle_fast_build(probe, window) == 1
+    time.sleep(0.5)
+    assert fast_build_bytes(probe, lower) == FAST_BUILD_ORIGINAL, "nothing written into game.exe"
+
+
+def test_two_games_at_once_the_first_in_snapshot_order_is_attached(start_game, ravkit_started, probe, wine):
+    first = start_game()
+    first.winpid()
+    second = start_game()
+    second.winpid()
+    order = [p["pid"] for p in probe("processes") if p["name"] == "Game.exe"]
+    attached, other = (first, second) if order.index(first.winpid()) < order.index(second.winpid()) else (second, first)
+    ravkit, window = ravkit_started()
+    wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
+    prove_attached(probe, window, attached, others=[other])
+    # The watch sees the game as long as either runs; the attached one's end goes unnoticed.
+    attached.kill()
+    assert no_notice(probe, ravkit)
+    wait_status(wine, probe, window, GAME_NAME, "blue", timeout=1)
+
+
+def test_memory_primitives_under_wine(build, wine, start_game):
+    check = build.helper_exe("game_check")
+
+    def run(*args) -> list[dict]:
+        p = wine.start(check, args)
+        assert p.wait(30) == 0, p.stderr()
+        return [json.loads(line) for line in p.stdout().splitlines() if line.startswith("{")]
+
+    texts = ["A1E0C4", "52D0", "4E3A3E", "24C", "0x24C", "0X24C", "a1e0c4", "4e3a3E", "zz", "12zz", "0x"]
+    values = {line["text"]: line["value"] for line in run("hex", *texts)}
+    assert values == {"A1E0C4": 10608836, "52D0": 21200, "4E3A3E": 5126718, "24C": 588, "0x24C": 588,
+                      "0X24C": 0, "a1e0c4": 10608836, "4e3a3E": 5126718, "zz": 0, "12zz": 18, "0x": 0}
+
+    for line in run("truncate"):
+        assert line["results"] == [2, -2, 2, -2, 4294967295], line
+        assert line["mode_kept"], line
+
+    game = start_game()
+    pid = game.winpid()
+    (listed,) = run("processes")
+    assert listed["game_running"] is True
+    assert any(r["pid"] == pid and r["name"] == "Game.exe" for r in listed["records"])
+    assert 0 < listed["count"] <= 1024
+
+    pointer = run("read", pid, "A1E0C4")[0]
+    assert pointer["handle"] != 0 and pointer["value"] > 0
+    assert run("read", 0, "A1E0C4")[0]["value"] == -1, "handle 0"
+    assert run("read", pid, "10")[0]["value"] == -1, "an address not mapped in the game"
+    assert run("write", pid, "4E3A3E", -1)[0]["ok"] is True, "execute-read code page"
+    assert run("read", pid, "4E3A3E")[0]["value"] == -1, "0xFFFFFFFF reads like a failure"
+    assert run("write", 0, "4E3A42", 1)[0]["ok"] is False
+    assert run("write", pid, "10", 1)[0]["ok"] is False
+    game.kill()
+    (after,) = run("processes")
+    assert after["game_running"] is False
