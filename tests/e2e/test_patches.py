@@ -1,0 +1,122 @@
+"""The two code patches, read back from the stand-in game's memory: the exact bytes after on and off
+passes (also an off pass into a game that never had the on values), nothing outside the ranges,
+and a click without a game that changes only the box."""
+from __future__ import annotations
+
+import time
+
+import pytest
+
+from harness import poll
+
+POWER_LOAD = ("电力负载为0", 102, 0x4E3A3E,
+              bytes.fromhex("C7 86 D4 52 00 00 00 00 00 00 90 90 90 90 90 90 75 11"),
+              bytes.fromhex("C7 86 D4 52 00 00 66 8B 01 66 90 90 90 90 90 90 75 11"))
+FAST_BUILD = ("快速建造", 103, 0x4B8E87,
+              bytes.fromhex("C7 46 24 36 00 00 00 90 8B 54 24"),
+              bytes.fromhex("89 56 24 A1 4C 89 A2 00 8B 54 24"))
+# The stand-in started with --blank-code holds int3 bytes on both code pages instead of the
+# original code, so every byte a pass writes shows.
+BLANK = 0xCC
+MARGIN = 4  # bytes read on each side of a range
+
+
+def box_state(probe, window, box_id: int) -> int:
+    return next(c for c in probe.controls(window["hwnd"]) if c["id"] == box_id)["checked"]
+
+
+def click_box(probe, window, caption: str, box_id: int) -> int:
+    """A full click of the check box (BM_CLICK); returns its state afterwards."""
+    before = box_state(probe, window, box_id)
+    probe("answer", "--title", "Ravkit", "--class", "RavkitMainWindow", "--pid", window["pid"],
+          "--button", caption, "--timeout", 300)
+    assert poll(lambda: box_state(probe, window, box_id) != before, 5, 0.1), f"{caption} did not toggle"
+    return box_state(probe, window, box_id)
+
+
+def around(probe, game, patch) -> bytes:
+    _, _, address, on, _ = patch
+    return probe.read_mem(game.winpid(), address - MARGIN, len(on) + 2 * MARGIN)
+
+
+def framed(body: bytes) -> bytes:
+    return bytes([BLANK] * MARGIN) + body + bytes([BLANK] * MARGIN)
+
+
+def wait_bytes(probe, game, patch, expected: bytes) -> None:
+    got = poll(lambda: around(probe, game, patch) == expected, 5, 0.1)
+    assert got, f"{patch[0]}: {around(probe, game, patch).hex(' ')} != {expected.hex(' ')}"
+
+
+@pytest.fixture
+def attached(start_game, start_ravkit, ravkit_dir, main_window, probe):
+    """A blank-code game and Ravkit attached to it at start-up."""
+    game = start_game(args=["--blank-code"])
+    game.winpid()
+    ravkit = start_ravkit(ravkit_dir)
+    window = main_window(ravkit)
+    assert around(probe, game, POWER_LOAD) == framed(bytes([BLANK] * 18))
+    return game, ravkit, window
+
+
+@pytest.mark.parametrize("patch, other", [(POWER_LOAD, FAST_BUILD), (FAST_BUILD, POWER_LOAD)],
+                         ids=["power-load", "fast-build"])
+def test_on_and_off_passes_write_the_exact_bytes_and_nothing_around(attached, probe, patch, other):
+    game, _, window = attached
+    caption, box_id, _, on, off = patch
+    untouched = around(probe, game, other)
+    for _ in range(2):
+        assert click_box(probe, window, caption, box_id) == 1
+        wait_bytes(probe, game, patch, framed(on))
+        assert click_box(probe, window, caption, box_id) == 0
+        wait_bytes(probe, game, patch, framed(off))
+    assert around(probe, game, other) == untouched, "the other patch's range is not touched"
+
+
+def test_both_patches_together_in_either_order(attached, probe):
+    game, _, window = attached
+    click_box(probe, window, FAST_BUILD[0], FAST_BUILD[1])
+    click_box(probe, window, POWER_LOAD[0], POWER_LOAD[1])
+    wait_bytes(probe, game, POWER_LOAD, framed(POWER_LOAD[3]))
+    wait_bytes(probe, game, FAST_BUILD, framed(FAST_BUILD[3]))
+
+
+def test_off_pass_first_into_a_restarted_game_writes_every_off_byte(start_game, start_ravkit, ravkit_dir,
+                                                                     main_window, probe):
+    first = start_game()
+    first.winpid()
+    ravkit = start_ravkit(ravkit_dir)
+    window = main_window(ravkit)
+    for caption, box_id, *_ in (POWER_LOAD, FAST_BUILD):
+        assert click_box(probe, window, caption, box_id) == 1
+    wait_bytes(probe, first, FAST_BUILD, framed(FAST_BUILD[3]))
+    wait_bytes(probe, first, POWER_LOAD, framed(POWER_LOAD[3]))
+
+    # The game restarts as a process that never had the on values; the boxes stay checked.
+    first.kill()
+    # Started again only once the watch has seen it gone; a quicker restart is never noticed.
+    assert poll(lambda: next(c for c in probe.controls(window["hwnd"]) if c["id"] == 106)["text"]
+                == "红警2共和国之辉未运行", 5, 0.2)
+    second = start_game(args=["--blank-code"])
+    second.winpid()
+    probe.dialog("游戏辅助提示", pid=ravkit.winpid(), timeout_ms=8000)
+    probe.answer("游戏辅助提示", "确定", pid=ravkit.winpid())
+    assert box_state(probe, window, POWER_LOAD[1]) == 1 and box_state(probe, window, FAST_BUILD[1]) == 1
+    time.sleep(0.5)
+    assert around(probe, second, POWER_LOAD) == framed(bytes([BLANK] * 18)), "nothing written on re-attachment"
+
+    for patch in (POWER_LOAD, FAST_BUILD):
+        assert click_box(probe, window, patch[0], patch[1]) == 0
+        wait_bytes(probe, second, patch, framed(patch[4]))
+
+
+def test_clicking_the_patch_boxes_without_a_game_changes_only_the_boxes(start_ravkit, ravkit_dir, main_window, probe):
+    ravkit = start_ravkit(ravkit_dir)
+    window = main_window(ravkit)
+    for caption, box_id, *_ in (POWER_LOAD, FAST_BUILD, POWER_LOAD):
+        click_box(probe, window, caption, box_id)
+    assert box_state(probe, window, POWER_LOAD[1]) == 0 and box_state(probe, window, FAST_BUILD[1]) == 1
+    time.sleep(0.5)
+    windows = probe("windows", "--pid", ravkit.winpid())
+    assert [w["class"] for w in windows] == ["RavkitMainWindow"], f"no message, no other window: {windows}"
+    assert ravkit.alive()
