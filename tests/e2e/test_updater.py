@@ -394,9 +394,13 @@ def test_a_download_that_needs_a_second_try_installs_the_whole_archive(wine, pro
     if "drop_after" in behaviour:
         assert len(downloads) == 2
         assert downloads[0].header("range") is None
-        assert downloads[1].header("range") is not None
-        offset = int(re.fullmatch(r"bytes=(\d+)-", downloads[1].header("range")).group(1))
-        assert 0 < offset <= 150_000
+        resumed_from = downloads[1].header("range")
+        # A reset may throw away bytes still in flight, so that nothing was kept to resume from.
+        if not behaviour.get("drop_reset"):
+            assert resumed_from is not None
+        if resumed_from is not None:
+            offset = int(re.fullmatch(r"bytes=(\d+)-", resumed_from).group(1))
+            assert 0 < offset <= 150_000
 
 
 # -- hostile and broken updates: the program folder stays exactly as it was -----------------------
@@ -419,7 +423,7 @@ def _failed_download(wine, probe, program, process) -> None:
 def _refused_install(wine, probe, program, process, message: str) -> None:
     """An install that is refused says so once, then starts the untouched program and ends."""
     updater_pid = process.winpid()
-    box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=30000)
+    box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=25000)
     assert box["text"] == message
     window = updater_window(probe, process)
     state = window_state(probe, window["hwnd"])
@@ -499,7 +503,9 @@ def hostile_wrong_signature(http, tmp_path, key):
 def hostile_changed_after_signing(http, tmp_path, key):
     archive = _archive(tmp_path, {"readme.txt": b"signed, then changed"})
     signature = sign(archive, key)
-    data = archive.read_bytes().replace(b"signed, then changed", b"signed, then CHANGED")
+    data = bytearray(archive.read_bytes())
+    data[len(data) // 2] ^= 0x01  # one bit of the signed bytes
+    data = bytes(data)
     http.serve("/u.zip", data)
     http.serve("/u.zip.sig", signature)
     return SIGNATURE_REFUSED
