@@ -1,0 +1,258 @@
+"""The money and power locks, read back from the stand-in game's memory: the input dialog, the
+first write about 2000 ms after the dialog closed, the values that hold and those that do not,
+unchecking and checking again, the shared base re-read by a click on either box, the lock that
+follows a restarted game, and clicks without a game."""
+from __future__ import annotations
+
+import os
+import struct
+import time
+from pathlib import Path
+
+import pytest
+
+from harness import poll
+
+POINTER = 0xA1E0C4
+MONEY, POWER = 0x24C, 0x52D0
+MONEY_BOX = ("金钱", 104, "金钱", "请输入金钱数")   # caption, id, dialog title, prompt
+POWER_BOX = ("电量", 105, "电力", "请输入电量")
+OK, CANCEL = "确认输入(&O)", "取消(&C)"
+STATUS_ID = 106
+SS_SUNKEN = 0x1000
+WS_EX_STATICEDGE = 0x20000
+BS_DEFPUSHBUTTON = 0x1
+# Longer than one lock period (2000 ms) plus slack: a write that has not come by then never will.
+QUIET = 4.5
+
+
+def read_i32(probe, game, address: int) -> int:
+    return struct.unpack("<i", probe.read_mem(game.winpid(), address, 4))[0]
+
+
+def record(probe, game) -> int:
+    return read_i32(probe, game, POINTER) & 0xFFFFFFFF
+
+
+def set_i32(probe, game, address: int, value: int) -> None:
+    probe.write_mem(game.winpid(), address, struct.pack("<i", value))
+
+
+def box_state(probe, window, box) -> int:
+    return next(c for c in probe.controls(window["hwnd"]) if c["id"] == box[1])["checked"]
+
+
+def click_box(probe, window, box) -> int:
+    """A full click of the check box (BM_CLICK); returns its state afterwards."""
+    before = box_state(probe, window, box)
+    probe("answer", "--title", "Ravkit", "--class", "RavkitMainWindow", "--pid", window["pid"],
+          "--button", box[0], "--timeout", 300)
+    assert poll(lambda: box_state(probe, window, box) != before, 5, 0.1), f"{box[0]} did not toggle"
+    return box_state(probe, window, box)
+
+
+def open_dialog(probe, window, box) -> dict:
+    """Checks the box and returns the input dialog it opened, with `edit` (its edit field's line)."""
+    assert click_box(probe, window, box) == 1
+    dialog = probe.dialog(box[2], pid=window["pid"], timeout_ms=5000)
+    dialog["edit"] = next(c for c in probe.controls(dialog["hwnd"]) if c["class"] == "Edit")
+    return dialog
+
+
+def edit_text(probe, dialog) -> str:
+    return next(c for c in probe.controls(dialog["hwnd"]) if c["class"] == "Edit")["text"]
+
+
+def close_dialog(probe, window, box, button: str) -> float:
+    """Presses the button; returns the time the dialog was seen closed."""
+    assert probe.answer(box[2], button, pid=window["pid"])["closed"]
+    return time.monotonic()
+
+
+def lock(probe, window, box, text: str | None) -> float:
+    """Checks the box and confirms `text` (typed over the preset by WM_SETTEXT), or cancels on None."""
+    dialog = open_dialog(probe, window, box)
+    if text is None:
+        return close_dialog(probe, window, box, CANCEL)
+    if text != "10000":
+        probe("set-text", dialog["edit"]["hwnd"], text)
+    return close_dialog(probe, window, box, OK)
+
+
+def stays(read, value: int, seconds: float = QUIET) -> bool:
+    """True when `read()` gives `value` all through `seconds`."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if read() != value:
+            return False
+        time.sleep(0.25)
+    return read() == value
+
+
+def becomes(read, value: int, seconds: float = 5) -> bool:
+    return bool(poll(lambda: read() == value, seconds, 0.1))
+
+
+@pytest.fixture
+def control_file(tmp_path: Path):
+    """A path the stand-in polls for one command; write(command) hands it over whole."""
+    path = tmp_path / "game-control.txt"
+
+    def write(command: str) -> None:
+        scratch = path.with_suffix(".new")
+        scratch.write_text(command, encoding="ascii")
+        os.replace(scratch, path)
+        assert poll(lambda: not path.exists(), 5, 0.05), "the game did not take the command"
+    write.path = path
+    return write
+
+
+@pytest.fixture
+def session(start_game, start_ravkit, ravkit_dir, main_window, wine, control_file):
+    """A stand-in game with money 1000 and power 200, and Ravkit attached to it at start-up."""
+    game = start_game(args=["--money", "1000", "--power", "200", "--control", wine.winpath(control_file.path)])
+    game.winpid()
+    ravkit = start_ravkit(ravkit_dir)
+    window = main_window(ravkit)
+    return game, ravkit, window
+
+
+def test_money_lock_dialog_and_the_first_write_about_2000ms_after_it_closed(session, probe):
+    game, ravkit, window = session
+    base = record(probe, game)
+    money = lambda: read_i32(probe, game, base + MONEY)  # noqa: E731
+    dialog = open_dialog(probe, window, MONEY_BOX)
+
+    assert dialog["title"] == "金钱"
+    assert dialog["buttons"] == [OK, CANCEL]
+    assert "请输入金钱数" in dialog["statics"]
+    assert dialog["owner"] == window["hwnd"] and dialog["main_enabled"] is False, "modal over the main window"
+    controls = probe.controls(dialog["hwnd"])
+    prompt = next(c for c in controls if c["class"] == "Static" and c["text"] == "请输入金钱数")
+    edit = dialog["edit"]
+    ok = next(c for c in controls if c["text"] == OK)
+    assert prompt["style"] & SS_SUNKEN or prompt["exstyle"] & WS_EX_STATICEDGE, "the prompt in a sunken frame"
+    assert prompt["rect"][1] < edit["rect"][1] < ok["rect"][1], "prompt on top, edit field below, buttons last"
+    assert ok["style"] & 0xF == BS_DEFPUSHBUTTON, "the default button"
+    assert edit["text"] == "10000"
+    assert probe.one("focus", dialog["hwnd"])["hwnd"] == edit["hwnd"], "the edit field has the focus"
+    screen = probe.one("screen")
+    x, y, w, h = dialog["rect"]
+    work = screen["work"]
+    assert abs(x + w / 2 - (work[0] + work[2] / 2)) <= 2 and abs(y + h / 2 - (work[1] + work[3] / 2)) <= 2, "centred"
+    assert money() == 1000, "nothing written while the dialog is open"
+
+    closed = close_dialog(probe, window, MONEY_BOX, OK)
+    assert box_state(probe, window, MONEY_BOX) == 1
+    # Not before the first period is over ...
+    assert stays(money, 1000, 1.2)
+    # ... and then every period.
+    assert becomes(money, 10000, 5)
+    assert time.monotonic() - closed >= 1.5
+    set_i32(probe, game, base + MONEY, 3)  # the game spends
+    assert becomes(money, 10000, 4)
+    assert read_i32(probe, game, base + POWER) == 200, "the power lock was never checked"
+
+
+def test_typed_characters_other_than_minus_and_digits_are_refused(session, probe):
+    game, _, window = session
+    base = record(probe, game)
+    dialog = open_dialog(probe, window, MONEY_BOX)
+    typed = [("7", "7"),      # the preset text was all selected: typing replaces it
+             ("A", "7"),      # refused
+             ("SPACE", "7"),  # refused
+             ("189", "7-"),   # the minus key
+             ("BACK", "7"),   # control keys work
+             ("5", "75")]
+    for key, expected in typed:
+        probe("key", key, "--hwnd", dialog["hwnd"])
+        assert poll(lambda: edit_text(probe, dialog) == expected, 3, 0.05), (key, edit_text(probe, dialog))
+    close_dialog(probe, window, MONEY_BOX, OK)
+    assert becomes(lambda: read_i32(probe, game, base + MONEY), 75, 5)
+
+
+def test_cancel_zero_and_negative_write_nothing_and_pasted_12abc_holds_12(session, probe):
+    game, _, window = session
+    base = record(probe, game)
+    money = lambda: read_i32(probe, game, base + MONEY)  # noqa: E731
+    lock(probe, window, MONEY_BOX, None)  # first check, cancelled: the value is still 0
+    assert box_state(probe, window, MONEY_BOX) == 1
+    for text in ("0", "-5", "", "abc"):
+        assert click_box(probe, window, MONEY_BOX) == 0
+        lock(probe, window, MONEY_BOX, text)
+        assert box_state(probe, window, MONEY_BOX) == 1, "checked-idle: the box stays checked"
+    assert stays(money, 1000)
+    assert not probe("windows", "--pid", window["pid"], "--class", "#32770"), "no message"
+
+    assert click_box(probe, window, MONEY_BOX) == 0
+    lock(probe, window, MONEY_BOX, "12abc")
+    assert becomes(money, 12, 5)
+
+
+def test_uncheck_stops_and_checking_again_with_cancel_resumes_the_previous_value(session, probe):
+    game, _, window = session
+    base = record(probe, game)
+    money = lambda: read_i32(probe, game, base + MONEY)  # noqa: E731
+    lock(probe, window, MONEY_BOX, "5000")
+    assert becomes(money, 5000, 5)
+    assert click_box(probe, window, MONEY_BOX) == 0
+    set_i32(probe, game, base + MONEY, 77)
+    assert stays(money, 77)
+
+    dialog = open_dialog(probe, window, MONEY_BOX)
+    assert dialog["edit"]["text"] == "10000", "the dialog always opens with 10000"
+    close_dialog(probe, window, MONEY_BOX, CANCEL)
+    assert becomes(money, 5000, 5)
+
+
+def test_a_click_on_the_power_box_moves_the_money_lock_to_the_new_base(session, probe, control_file):
+    game, _, window = session
+    old = record(probe, game)
+    lock(probe, window, MONEY_BOX, "10000")
+    assert becomes(lambda: read_i32(probe, game, old + MONEY), 10000, 5)
+
+    control_file("move")  # the game moves its record and releases the old one
+    new = record(probe, game)
+    assert new not in (0, old)
+    set_i32(probe, game, new + MONEY, 1)
+    assert stays(lambda: read_i32(probe, game, new + MONEY), 1), "the money lock still aims at the old base"
+
+    lock(probe, window, POWER_BOX, "8888")
+    assert becomes(lambda: read_i32(probe, game, new + MONEY), 10000, 5)
+    assert becomes(lambda: read_i32(probe, game, new + POWER), 8888, 5)
+
+
+def test_a_running_lock_follows_the_game_to_its_new_process(start_game, session, probe, wine, control_file):
+    game, ravkit, window = session
+    lock(probe, window, MONEY_BOX, "10000")
+    assert becomes(lambda: read_i32(probe, game, record(probe, game) + MONEY), 10000, 5)
+
+    game.kill()
+    assert poll(lambda: next(c for c in probe.controls(window["hwnd"]) if c["id"] == STATUS_ID)["text"]
+                == "红警2共和国之辉未运行", 5, 0.2)
+    # The new game sits in its menu: no record to aim at yet.
+    again = start_game(args=["--menu", "--money", "1000", "--control", wine.winpath(control_file.path)])
+    again.winpid()
+    probe.dialog("游戏辅助提示", pid=ravkit.winpid(), timeout_ms=8000)
+    probe.answer("游戏辅助提示", "确定", pid=ravkit.winpid())
+    time.sleep(QUIET)
+    control_file("enter")
+    base = record(probe, again)
+    assert base != 0
+    assert read_i32(probe, again, base + MONEY) == 1000, "nothing was written while the game was in its menu"
+    # Without any click, the lock finds the new record at its next tick and holds there.
+    assert becomes(lambda: read_i32(probe, again, base + MONEY), 10000, 5)
+    assert box_state(probe, window, MONEY_BOX) == 1
+
+
+def test_clicking_the_lock_boxes_without_a_game_changes_only_the_boxes(start_ravkit, ravkit_dir, main_window, probe):
+    ravkit = start_ravkit(ravkit_dir)
+    window = main_window(ravkit)
+    lock(probe, window, MONEY_BOX, "10000")
+    lock(probe, window, POWER_BOX, "10000")
+    time.sleep(QUIET)  # both lock timers tick and every write fails
+    assert box_state(probe, window, MONEY_BOX) == 1 and box_state(probe, window, POWER_BOX) == 1
+    windows = probe("windows", "--pid", ravkit.winpid())
+    assert [w["class"] for w in windows] == ["RavkitMainWindow"], f"no message, no other window: {windows}"
+    assert click_box(probe, window, MONEY_BOX) == 0
+    assert ravkit.alive()
