@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Prints the Updater's download and install throughput; asserts nothing.
+
+    RAVKIT_BUILD=build/windows-test python3 bench/updater_bench.py [--size-mb 200] [--runs 3]
+
+One run: a signed archive of about SIZE MB is served from the local test server on 127.0.0.1;
+update.exe (under Wine) downloads it, checks the signature, unpacks and copies it over a program
+folder and restarts the program. The server's request log splits the run in two:
+  download  first request of the archive -> request of its signature
+  install   request of the signature -> the Updater's exit (hash, unpack, copy, restart)
+The same file is fetched with `curl -o` from the same server, and unpacked with `unzip -o -q`
+followed by `cp -r` into a fresh folder, as yardsticks. Medians of the runs and their ratios.
+"""
+from __future__ import annotations
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+
+from harness import Probe, WineSession, build_from_environment, poll  # noqa: E402
+from http_server import HttpServer  # noqa: E402
+
+
+def cache_value(build_root: Path, name: str) -> str:
+    for line in (build_root / "CMakeCache.txt").read_text(errors="replace").splitlines():
+        if line.startswith(name + ":"):
+            return line.split("=", 1)[1]
+    return ""
+
+
+def make_archive(path: Path, size_mb: int) -> None:
+    """Files of 8 MB: half of them random (stored), half repetitive text (deflated)."""
+    piece = 8 * 1024 * 1024
+    text = b"".join(b"line %08d of a data file that compresses reasonably well\n" % i for i in range(150_000))
+    with zipfile.ZipFile(path, "w") as z:
+        for i in range(max(1, size_mb // 8)):
+            if i % 2 == 0:
+                z.writestr(f"data/random{i:03d}.bin", os.urandom(piece), compress_type=zipfile.ZIP_STORED)
+            else:
+                z.writestr(f"data/text{i:03d}.txt", text[:piece], compress_type=zipfile.ZIP_DEFLATED, compresslevel=6)
+        z.writestr("readme.txt", b"bench\n")
+
+
+def mb_per_s(size: int, seconds: float) -> float:
+    return size / 1e6 / seconds if seconds > 0 else float("inf")
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--size-mb", type=int, default=200)
+    parser.add_argument("--runs", type=int, default=3)
+    args = parser.parse_args()
+
+    build = build_from_environment()
+    public = cache_value(build.root, "RAVKIT_UPDATE_PUBKEY")
+    private = Path(public).parent / "private.pem" if public else None
+    if not private or not private.is_file():
+        print(f"{build.root} has no publisher key pair beside RAVKIT_UPDATE_PUBKEY", file=sys.stderr)
+        return 2
+
+    work = Path(tempfile.mkdtemp(prefix="updater-bench-"))
+    session = WineSession(build.default_prefix, build.probe_exe, build.artifacts).boot()
+    probe = Probe(session)
+    try:
+        archive = work / "update.zip"
+        make_archive(archive, args.size_mb)
+        subprocess.run([str(ROOT / "tools/publisher/sign.sh"), str(private), str(archive)], check=True,
+                       stdout=subprocess.DEVNULL)
+        size = archive.stat().st_size
+        unpacked = sum(i.file_size for i in zipfile.ZipFile(archive).infolist())
+        figures: dict[str, list[float]] = {"updater download": [], "curl download": [], "updater install": [],
+                                           "unzip -o + cp": []}
+        with HttpServer() as server:
+            server.serve("/update.zip", archive.read_bytes(), chunk=256 * 1024)
+            server.serve("/update.zip.sig", archive.with_name("update.zip.sig").read_bytes())
+            for run in range(args.runs):
+                program = work / f"program{run}"
+                (program / "升级文件").mkdir(parents=True)
+                shutil.copy2(build.ravkit_exe, program / "Ravkit.exe")
+                shutil.copy2(build.updater_exe, program / "升级文件" / "update.exe")
+                server.requests.clear()
+                process = session.start(program / "升级文件" / "update.exe",
+                                        ["调用凭证", server.url("/update.zip"), "bench", "运行", "Ravkit.exe", "u.zip"],
+                                        cwd=program)
+                code = process.wait(600)
+                ended = time.time()
+                restarted = poll(lambda: [p for p in session.processes() if p["name"].lower() == "ravkit.exe"], 15, 0.3)
+                for p in restarted or []:
+                    probe("kill", p["pid"], check=False)
+                times = {r.path: r.time for r in server.requests}
+                if code != 0 or "/update.zip.sig" not in times:
+                    print(f"run {run}: the Updater did not finish an install (exit {code})", file=sys.stderr)
+                    return 1
+                figures["updater download"].append(times["/update.zip.sig"] - times["/update.zip"])
+                figures["updater install"].append(ended - times["/update.zip.sig"])
+
+                target = work / f"curl{run}.zip"
+                start = time.monotonic()
+                subprocess.run(["curl", "-s", "-o", str(target), server.url("/update.zip")], check=True)
+                figures["curl download"].append(time.monotonic() - start)
+                target.unlink()
+
+                unpack, copy = work / f"unzip{run}", work / f"copy{run}"
+                start = time.monotonic()
+                subprocess.run(["unzip", "-o", "-q", str(archive), "-d", str(unpack)], check=True)
+                subprocess.run(["cp", "-r", f"{unpack}/.", str(copy)], check=True)
+                figures["unzip -o + cp"].append(time.monotonic() - start)
+                shutil.rmtree(unpack)
+                shutil.rmtree(copy)
+                shutil.rmtree(program)
+
+        medians = {name: statistics.median(values) for name, values in figures.items()}
+        print(f"archive {size / 1e6:.1f} MB ({unpacked / 1e6:.1f} MB unpacked), {args.runs} runs, medians:")
+        for name in ("updater download", "curl download"):
+            print(f"  {name:18s} {medians[name]:7.2f} s  {mb_per_s(size, medians[name]):8.1f} MB/s")
+        print(f"  {'updater install':18s} {medians['updater install']:7.2f} s  "
+              f"{mb_per_s(unpacked, medians['updater install']):8.1f} MB/s  (signature hash, unpack, copy, restart)")
+        print(f"  {'unzip -o + cp':18s} {medians['unzip -o + cp']:7.2f} s  {mb_per_s(unpacked, medians['unzip -o + cp']):8.1f} MB/s")
+        print(f"download: updater takes {medians['updater download'] / medians['curl download']:.2f}x the time of curl")
+        print(f"install:  updater takes {medians['updater install'] / medians['unzip -o + cp']:.2f}x the time of unzip -o + cp")
+        return 0
+    finally:
+        session.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
