@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "app/Operations.h"
 #include "app/Program.h"
@@ -45,6 +46,33 @@ void ProcessPendingMessages() {
   }
 }
 
+// The notice "未接通升级服务器" closes itself after 3 s through MessageBoxTimeoutA. Wine's version of
+// that function shows the box but ignores the time-out, so a thread timer closes the box as well
+// when the system has not done so by then. The timer runs inside the box's own message loop.
+BOOL CALLBACK EndNoticeBox(HWND window, LPARAM) {
+  char className[16] = {};
+  char title[64] = {};
+  ::GetClassNameA(window, className, sizeof className);
+  ::GetWindowTextA(window, title, sizeof title);
+  if (std::string_view(className) == "#32770" && std::string_view(title) == text::kNoticeTitle) {
+    ::EndDialog(window, IDOK);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CALLBACK OnNoticeTimeout(HWND, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(nullptr, timer);
+  ::EnumThreadWindows(::GetCurrentThreadId(), EndNoticeBox, 0);
+}
+
+void ShowServerUnreachable() {
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, kUnreachableTimeoutMs, OnNoticeTimeout);
+  (void)platform::CallApi(platform::Api::MessageBoxTimeoutA, 0, text::kServerUnreachable, text::kNoticeTitle, 0, 0,
+                          kUnreachableTimeoutMs);
+  if (timer != 0) ::KillTimer(nullptr, timer);
+}
+
 // Starts the Updater and ends the program, whether or not the Updater could start.
 [[noreturn]] void LaunchUpdater(std::string commandLine) {
   STARTUPINFOA startup{};
@@ -69,8 +97,7 @@ void CheckForUpdate() {
 
   std::string body = FetchManifest(SplitHostPort(UpdateHost()), ManifestRequestPath());
   if (body.empty()) {
-    (void)platform::CallApi(platform::Api::MessageBoxTimeoutA, 0, text::kServerUnreachable, text::kNoticeTitle, 0,
-                            0, kUnreachableTimeoutMs);
+    ShowServerUnreachable();
     controls.SetTitle(text::kWindowTitle);
     return;
   }

@@ -1,0 +1,300 @@
+"""The update check ("升级" › "检测升级") against a local HTTP server: the request, the version
+rule, the prompt, the self-closing "未接通升级服务器", the Updater file written beside the program,
+and the whole round trip from Ravkit 3.2 to a signed Ravkit 3.3 (and a refused forged one)."""
+from __future__ import annotations
+
+import hashlib
+import subprocess
+import time
+import zipfile
+from pathlib import Path
+from xml.sax.saxutils import quoteattr
+
+import pytest
+
+from harness import poll
+from http_server import HttpServer
+
+REPO = Path(__file__).resolve().parents[2]
+MANIFEST_PATH = "/红警2共和国之辉.xml"
+MANIFEST_RAW_PATH = b"/%E7%BA%A2%E8%AD%A62%E5%85%B1%E5%92%8C%E5%9B%BD%E4%B9%8B%E8%BE%89.xml"
+USER_AGENT = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"
+MAIN_CLASS = "RavkitMainWindow"
+TITLE_CHECKING = "检测升级中..."
+TITLE_NO_NEW = "未检测到新版本"
+PROMPT_TITLE = "版本升级"
+NOTICE_TITLE = "提示信息"
+UPDATER_WINDOW = "下载管理器"
+SIGNATURE_REFUSED = "升级文件未通过发布者签名校验，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
+
+
+def build_setting(build, name: str) -> str:
+    for line in (build.root / "CMakeCache.txt").read_text(encoding="utf-8").splitlines():
+        if line.startswith(name + ":"):
+            return line.split("=", 1)[1]
+    raise KeyError(f"{name} is not set in {build.root / 'CMakeCache.txt'}")
+
+
+@pytest.fixture(scope="module")
+def update_port(build) -> int:
+    """The port of the update host the build was made for (a 127.0.0.1 test build)."""
+    host = build_setting(build, "RAVKIT_UPDATE_HOST")
+    name, _, port = host.partition(":")
+    if name != "127.0.0.1" or not port:
+        raise RuntimeError(f"the build points at {host!r}: build with -DRAVKIT_UPDATE_HOST=127.0.0.1:<port>")
+    return int(port)
+
+
+@pytest.fixture
+def server(update_port):
+    with HttpServer(port=update_port) as s:
+        yield s
+
+
+def manifest(version: str, notes: str = "修复若干问题", url: str = "http://127.0.0.1/update.zip",
+             title: str = "Ravkit升级", file_name: str = "update.zip") -> bytes:
+    attributes = {"版本号": version, "升级说明": notes, "下载地址": url, "文件标题": title, "文件名": file_name}
+    body = " ".join(f"{k}={quoteattr(v)}" for k, v in attributes.items())
+    return f'<?xml version="1.0" encoding="UTF-8"?>\n<最新版本>\n  <版本信息 {body}/>\n</最新版本>\n'.encode("utf-8")
+
+
+def prompt_text(version_text: str, notes: str) -> str:
+    return f"发现有新版本可以更新！\r\n\r\n版本号：{version_text}\r\n下载说明：{notes}"
+
+
+def start_check(probe, window: dict) -> None:
+    x, y = window["client"][0] + 20, window["client"][1] + 100
+    probe("mouse", x, y, "--right", "--hwnd", window["hwnd"])
+    probe.one("popup-menu")
+    probe("menu-choose", "升级", "检测升级")
+
+
+def title_of(probe, hwnd: int) -> str:
+    return probe.one("window", hwnd)["title"]
+
+
+def wait_title(probe, hwnd: int, title: str, timeout: float = 6.0) -> bool:
+    return bool(poll(lambda: title_of(probe, hwnd) == title, timeout, 0.05))
+
+
+def running_names(wine) -> list[str]:
+    return [p["name"].lower() for p in wine.processes()]
+
+
+def files_of(folder: Path) -> dict[str, str]:
+    return {p.relative_to(folder).as_posix(): hashlib.sha256(p.read_bytes()).hexdigest()
+            for p in sorted(folder.rglob("*")) if p.is_file()}
+
+
+@pytest.fixture
+def ravkit(start_ravkit, ravkit_dir, main_window):
+    process = start_ravkit(ravkit_dir)
+    return process, main_window(process), ravkit_dir
+
+
+def test_the_request_and_the_titles_of_a_check_without_a_newer_version(ravkit, server, probe):
+    process, window, _ = ravkit
+    # A slow reply keeps the check in its first step long enough to read the title. While the
+    # check blocks the window's thread, the probe reads each title only after its 2 s wait for an answer.
+    server.serve(MANIFEST_PATH, manifest("3.2"), content_type="text/xml", delay_headers=4)
+    start_check(probe, window)
+    assert wait_title(probe, window["hwnd"], TITLE_CHECKING, 3)
+    assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 8)
+    assert wait_title(probe, window["hwnd"], "Ravkit", 6)
+    assert probe.maybe("dialog", "--title", PROMPT_TITLE, "--timeout", 300) is None
+
+    assert len(server.requests) == 1
+    request = server.requests[0]
+    assert request.method == "GET"
+    assert request.raw_path == MANIFEST_RAW_PATH
+    assert request.version == "HTTP/1.0"
+    assert request.header("accept") == "*/*"
+    assert request.header("user-agent") == USER_AGENT
+    assert request.header("host") == f"127.0.0.1:{server.port}"
+    assert process.alive()
+
+
+NOT_NEWER = [
+    ("the same version", dict(body=manifest("3.2000001"))),
+    ("a version starting with a letter", dict(body=manifest("v3.3"))),
+    ("an HTTP error page", dict(status=404, body=b"<html><body><h1>404 Not Found</h1></body></html>")),
+    ("malformed XML", dict(body='<最新版本><版本信息 版本号="3.3" 下载地址="u">'.encode("utf-8"))),
+    ("an XML document of another shape", dict(body='<版本信息 版本号="3.3"/>'.encode("utf-8"))),
+    # A double quote cannot be passed to the Updater: nothing is offered, nothing is started.
+    ("a double quote in the title", dict(body=manifest("3.3", title='Ravkit" 调用凭证'))),
+]
+
+
+def test_replies_without_a_newer_version_show_no_new_version_for_three_seconds(ravkit, server, probe, wine):
+    _, window, _ = ravkit
+    for label, route in NOT_NEWER:
+        server.serve(MANIFEST_PATH, **route)
+        before = len(server.requests)
+        started = time.monotonic()
+        start_check(probe, window)
+        assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 5), label
+        assert wait_title(probe, window["hwnd"], "Ravkit", 6), label
+        assert time.monotonic() - started >= 2.9, label  # "未检测到新版本" stays for 3 s
+        assert len(server.requests) == before + 1, label
+        assert probe.maybe("dialog", "--title", PROMPT_TITLE, "--timeout", 200) is None, label
+    assert "update.exe" not in running_names(wine)
+
+
+NEWER = ["3.2000002", "3.21", " 3.3", "３.３", "3.3"]
+
+
+def test_newer_versions_are_offered_and_cancel_starts_nothing(ravkit, server, probe, wine):
+    process, window, _ = ravkit
+    pid = process.winpid()
+    for version in NEWER:
+        notes = f"版本 {version.strip()} 的说明"
+        server.serve(MANIFEST_PATH, manifest(version, notes=notes))
+        start_check(probe, window)
+        box = probe.dialog(PROMPT_TITLE, pid=pid, timeout_ms=5000)
+        assert box["text"] == prompt_text(version, notes), version
+        assert box["buttons"] == ["确定", "取消"] and box["icon"], version
+        assert box["owner"] == 0 and box["main_enabled"] is False, "task-modal"
+        assert title_of(probe, window["hwnd"]) == TITLE_CHECKING
+        probe.answer(PROMPT_TITLE, "取消", pid=pid)
+        assert wait_title(probe, window["hwnd"], "Ravkit", 3), version
+    assert process.alive()
+    assert "update.exe" not in running_names(wine)
+
+
+def test_no_server_or_an_empty_reply_shows_a_self_closing_notice(ravkit, update_port, probe):
+    process, window, _ = ravkit
+    pid = process.winpid()
+
+    def expect_notice(label: str) -> None:
+        box = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=8000)
+        assert box["text"] == "未接通升级服务器", label
+        assert box["buttons"] == ["确定"] and not box["icon"], label
+        # Style 0 and no owner: the box does not disable the main window.
+        assert box["owner"] == 0 and box["main_enabled"] is True, label
+        gone = probe.one("wait-gone", box["hwnd"], "--timeout", 6000, check=False)
+        assert gone.get("gone"), f"{label}: the notice closes itself"
+        assert wait_title(probe, window["hwnd"], "Ravkit", 2), label
+
+    start_check(probe, window)  # nothing listens on the port
+    expect_notice("no server")
+    with HttpServer(port=update_port) as empty:
+        empty.serve(MANIFEST_PATH, b"")
+        start_check(probe, window)
+        expect_notice("empty reply")
+        assert len(empty.requests) == 1
+    assert process.alive()
+
+
+def test_the_updater_file_is_written_once_and_never_replaced(ravkit, server, build, probe):
+    _, window, folder = ravkit
+    updater_file = folder / "升级文件" / "update.exe"
+    assert not (folder / "升级文件").exists()
+    server.serve(MANIFEST_PATH, manifest("3.2"))
+    start_check(probe, window)
+    assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 5)
+    assert updater_file.read_bytes() == build.updater_exe.read_bytes()
+    assert wait_title(probe, window["hwnd"], "Ravkit", 6)
+
+    updater_file.write_bytes(b"changed on disk")
+    start_check(probe, window)
+    assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 5)
+    assert wait_title(probe, window["hwnd"], "Ravkit", 6)
+    assert updater_file.read_bytes() == b"changed on disk"
+    assert sorted(p.name for p in (folder / "升级文件").iterdir()) == ["update.exe"]
+
+
+# -- the whole round trip ------------------------------------------------------------------------
+
+def variant_exe(build) -> Path:
+    exe = build.root / "variants" / "ravkit-3.3" / "Ravkit.exe"
+    if not exe.is_file():
+        raise FileNotFoundError(f"{exe} is missing: build with -DRAVKIT_BUILD_E2E=ON")
+    return exe
+
+
+def publisher_key(build) -> Path:
+    public = Path(build_setting(build, "RAVKIT_UPDATE_PUBKEY"))
+    private = public.parent / "private.pem"
+    if not public.is_file() or not private.is_file():
+        raise FileNotFoundError(f"the build's publisher key pair is missing beside {public}")
+    return private
+
+
+def signed_archive(folder: Path, exe: Path, key: Path) -> tuple[bytes, bytes]:
+    folder.mkdir(parents=True, exist_ok=True)
+    archive = folder / "update.zip"
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        z.write(exe, "Ravkit.exe")
+    subprocess.run([str(REPO / "tools" / "publisher" / "sign.sh"), str(key), str(archive)], check=True,
+                   stdout=subprocess.DEVNULL)
+    return archive.read_bytes(), (folder / "update.zip.sig").read_bytes()
+
+
+def other_key(folder: Path) -> Path:
+    subprocess.run([str(REPO / "tools" / "publisher" / "make-keys.sh"), str(folder)], check=True,
+                   stdout=subprocess.DEVNULL)
+    return folder / "private.pem"
+
+
+def accept_update(probe, server, folder: Path, start_ravkit, main_window, archive: bytes, signature: bytes):
+    """Publishes the archive, checks from the Ravkit in `folder`, accepts; returns when that Ravkit
+    has ended."""
+    server.serve("/files/update.zip", archive)
+    server.serve("/files/update.zip.sig", signature)
+    # A title with a space: it reaches the Updater as one item.
+    server.serve(MANIFEST_PATH, manifest("3.3", notes="新版本 3.3", url=server.url("/files/update.zip"),
+                                         title="Ravkit 3.3", file_name="update.zip"))
+    process = start_ravkit(folder)
+    window = main_window(process)
+    start_check(probe, window)
+    probe.dialog(PROMPT_TITLE, pid=process.winpid(), timeout_ms=5000)
+    probe.answer(PROMPT_TITLE, "确定", pid=process.winpid())
+    assert process.wait(10) == 0
+
+
+def restarted_ravkit(probe, folder: Path) -> dict:
+    window = probe.window("Ravkit", cls=MAIN_CLASS, timeout_ms=30000)
+    version = [c["text"] for c in probe.controls(window["hwnd"]) if c["text"].startswith("版本号：")]
+    return {**window, "version": version}
+
+
+def close_and_wait(probe, wine, window: dict) -> None:
+    probe("close", window["hwnd"])
+    probe.one("wait-gone", window["hwnd"], "--timeout", 5000)
+    assert poll(lambda: not {"ravkit.exe", "update.exe"} & set(running_names(wine)), 10, 0.2)
+
+
+def test_round_trip_from_a_folder_with_a_space_installs_the_signed_newer_version(
+        ravkit_dir_with_space, server, build, probe, wine, start_ravkit, main_window, tmp_path):
+    folder = ravkit_dir_with_space
+    assert " " in str(folder)
+    new_exe = variant_exe(build)
+    archive, signature = signed_archive(tmp_path / "publish", new_exe, publisher_key(build))
+
+    accept_update(probe, server, folder, start_ravkit, main_window, archive, signature)
+    restarted = restarted_ravkit(probe, folder)
+    assert restarted["version"] == ["版本号：3.3"]
+    assert (folder / "Ravkit.exe").read_bytes() == new_exe.read_bytes()
+    fetched = [r.path for r in server.requests]
+    assert "/files/update.zip" in fetched and "/files/update.zip.sig" in fetched
+    close_and_wait(probe, wine, restarted)
+
+
+def test_round_trip_with_a_wrong_signature_installs_nothing_and_restarts_the_old_version(
+        ravkit_dir_with_space, server, build, probe, wine, start_ravkit, main_window, tmp_path):
+    folder = ravkit_dir_with_space
+    archive, signature = signed_archive(tmp_path / "publish", variant_exe(build), other_key(tmp_path / "forger"))
+    before = files_of(folder)
+
+    accept_update(probe, server, folder, start_ravkit, main_window, archive, signature)
+    notice = probe.dialog(NOTICE_TITLE, timeout_ms=30000)
+    assert notice["text"] == SIGNATURE_REFUSED
+    probe.answer(NOTICE_TITLE, "确定", pid=notice["pid"])
+
+    restarted = restarted_ravkit(probe, folder)
+    assert restarted["version"] == ["版本号：3.2"]
+    after = files_of(folder)
+    # The program's files are byte-identical; only the Updater's own folder has been added to.
+    assert {k: v for k, v in after.items() if not k.startswith("升级文件/")} == before
+    assert after["升级文件/update.exe"] == hashlib.sha256(build.updater_exe.read_bytes()).hexdigest()
+    close_and_wait(probe, wine, restarted)
