@@ -1,0 +1,155 @@
+"""Runs probe.exe (tests/e2e/probe/probe.cpp) under Wine and parses its JSON lines."""
+from __future__ import annotations
+
+import json
+import subprocess
+from typing import TYPE_CHECKING, Optional
+
+from .wine import poll
+
+if TYPE_CHECKING:
+    from .wine import WineSession
+
+
+class ProbeError(AssertionError):
+    """The probe ended with a non-zero code: nothing found in time, or bad usage."""
+
+    def __init__(self, argv: list[str], code: int, lines: list[dict], stderr: str) -> None:
+        self.argv = argv
+        self.code = code
+        self.lines = lines
+        super().__init__(f"probe {' '.join(argv)} -> exit {code}: {lines} {stderr.strip()[:500]}")
+
+
+def run_probe(session: "WineSession", cmd: str, *args: object, timeout: float = 30, check: bool = True) -> list[dict]:
+    argv = [cmd, *[str(a) for a in args]]
+    process = session.start(session.probe_exe, argv, track=False)
+    try:
+        code = process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        raise ProbeError(argv, -9, [], f"probe still running after {timeout} s") from None
+    lines = []
+    for raw in process.stdout().splitlines():
+        raw = raw.strip()
+        if raw.startswith("{"):
+            lines.append(json.loads(raw))
+    stderr = process.stderr()
+    process.stdout_path.unlink(missing_ok=True)
+    process.stderr_path.unlink(missing_ok=True)
+    if check and code != 0:
+        raise ProbeError(argv, code, lines, stderr)
+    return lines
+
+
+class Probe:
+    """`probe(cmd, *args, timeout=..., check=True) -> list[dict]`; `probe.one(...)` -> the first dict.
+
+    With check=False a failed command returns its lines (an {"error": ...} line) instead of raising.
+    `timeout` is the time, in seconds, that the harness waits for the probe itself; commands that
+    poll take their own `--timeout` in milliseconds.
+    """
+
+    def __init__(self, session: "WineSession") -> None:
+        self.session = session
+
+    def __call__(self, cmd: str, *args: object, timeout: float = 30, check: bool = True) -> list[dict]:
+        # The pointer is moved on the X side, as a real mouse moves it, before the probe presses a
+        # button there (see xpointer.py for why a SetCursorPos from the probe is not enough).
+        if cmd in ("mouse", "move") and len(args) >= 2:
+            self.pointer_to(int(args[0]), int(args[1]))
+            if cmd == "move":
+                return [{"x": int(args[0]), "y": int(args[1])}]
+        elif cmd == "click" and args:
+            x, y, w, h = run_probe(self.session, "window", args[0], timeout=timeout)[0]["client"]
+            self.pointer_to(x + w // 2, y + h // 2)
+        return run_probe(self.session, cmd, *args, timeout=timeout, check=check)
+
+    def pointer_to(self, x: int, y: int, timeout: float = 5) -> None:
+        """Moves the X pointer and waits until Wine has taken the new position."""
+        self.session.pointer().move(x, y)
+
+        def arrived() -> bool:
+            screen = run_probe(self.session, "screen")[0]
+            return (screen["cursor_x"], screen["cursor_y"]) == (x, y)
+
+        if not poll(arrived, timeout, 0.02):
+            raise ProbeError(["move", str(x), str(y)], 1, [], "Wine did not take the pointer position")
+
+    def one(self, cmd: str, *args: object, **kwargs) -> dict:
+        lines = self(cmd, *args, **kwargs)
+        if not lines:
+            raise ProbeError([cmd, *map(str, args)], 0, [], "no output")
+        return lines[0]
+
+    def maybe(self, cmd: str, *args: object, **kwargs) -> Optional[dict]:
+        """The first line, or None when the command found nothing (exit code 1)."""
+        lines = self(cmd, *args, check=False, **kwargs)
+        if not lines or "error" in lines[0]:
+            return None
+        return lines[0]
+
+    # -- conveniences over the raw commands
+
+    def window(self, title: str, *, cls: Optional[str] = None, pid: Optional[int] = None,
+               timeout_ms: int = 5000, not_hwnds: tuple[int, ...] = ()) -> dict:
+        args: list[object] = ["--title", title, "--timeout", timeout_ms]
+        if cls:
+            args += ["--class", cls]
+        if pid is not None:
+            args += ["--pid", pid]
+        for h in not_hwnds:
+            args += ["--not", h]
+        return self.one("find-window", *args)
+
+    def dialog(self, title: str, *, pid: Optional[int] = None, timeout_ms: int = 5000) -> dict:
+        args: list[object] = ["--title", title, "--timeout", timeout_ms]
+        if pid is not None:
+            args += ["--pid", pid]
+        return self.one("dialog", *args)
+
+    def answer(self, title: str, button: str, *, pid: Optional[int] = None, timeout_ms: int = 5000,
+               mouse: bool = False) -> dict:
+        args: list[object] = ["--title", title, "--button", button, "--timeout", timeout_ms]
+        if pid is not None:
+            args += ["--pid", pid]
+        if mouse:
+            args.append("--mouse")
+        return self.one("answer", *args)
+
+    def click_at(self, x: int, y: int, *, right: bool = False, double: bool = False,
+                 hwnd: Optional[int] = None) -> dict:
+        """A real click at screen coordinates (`mouse`)."""
+        args: list[object] = [x, y]
+        if right:
+            args.append("--right")
+        if double:
+            args.append("--double")
+        if hwnd is not None:
+            args += ["--hwnd", hwnd]
+        return self.one("mouse", *args)
+
+    def click(self, control: int | dict, *, right: bool = False, double: bool = False) -> dict:
+        """A real click at the centre of a window or control (a handle, or a `controls` line)."""
+        hwnd = control["hwnd"] if isinstance(control, dict) else control
+        args: list[object] = [hwnd]
+        if right:
+            args.append("--right")
+        if double:
+            args.append("--double")
+        return self.one("click", *args)
+
+    def choose_menu(self, *path: str) -> None:
+        """Chooses items of the open pop-up menu level by level: choose_menu("升级", "检测升级")."""
+        for item in path:
+            self("menu-choose", item)
+
+    def controls(self, hwnd: int) -> list[dict]:
+        return self("controls", hwnd)
+
+    def read_mem(self, process: int | str, address: int, length: int) -> bytes:
+        line = self.one("read-mem", process, f"{address:X}", length)
+        return bytes.fromhex(line["hex"])
+
+    def write_mem(self, process: int | str, address: int, data: bytes) -> int:
+        return self.one("write-mem", process, f"{address:X}", data.hex())["written"]

@@ -1,0 +1,72 @@
+// probe_hook.dll: read a pop-up menu from inside the process that shows it. A menu's items cannot
+// be read from another process under Wine, so the probe hooks the menu window's thread with this
+// DLL, sends the window a marked WM_NULL, and the hook, running in that thread, writes the items
+// into a shared section that the probe reads back.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+
+#include "probe/probe_shared.h"
+
+namespace {
+
+void Append(ProbeMenuShared* shared, const wchar_t* text) {
+  const std::size_t used = std::wcslen(shared->text);
+  const std::size_t room = ProbeMenuShared::kChars - 1 - used;
+  std::wcsncat(shared->text, text, room);
+}
+
+void DescribeMenu(HWND menuWindow, ProbeMenuShared* shared) {
+  const HMENU menu = reinterpret_cast<HMENU>(::SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+  const int count = menu != nullptr ? ::GetMenuItemCount(menu) : -1;
+  wchar_t line[512];
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[256] = {};
+    ::GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE | MIIM_SUBMENU | MIIM_FTYPE | MIIM_ID;
+    ::GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+    RECT r{};
+    ::GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &r);
+    // One item per line: position, id, type, state, has submenu, left, top, right, bottom, text.
+    std::swprintf(line, 512, L"%d\t%u\t%u\t%u\t%d\t%ld\t%ld\t%ld\t%ld\t%ls\n", i, info.wID, info.fType, info.fState,
+                  info.hSubMenu != nullptr ? 1 : 0, r.left, r.top, r.right, r.bottom, text);
+    Append(shared, line);
+    // The items of a submenu too, indented by a tab, so a closed submenu can be read as well.
+    if (info.hSubMenu != nullptr) {
+      for (int k = 0; k < ::GetMenuItemCount(info.hSubMenu); ++k) {
+        wchar_t sub[256] = {};
+        ::GetMenuStringW(info.hSubMenu, static_cast<UINT>(k), sub, 256, MF_BYPOSITION);
+        std::swprintf(line, 512, L"\t%d\t%ls\n", k, sub);
+        Append(shared, line);
+      }
+    }
+  }
+  shared->count = count;
+}
+
+LRESULT CALLBACK CallWndHook(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPSTRUCT* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && message != nullptr && message->message == WM_NULL &&
+      message->wParam == kProbeMenuMagic) {
+    HANDLE section = ::OpenFileMappingW(FILE_MAP_WRITE, FALSE, kProbeMenuSection);
+    if (section != nullptr) {
+      if (auto* shared = static_cast<ProbeMenuShared*>(::MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0))) {
+        shared->text[0] = L'\0';
+        DescribeMenu(message->hwnd, shared);
+        shared->ready = 1;
+        ::UnmapViewOfFile(shared);
+      }
+      ::CloseHandle(section);
+    }
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HOOKPROC ProbeMenuHookProc() { return CallWndHook; }
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }

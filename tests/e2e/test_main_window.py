@@ -1,0 +1,190 @@
+"""The main window as a user meets it: frame, place, controls, pop-up menu, keyboard, picture."""
+from __future__ import annotations
+
+import subprocess
+
+import pytest
+
+# Window style bits.
+WS_CAPTION = 0x00C00000
+WS_SYSMENU = 0x00080000
+WS_THICKFRAME = 0x00040000
+WS_MINIMIZEBOX = 0x00020000
+WS_MAXIMIZEBOX = 0x00010000
+WS_BORDER = 0x00800000
+WS_TABSTOP = 0x00010000
+WS_EX_TOPMOST = 0x00000008
+WS_EX_TOOLWINDOW = 0x00000080
+WS_EX_CLIENTEDGE = 0x00000200
+WS_EX_STATICEDGE = 0x00020000
+# Button styles.
+BS_TYPEMASK = 0x0F
+BS_AUTOCHECKBOX = 0x03
+BS_LEFTTEXT = 0x20
+BS_HORZMASK = 0x300
+BS_LEFT = 0x100
+BS_VERTMASK = 0xC00
+BS_VCENTER = 0xC00
+BS_MULTILINE = 0x2000
+# Static styles.
+SS_TYPEMASK = 0x1F
+SS_LEFT = 0x00
+SS_CENTER = 0x01
+SS_SUNKEN = 0x1000
+
+OUTER_SIZE = (402, 207)
+
+# The controls that have a window, in creation order (timers have none): class, caption, left,
+# top, width, height in the client area, and the alignment of a label's text.
+CONTROLS = [
+    ("Static", "", (5, 158, 80, 16), SS_LEFT),             # 版本号标签 (its text comes at start-up)
+    ("Button", "电力负载为0", (238, 104, 96, 24), None),    # 选择框1电力负载
+    ("Button", "快速建造", (104, 104, 72, 24), None),       # 选择框1快速建造
+    ("Button", "金钱", (104, 64, 56, 24), None),            # 选择框2金钱
+    ("Button", "电量", (238, 64, 56, 24), None),            # 选择框1电力
+    ("Static", "", (64, 24, 252, 24), SS_CENTER),          # 标签1
+]
+VERSION_TEXT = "版本号：3.2"
+
+# Points of the client area that belong to no control.
+BACKGROUND_POINTS = [(20, 100), (200, 150), (350, 10)]
+
+
+@pytest.fixture
+def ravkit(start_ravkit, main_window, probe):
+    """A running Ravkit with its window and controls read right after it appeared."""
+    process = start_ravkit()
+    window = main_window(process)
+    return process, window
+
+
+def test_window_frame_title_size_and_place(ravkit, probe):
+    _, window = ravkit
+    screen = probe.one("screen")
+    assert window["title"] == "Ravkit"
+    assert window["class"] == "RavkitMainWindow"
+    left, top, width, height = window["rect"]
+    assert (width, height) == OUTER_SIZE
+    assert (left, top) == ((screen["width"] - OUTER_SIZE[0]) // 2, (screen["height"] - OUTER_SIZE[1]) // 2)
+    style, exstyle = window["style"], window["exstyle"]
+    assert style & WS_CAPTION == WS_CAPTION and style & WS_SYSMENU
+    assert style & WS_MINIMIZEBOX, "a minimise button"
+    assert not style & WS_MAXIMIZEBOX, "no maximise button"
+    assert not style & WS_THICKFRAME, "a fixed border: not resizable"
+    assert not exstyle & WS_EX_TOPMOST and not exstyle & WS_EX_TOOLWINDOW, "an ordinary taskbar window"
+    assert window["menu"] is False, "no menu bar"
+    assert window["owner"] == 0 and window["visible"] and window["enabled"]
+
+
+def test_controls_in_creation_order_with_their_styles_and_places(ravkit, probe):
+    _, window = ravkit
+    controls = probe.controls(window["hwnd"])
+    assert [(c["class"].lower(), c["text"] if c["class"] == "Button" else None, tuple(c["rect"])) for c in controls] == \
+        [(cls.lower(), caption if cls == "Button" else None, rect) for cls, caption, rect, _ in CONTROLS]
+    for control, (cls, _, _, align) in zip(controls, CONTROLS):
+        style = control["style"]
+        assert control["visible"] and control["enabled"]
+        assert not style & WS_BORDER and not control["exstyle"] & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)
+        if cls == "Button":
+            assert style & BS_TYPEMASK == BS_AUTOCHECKBOX, control
+            assert not style & BS_LEFTTEXT, "box on the left, caption to its right"
+            assert style & BS_HORZMASK in (0, BS_LEFT), "caption left-aligned"
+            assert style & BS_VERTMASK in (0, BS_VCENTER), "caption vertically centred"
+            assert style & BS_MULTILINE, "caption may wrap"
+            assert style & WS_TABSTOP, "takes part in Tab movement"
+            assert control["checked"] == 0
+        else:
+            assert style & SS_TYPEMASK == align, control
+            assert not style & SS_SUNKEN
+    version, status = controls[0], controls[-1]
+    assert version["text"] == VERSION_TEXT
+    # The status line belongs to the game watch; with no game it is empty or says so in red.
+    assert status["text"] in ("", "红警2共和国之辉未运行")
+
+
+def test_background_is_the_dialog_face_colour(ravkit, probe):
+    _, window = ravkit
+    face = probe.one("screen")["btnface"]
+    x0, y0 = window["client"][:2]
+    for x, y in BACKGROUND_POINTS:
+        assert probe.one("pixel", x0 + x, y0 + y)["rgb"] == face
+
+
+@pytest.mark.parametrize("point", BACKGROUND_POINTS)
+def test_right_click_on_the_background_opens_the_popup_at_pointer_plus_three(ravkit, probe, point):
+    _, window = ravkit
+    x, y = window["client"][0] + point[0], window["client"][1] + point[1]
+    probe.click_at(x, y, right=True, hwnd=window["hwnd"])
+    menu = probe.one("popup-menu")
+    try:
+        assert menu["rect"][:2] == [x + 3, y + 3]
+        assert menu["owner"] == window["hwnd"]
+        assert menu["items"] == ["升级", "关于"]
+        upgrade, about = menu["entries"]
+        assert upgrade["submenu"] and upgrade["items"] == ["检测升级"]
+        assert not about["submenu"]
+        # Nothing checked, greyed or hidden; no separator.
+        assert all(e["state"] & 0x0B == 0 and e["type"] & 0x800 == 0 for e in menu["entries"])
+    finally:
+        probe("key", "ESC")
+    probe("wait-gone", menu["hwnd"], "--timeout", 2000)
+    assert probe.maybe("window", window["hwnd"])["visible"], "Esc closed the menu only"
+
+
+def test_right_click_on_a_control_opens_no_popup(ravkit, probe):
+    _, window = ravkit
+    for control in probe.controls(window["hwnd"]):
+        probe.click(control, right=True)
+        opened = probe.maybe("popup-menu", "--timeout", 500)
+        if opened:
+            probe("key", "ESC")
+        assert opened is None, f"a right click on {control['class']} {control['text']!r} opened a menu"
+
+
+def test_tab_and_shift_tab_move_the_focus_between_the_check_boxes(ravkit, probe):
+    _, window = ravkit
+    boxes = {c["hwnd"] for c in probe.controls(window["hwnd"]) if c["class"] == "Button"}
+    order = []
+    for _ in range(5):
+        probe("key", "TAB", "--hwnd", window["hwnd"])
+        order.append(probe.one("focus", window["hwnd"])["hwnd"])
+    assert set(order[:4]) == boxes, "each check box once in a round"
+    assert order[4] == order[0], "the round starts again"
+    probe("key", "TAB", "--shift", "--hwnd", window["hwnd"])
+    assert probe.one("focus", window["hwnd"])["hwnd"] == order[3], "Shift+Tab goes back"
+
+
+def test_enter_and_f1_do_nothing_and_esc_closes_with_exit_code_0(ravkit, probe):
+    process, window = ravkit
+    for key in ("RETURN", "F1"):
+        probe("key", key, "--hwnd", window["hwnd"])
+    with pytest.raises(subprocess.TimeoutExpired):
+        process.wait(0.5)
+    assert probe.one("window", window["hwnd"])["visible"]
+    probe("key", "ESC", "--hwnd", window["hwnd"])
+    assert process.wait(10) == 0
+
+
+@pytest.mark.parametrize("how", ["close-button", "alt-f4"])
+def test_closing_the_window_ends_the_program_with_exit_code_0(ravkit, probe, how):
+    process, window = ravkit
+    if how == "close-button":
+        probe("close", window["hwnd"])
+    else:
+        probe("key", "F4", "--alt", "--hwnd", window["hwnd"])
+    assert process.wait(10) == 0
+
+
+def test_screenshot_of_the_window(ravkit, probe, screenshot, wine):
+    _, window = ravkit
+    path = screenshot("main-window")
+    size = subprocess.run(["identify", "-format", "%w %h", str(path)], capture_output=True, text=True, check=True)
+    screen = probe.one("screen")
+    assert size.stdout.split() == [str(screen["width"]), str(screen["height"])]
+    # The window's own pixels beside the full picture.
+    x, y, w, h = window["rect"]
+    crop = path.with_name("main-window-only.png")
+    subprocess.run(["import", "-display", wine.env["DISPLAY"], "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
+                    "+repage", str(crop)], check=True, timeout=30)
+    size = subprocess.run(["identify", "-format", "%w %h", str(crop)], capture_output=True, text=True, check=True)
+    assert size.stdout.split() == [str(w), str(h)]

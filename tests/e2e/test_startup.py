@@ -1,0 +1,191 @@
+"""Start-up and end of the program: the single-instance guard, the first moments of the window, what
+the executable carries, and the binding table with its fatal error report (platform_check.exe)."""
+from __future__ import annotations
+
+import json
+import subprocess
+import time
+
+import pytest
+
+from harness import poll
+
+NOTICE_TITLE = "提示信息"
+NOTICE_TEXT = "程序已运行，请确定！"
+ERROR_TITLE = "错误"
+MAIN_CLASS = "RavkitMainWindow"
+
+
+def visible_main_windows(probe, pid: int) -> list[dict]:
+    return probe("windows", "--class", MAIN_CLASS, "--pid", pid)
+
+
+def notices(probe, pid: int) -> list[dict]:
+    return probe("windows", "--class", "#32770", "--pid", pid)
+
+
+# -- single instance
+
+def test_a_second_copy_of_the_same_exe_says_so_and_ends_with_0(ravkit_dir, start_ravkit, main_window, probe):
+    first = start_ravkit(ravkit_dir)
+    window = main_window(first)
+    second = start_ravkit(ravkit_dir)
+    pid = second.winpid()
+    box = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=10000)
+    assert box["text"] == NOTICE_TEXT
+    assert box["buttons"] == ["确定"]
+    assert box["icon"] is True and box.get("icon_kind", "information") == "information"
+    assert box["owner"] == 0, "no owner window"
+    # Task-modal: the second copy's own window, not yet shown, is disabled while the box is open.
+    for hidden in probe("windows", "--class", MAIN_CLASS, "--pid", pid, "--hidden"):
+        assert not hidden["visible"] and not hidden["enabled"]
+    probe.answer(NOTICE_TITLE, "确定", pid=pid)
+    assert second.wait(10) == 0
+    # The first copy noticed nothing.
+    assert first.alive()
+    after = probe.one("window", window["hwnd"])
+    assert after["visible"] and after["title"] == "Ravkit" and after["rect"] == window["rect"]
+    assert notices(probe, first.winpid()) == []
+
+
+def test_two_copies_under_different_file_names_run_side_by_side(ravkit_dir, copy_ravkit, start_ravkit,
+                                                                main_window, probe):
+    copy_ravkit(ravkit_dir, "RavkitTwo.exe")
+    first = start_ravkit(ravkit_dir, "Ravkit.exe")
+    main_window(first)
+    second = start_ravkit(ravkit_dir, "RavkitTwo.exe")
+    main_window(second)
+    assert first.alive() and second.alive()
+    assert notices(probe, first.winpid()) == [] and notices(probe, second.winpid()) == []
+
+
+def test_the_same_file_name_in_different_folders_excludes_each_other(tmp_path, copy_ravkit, start_ravkit,
+                                                                    main_window, probe):
+    one = copy_ravkit(tmp_path / "one")
+    two = copy_ravkit(tmp_path / "two")
+    first = start_ravkit(one)
+    main_window(first)
+    second = start_ravkit(two)
+    pid = second.winpid()
+    assert probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=10000)["text"] == NOTICE_TEXT
+    assert visible_main_windows(probe, pid) == []
+    probe.answer(NOTICE_TITLE, "确定", pid=pid)
+    assert second.wait(10) == 0
+    assert first.alive()
+
+
+def test_after_the_first_has_ended_a_new_one_starts_normally(ravkit_dir, start_ravkit, main_window, probe):
+    first = start_ravkit(ravkit_dir)
+    window = main_window(first)
+    probe("close", window["hwnd"])
+    assert first.wait(10) == 0
+    again = start_ravkit(ravkit_dir)
+    assert main_window(again)["visible"]
+    assert notices(probe, again.winpid()) == []
+
+
+# -- the first moments
+
+def test_status_label_is_empty_before_the_first_watch_tick_and_version_is_shown(ravkit_dir, start_ravkit, wine,
+                                                                               probe):
+    """With no game running the status line stays empty until the watch timer's first tick, 2 s
+    after start-up. The window and its controls are read in one probe run right after it appears;
+    a run that was too slow to tell (a loaded machine) is repeated with a fresh start."""
+    assert not [p for p in wine.processes() if p["name"].lower() == "game.exe"]
+    for attempt in range(3):
+        started = time.monotonic()
+        process = start_ravkit(ravkit_dir)
+        lines = probe("find-window", "--class", MAIN_CLASS, "--controls", "--timeout", 10000)
+        elapsed = time.monotonic() - started
+        window, controls = lines[0], lines[1:]
+        status = [c for c in controls if c["id"] == controls[-1]["id"]][0]
+        version = controls[0]
+        assert version["text"] == "版本号：3.2"
+        if elapsed < 1.8:
+            assert status["text"] == ""
+            break
+        process.kill()
+    else:
+        pytest.fail("the window could not be read within 1.8 s of the start in three attempts")
+    probe("close", window["hwnd"])
+    assert process.wait(10) == 0
+
+
+# -- what the executable carries
+
+def test_version_resource(build, wine, probe):
+    info = probe.one("version-info", wine.winpath(build.ravkit_exe))
+    assert info["file_version_fixed"] == "2.0.0.0"
+    assert info["product_version_fixed"] == "2.0.0.0"
+    assert info["file_version"] == "2.0.0.0"
+    assert info["product_version"] == "2.0.0.0"
+    assert info["file_description"] == "有辅助好轻松"
+    assert info["product_name"] == "Ravkit"
+
+
+def test_icon_and_manifest_resources(build, wine, probe):
+    resources = probe("resources", wine.winpath(build.ravkit_exe))
+    group_icons = [r["name"] for r in resources if r["type"] == "#14"]
+    assert "DEFAULT_ICON" in group_icons
+    manifests = [r for r in resources if r["type"] == "#24"]
+    assert len(manifests) == 1 and manifests[0]["name"] == "#1"
+    text = manifests[0]["text"]
+    assert 'name="Microsoft.Windows.Common-Controls"' in text and 'version="6.0.0.0"' in text
+
+
+# -- the binding table and CallByAddress, through Ravkit's own code
+
+def run_check(wine, build, *args) -> tuple[int, list[dict]]:
+    process = wine.start(build.helper_exe("platform_check"), args)
+    code = process.wait(30)
+    return code, [json.loads(line) for line in process.stdout().splitlines() if line.startswith("{")]
+
+
+def test_rows_are_bound_lazily_and_rows_2_and_3_return_their_first_argument(wine, build):
+    code, lines = run_check(wine, build, "lazy")
+    assert code == 0
+    by_key = {next(iter(line)): line for line in lines}
+    assert by_key["bound_before"]["bound_before"] == []
+    row6 = [l for l in lines if l.get("row") == 6][0]
+    assert row6["result"] == 0, "no such event"
+    for row in (2, 3):
+        line = [l for l in lines if l.get("row") == row][0]
+        assert line["result"] == line["argument"] != 0
+    assert [l for l in lines if l.get("row") == 3][0]["value"] == 1234, "a length of 0 copies nothing"
+    assert by_key["bound_after"]["bound_after"] == [2, 3, 6], "rows never called stay unbound"
+    bindings = {l["binding"]: l for l in lines if "binding" in l}
+    assert bindings[6]["library"] == "" and bindings[6]["module"].lower().endswith("\\kernel32.dll")
+    assert bindings[7]["library"] == "Kernel32.dll" and bindings[7]["module"].lower().endswith("\\kernel32.dll")
+
+
+@pytest.mark.parametrize("text, value, returned", [
+    ("0x1A2B", 0x1A2B, 1),
+    ("0xA1E0C4", 0xA1E0C4, 1),
+    ("24C", 24, 1),
+    ("123", 123, 1),
+])
+def test_strtointexa_through_call_by_address(wine, build, text, value, returned):
+    code, lines = run_check(wine, build, "strtoint", text)
+    assert code == 0
+    assert lines[-1]["text"] == text
+    assert lines[-1]["value"] == value and lines[-1]["returned"] == returned
+
+
+@pytest.mark.parametrize("command, text", [
+    ("missing", "运行时出错!\r\n\r\n错误信息：无法找到指定DLL库文件“user32.dll”中的输出命令“NoSuchExport”\r\n"),
+    ("missing-nolib", "运行时出错!\r\n\r\n错误信息：无法找到指定DLL库文件中的输出命令“NoSuchExport”\r\n"),
+    ("stack", "运行时出错!\r\n\r\n错误代码：6\r\n\r\n错误信息：调用DLL命令后发现堆栈错误\r\n"),
+    ("stack-row", "运行时出错!\r\n\r\n错误代码：6\r\n\r\n错误信息：调用DLL命令后发现堆栈错误\r\n"),
+])
+def test_fatal_error_report_and_exit_code_minus_1(wine, build, probe, command, text):
+    process = wine.start(build.helper_exe("platform_check"), [command])
+    pid = process.winpid()
+    box = probe.dialog(ERROR_TITLE, pid=pid, timeout_ms=10000)
+    assert box["text"] == text
+    assert box["buttons"] == ["确定"]
+    assert box["icon"] is True and box.get("icon_kind", "error") == "error"
+    assert box["owner"] == 0
+    probe.answer(ERROR_TITLE, "确定", pid=pid)
+    assert process.wait(10) == -1
+    printed = process.stdout()
+    assert "calling" in printed and "returned" not in printed, "the program ended inside the call"
