@@ -3,7 +3,7 @@
 
     RAVKIT_BUILD=build/windows-test python3 bench/updater_bench.py [--size-mb 200] [--runs 3]
 
-One run: a signed archive of about SIZE MB is served from the local test server on 127.0.0.1;
+One run: a signed archive of about SIZE MB (mostly stored random data) is served from the local test server on 127.0.0.1;
 update.exe (under Wine) downloads it, checks the signature, unpacks and copies it over a program
 folder and restarts the program. The server's request log splits the run in two:
   download  first request of the archive -> request of its signature
@@ -39,15 +39,14 @@ def cache_value(build_root: Path, name: str) -> str:
 
 
 def make_archive(path: Path, size_mb: int) -> None:
-    """Files of 8 MB: half of them random (stored), half repetitive text (deflated)."""
+    """An archive of about SIZE MB: files of 8 MB of random bytes (stored), and one file of
+    repetitive text (deflated) so that inflating is measured too."""
     piece = 8 * 1024 * 1024
     text = b"".join(b"line %08d of a data file that compresses reasonably well\n" % i for i in range(150_000))
     with zipfile.ZipFile(path, "w") as z:
-        for i in range(max(1, size_mb // 8)):
-            if i % 2 == 0:
-                z.writestr(f"data/random{i:03d}.bin", os.urandom(piece), compress_type=zipfile.ZIP_STORED)
-            else:
-                z.writestr(f"data/text{i:03d}.txt", text[:piece], compress_type=zipfile.ZIP_DEFLATED, compresslevel=6)
+        z.writestr("data/text.txt", text[:piece], compress_type=zipfile.ZIP_DEFLATED, compresslevel=6)
+        for i in range(max(1, size_mb * 1024 * 1024 // piece)):
+            z.writestr(f"data/random{i:03d}.bin", os.urandom(piece), compress_type=zipfile.ZIP_STORED)
         z.writestr("readme.txt", b"bench\n")
 
 
