@@ -35,8 +35,7 @@ struct TransferSettings {
   NoticeRoutine notice = nullptr;
   TextRoutine text = nullptr;
   TransferTuning tuning;
-  std::string ftpUser = "anonymous";
-  std::string ftpPassword = "update@ravkit.example";
+  // FTP addresses without a user log in anonymously: WinINet does that by itself.
 };
 
 struct TransferSnapshot {

@@ -597,3 +597,19 @@ def test_closing_during_a_download_asks_ok_goes_on_and_cancel_stops(wine, probe,
     assert no_program_started(wine)
     assert program.fingerprint() == before
     assert len(http.requests_for("/u.zip.sig")) == 0
+
+
+# -- the executable itself ------------------------------------------------------------------------
+
+def test_update_exe_carries_its_version_icon_and_manifest(wine, probe, build):
+    info = probe.one("version-info", wine.winpath(build.updater_exe))
+    assert info["file_version"] == info["product_version"] == "1.0.0.0"
+    assert info["file_version_fixed"] == info["product_version_fixed"] == "1.0.0.0"
+    assert info["file_description"] == "软件升级程序"
+    assert info["product_name"] == "升级插件"
+    resources = probe("resources", wine.winpath(build.updater_exe))
+    assert any(r["type"] == "#14" and r["name"] == "DEFAULT_ICON" for r in resources)
+    manifest = next(r for r in resources if r["type"] == "#24")
+    assert "Microsoft.Windows.Common-Controls" in manifest["text"] and "6.0.0.0" in manifest["text"]
+    updater_icons = {r["size"] for r in resources if r["type"] == "#3"}
+    assert updater_icons, "update.exe has icon images of its own"
