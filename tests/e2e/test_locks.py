@@ -142,13 +142,20 @@ def test_money_lock_dialog_and_the_first_write_about_2000ms_after_it_closed(sess
     assert abs(x + w / 2 - (work[0] + work[2] / 2)) <= 2 and abs(y + h / 2 - (work[1] + work[3] / 2)) <= 2, "centred"
     assert money() == 1000, "nothing written while the dialog is open"
 
-    closed = close_dialog(probe, window, MONEY_BOX, OK)
+    # The lock's timer starts only once the dialog has closed, so no write can come before
+    # `pressed` + 2000 ms: every read finished before then must still see the game's own value.
+    pressed = time.monotonic()
+    close_dialog(probe, window, MONEY_BOX, OK)
     assert box_state(probe, window, MONEY_BOX) == 1
-    # Not before the first period is over ...
-    assert stays(money, 1000, 1.2)
-    # ... and then every period.
-    assert becomes(money, 10000, 5)
-    assert time.monotonic() - closed >= 1.5
+    samples: list[tuple[float, int]] = []
+
+    def sample() -> bool:
+        value = money()
+        samples.append((time.monotonic(), value))
+        return value == 10000
+    assert poll(sample, 6, 0.1), samples
+    early = [value for at, value in samples if at < pressed + 1.9]
+    assert early and set(early) == {1000}, samples
     set_i32(probe, game, base + MONEY, 3)  # the game spends
     assert becomes(money, 10000, 4)
     assert read_i32(probe, game, base + POWER) == 200, "the power lock was never checked"
