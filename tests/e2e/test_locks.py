@@ -182,7 +182,10 @@ def test_cancel_zero_and_negative_write_nothing_and_pasted_12abc_holds_12(sessio
     game, _, window = session
     base = record(probe, game)
     money = lambda: read_i32(probe, game, base + MONEY)  # noqa: E731
-    lock(probe, window, MONEY_BOX, None)  # first check, cancelled: the value is still 0
+    # First check, the dialog closed by its close button: a cancel, the value is still 0.
+    dialog = open_dialog(probe, window, MONEY_BOX)
+    probe("close", dialog["hwnd"])
+    assert probe.one("wait-gone", dialog["hwnd"])["gone"]
     assert box_state(probe, window, MONEY_BOX) == 1
     for text in ("0", "-5", "", "abc"):
         assert click_box(probe, window, MONEY_BOX) == 0
