@@ -10,6 +10,7 @@
 //   --money N           starting money (default 1000)
 //   --power N           starting power (default 200)
 //   --move-after MS     move the record to a newly allocated address MS milliseconds after start
+//   --write-log FILE    log every write that lands on money or power, with its time (WriteLog.h)
 //   --control FILE      every 200 ms, run the one command found in FILE and delete it:
 //                       "move" (record to a new address, the old one is released), "menu" (pointer
 //                       to 0), "enter" (pointer back to the record), "money N", "power N"
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "WriteLog.h"
 
 namespace {
 
@@ -47,10 +50,12 @@ struct Options {
   int32_t power = 200;
   int moveAfterMs = -1;
   const char* controlFile = nullptr;
+  const char* writeLog = nullptr;
 };
 
 Options g_options;
 unsigned char* g_record = nullptr;  // the record the game keeps, wherever it lies now
+CRITICAL_SECTION g_recordLock;      // held while the record moves, and by the write log's watcher
 DWORD g_startTick = 0;
 bool g_moved = false;
 
@@ -79,10 +84,12 @@ void MoveRecord() {
   unsigned char* moved = NewRecord();
   if (moved == nullptr) return;
   std::memcpy(moved, g_record, kRecordSize);
+  ::EnterCriticalSection(&g_recordLock);
   unsigned char* old = g_record;
   g_record = moved;
   if (PointerSlot() != 0) PointerSlot() = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_record));
   ::VirtualFree(old, 0, MEM_RELEASE);
+  ::LeaveCriticalSection(&g_recordLock);
 }
 
 void RunCommand(const char* command) {
@@ -138,6 +145,8 @@ void ParseOptions() {
       g_options.power = static_cast<int32_t>(std::strtol(next, nullptr, 10)), ++i;
     } else if (next != nullptr && std::strcmp(a, "--move-after") == 0) {
       g_options.moveAfterMs = static_cast<int>(std::strtol(next, nullptr, 10)), ++i;
+    } else if (next != nullptr && std::strcmp(a, "--write-log") == 0) {
+      g_options.writeLog = next, ++i;
     } else if (next != nullptr && std::strcmp(a, "--control") == 0) {
       g_options.controlFile = next, ++i;
     }
@@ -183,6 +192,7 @@ LRESULT CALLBACK GameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   ParseOptions();
+  ::InitializeCriticalSection(&g_recordLock);
   g_startTick = ::GetTickCount();
 
   // Every fixed location must fall inside the owned range, or this is no stand-in at all.
@@ -196,6 +206,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   WriteField(kMoneyOffset, g_options.money);
   WriteField(kPowerOffset, g_options.power);
   PointerSlot() = g_options.menu ? 0 : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_record));
+  if (g_options.writeLog != nullptr) {
+    const standin::RecordAccess access{
+        ReadField, WriteField, [] { ::EnterCriticalSection(&g_recordLock); },
+        [] { ::LeaveCriticalSection(&g_recordLock); }};
+    if (!standin::StartWriteLog(g_options.writeLog, access, kMoneyOffset, kPowerOffset)) return 6;
+  }
 
   WNDCLASSA wc{};
   wc.lpfnWndProc = GameWindowProc;
