@@ -174,7 +174,7 @@ class Download {
   }
 
   AttemptEnd ReadBody(HINTERNET request) {
-    std::vector<char> buffer(static_cast<std::size_t>(s_.tuning.readBlockBytes > 4096 ? s_.tuning.readBlockBytes : 4096) * 4);
+    std::vector<char> buffer(static_cast<std::size_t>(s_.tuning.readBlockBytes > 4096 ? s_.tuning.readBlockBytes : 4096) * 16);
     for (;;) {
       DWORD got = 0;
       const BOOL ok = ::InternetReadFile(request, buffer.data(), static_cast<DWORD>(buffer.size()), &got);
