@@ -11,7 +11,6 @@ import pytest
 from harness import (BuildLayout, Probe, WineProcess, WineSession, build_from_environment, poll)
 
 MAIN_WINDOW_CLASS = "RavkitMainWindow"
-MAIN_WINDOW_TITLE = "Ravkit"
 
 
 @pytest.hookimpl(hookwrapper=True)
@@ -125,5 +124,7 @@ def start_game(wine: WineSession, build: BuildLayout, tmp_path: Path) -> Callabl
 def main_window(probe: Probe) -> Callable[..., dict]:
     """main_window(process, timeout_ms=10000) -> find-window line of that Ravkit's main window."""
     def find(process: WineProcess, timeout_ms: int = 10000) -> dict:
-        return probe.window(MAIN_WINDOW_TITLE, cls=MAIN_WINDOW_CLASS, pid=process.winpid(), timeout_ms=timeout_ms)
+        # By class and process, not by title: the update check changes the title for a while.
+        return probe.one("find-window", "--class", MAIN_WINDOW_CLASS, "--pid", process.winpid(),
+                         "--timeout", timeout_ms)
     return find

@@ -34,7 +34,7 @@ def test_a_second_copy_of_the_same_exe_says_so_and_ends_with_0(ravkit_dir, start
     box = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=10000)
     assert box["text"] == NOTICE_TEXT
     assert box["buttons"] == ["确定"]
-    assert box["icon"] is True and box.get("icon_kind", "information") == "information"
+    assert box["icon"] is True and box["icon_kind"] == "information"
     assert box["owner"] == 0, "no owner window"
     # Task-modal: the second copy's own window, not yet shown, is disabled while the box is open.
     for hidden in probe("windows", "--class", MAIN_CLASS, "--pid", pid, "--hidden"):
@@ -98,8 +98,7 @@ def test_status_label_is_empty_before_the_first_watch_tick_and_version_is_shown(
         lines = probe("find-window", "--class", MAIN_CLASS, "--controls", "--timeout", 10000)
         elapsed = time.monotonic() - started
         window, controls = lines[0], lines[1:]
-        status = [c for c in controls if c["id"] == controls[-1]["id"]][0]
-        version = controls[0]
+        version, status = controls[0], controls[-1]
         assert version["text"] == "版本号：3.2"
         if elapsed < 1.8:
             assert status["text"] == ""
@@ -183,7 +182,7 @@ def test_fatal_error_report_and_exit_code_minus_1(wine, build, probe, command, t
     box = probe.dialog(ERROR_TITLE, pid=pid, timeout_ms=10000)
     assert box["text"] == text
     assert box["buttons"] == ["确定"]
-    assert box["icon"] is True and box.get("icon_kind", "error") == "error"
+    assert box["icon"] is True and box["icon_kind"] == "error"
     assert box["owner"] == 0
     probe.answer(ERROR_TITLE, "确定", pid=pid)
     assert process.wait(10) == -1

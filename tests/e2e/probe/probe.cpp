@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -467,6 +468,77 @@ int CmdControls(const Args& a) {
   return 0;
 }
 
+// The pixels of a screen rectangle, 32 bits each.
+std::vector<uint32_t> ScreenPixels(const RECT& r) {
+  const int w = r.right - r.left;
+  const int h = r.bottom - r.top;
+  std::vector<uint32_t> out(static_cast<std::size_t>(w) * h);
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(memory, bitmap);
+  ::BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  ::GdiFlush();
+  std::copy_n(static_cast<const uint32_t*>(bits), out.size(), out.begin());
+  ::SelectObject(memory, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return out;
+}
+
+// An icon drawn the way a static control draws it, on a given background.
+std::vector<uint32_t> IconPixels(HICON icon, int w, int h, uint32_t background) {
+  std::vector<uint32_t> out(static_cast<std::size_t>(w) * h);
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(memory, bitmap);
+  std::fill_n(static_cast<uint32_t*>(bits), out.size(), background);
+  ::DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+  ::GdiFlush();
+  std::copy_n(static_cast<const uint32_t*>(bits), out.size(), out.begin());
+  ::SelectObject(memory, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return out;
+}
+
+// Which of the system's message box icons an icon control shows, told by its pixels on screen:
+// "error", "question", "warning", "information", or "" when none matches.
+std::wstring IconKind(HWND iconControl) {
+  const RECT r = ClientOnScreen(iconControl);
+  const int w = r.right - r.left;
+  const int h = r.bottom - r.top;
+  if (w <= 0 || h <= 0 || w > 256 || h > 256) return L"";
+  static const std::pair<const wchar_t*, int> kIcons[] = {
+      {L"error", 32513}, {L"question", 32514}, {L"warning", 32515}, {L"information", 32516}};  // IDI_HAND ... IDI_ASTERISK
+  const std::vector<uint32_t> shown = ScreenPixels(r);
+  std::wstring best;
+  std::size_t bestDiff = shown.size();
+  for (const auto& [name, id] : kIcons) {
+    HICON icon = ::LoadIconW(nullptr, MAKEINTRESOURCEW(id));
+    for (uint32_t background : {shown.front() & 0xFFFFFFu, shown.back() & 0xFFFFFFu}) {
+      const std::vector<uint32_t> drawn = IconPixels(icon, w, h, background);
+      std::size_t diff = 0;
+      for (std::size_t i = 0; i < shown.size(); ++i) diff += (shown[i] & 0xFFFFFFu) != (drawn[i] & 0xFFFFFFu);
+      if (diff < bestDiff) {
+        bestDiff = diff;
+        best = name;
+      }
+    }
+  }
+  // A few pixels of difference are allowed for smoothing; another icon differs in hundreds.
+  return bestDiff * 20 <= shown.size() ? best : L"";
+}
+
 // A message box or dialog: its title, message text, buttons and icon.
 Json DialogJson(HWND dlg) {
   std::wstring text;
@@ -474,13 +546,17 @@ Json DialogJson(HWND dlg) {
   std::vector<std::wstring> buttons;
   std::vector<std::wstring> statics;
   bool icon = false;
+  HWND iconControl = nullptr;
   for (HWND c : ChildrenOf(dlg)) {
     if (!::IsWindowVisible(c)) continue;
     const std::wstring cls = ClassOf(c);
     if (cls == L"Button") {
       buttons.push_back(TextOf(c));
     } else if (IsIconStatic(c)) {
-      icon = icon || HasIcon(c);
+      if (HasIcon(c)) {
+        icon = true;
+        iconControl = c;
+      }
     } else if (cls == L"Static") {
       const std::wstring t = TextOf(c);
       statics.push_back(t);
@@ -500,6 +576,17 @@ Json DialogJson(HWND dlg) {
   }
   Json j = WindowJson(dlg);
   j.Str("text", text).Strings("buttons", buttons).Bool("icon", icon).Strings("statics", statics);
+  if (iconControl != nullptr) {
+    // The box may not be painted yet right after it appeared.
+    std::wstring kind;
+    PollUntil(1500, [&] {
+      kind = IconKind(iconControl);
+      return !kind.empty();
+    });
+    j.Str("icon_kind", kind);
+  } else {
+    j.Null("icon_kind");
+  }
   if (others > 0) j.Bool("main_enabled", othersEnabled);
   else j.Null("main_enabled");
   return j;
@@ -951,6 +1038,34 @@ int CmdResources(const Args& a) {
   return 0;
 }
 
+// The number of handles a process holds (GetProcessHandleCount), for watching leaks over time.
+int CmdHandles(const Args& a) {
+  if (a.positional.empty()) return Usage(L"handles PID");
+  const DWORD pid = static_cast<DWORD>(ToInt(a.positional[0], 10));
+  HANDLE h = ::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+  if (h == nullptr) return Fail("no-process", a.positional[0]);
+  DWORD count = 0;
+  const bool ok = ::GetProcessHandleCount(h, &count) != FALSE;
+  ::CloseHandle(h);
+  if (!ok) return Fail("query-failed", a.positional[0]);
+  Emit(Json().Int("pid", pid).Int("handles", count));
+  return 0;
+}
+
+// Whether a window's thread still handles messages: WM_NULL, given up after 2000 ms or at once
+// when the system already considers the thread hung.
+int CmdResponding(const Args& a) {
+  if (a.positional.empty()) return Usage(L"responding HWND");
+  HWND h = ToHwnd(a.positional[0]);
+  if (!::IsWindow(h)) return Fail("no-window", a.positional[0]);
+  DWORD_PTR result = 0;
+  const DWORD started = ::GetTickCount();
+  const bool answered = ::SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0;
+  Emit(Json().Int("hwnd", static_cast<long long>(reinterpret_cast<uintptr_t>(h))).Bool("responding", answered)
+           .Int("ms", static_cast<long long>(::GetTickCount() - started)));
+  return 0;
+}
+
 struct Command { const wchar_t* name; int (*run)(const Args&); const wchar_t* usage; };
 constexpr Command kCommands[] = {
     {L"find-window", CmdFindWindow, L"[--title T [--contains]] [--class C] [--pid P] [--not HWND]... [--all] [--hidden] [--controls] [--timeout MS]"},
@@ -977,6 +1092,8 @@ constexpr Command kCommands[] = {
     {L"write-mem", CmdWriteMem, L"PID|NAME ADDR(hex) HEXBYTES"},
     {L"version-info", CmdVersionInfo, L"PATH"},
     {L"resources", CmdResources, L"PATH"},
+    {L"handles", CmdHandles, L"PID"},
+    {L"responding", CmdResponding, L"HWND"},
 };
 
 }  // namespace
