@@ -5,6 +5,8 @@ import subprocess
 
 import pytest
 
+from harness import poll
+
 # Window style bits.
 WS_CAPTION = 0x00C00000
 WS_SYSMENU = 0x00080000
@@ -100,6 +102,30 @@ def test_controls_in_creation_order_with_their_styles_and_places(ravkit, probe):
     assert version["text"] == VERSION_TEXT
     # The status line belongs to the game watch; with no game it is empty or says so in red.
     assert status["text"] in ("", "红警2共和国之辉未运行")
+
+
+def test_every_control_uses_the_default_gui_font(ravkit, probe):
+    _, window = ravkit
+    fonts = probe("fonts", window["hwnd"])
+    controls = fonts[1:]  # the first line is the window itself, which draws no text of its own
+    assert [f["id"] for f in controls] == [c["id"] for c in probe.controls(window["hwnd"])]
+    assert all(f["default_gui_font"] for f in controls), controls
+
+
+def test_the_window_moves_by_its_caption_and_does_not_maximise(ravkit, probe):
+    _, window = ravkit
+    left, top, width, height = window["rect"]
+    caption = (left + 100, top + (window["client"][1] - top) // 2)
+    def rect_now() -> list[int]:
+        return probe.one("window", window["hwnd"])["rect"]
+
+    probe.drag(caption, (caption[0] + 30, caption[1] + 20))
+    assert poll(lambda: rect_now()[:2] == [left + 30, top + 20], timeout=3)
+    moved = rect_now()
+    assert moved == [left + 30, top + 20, width, height]
+    # A double click on the caption maximises a window that can be maximised; this one stays.
+    probe.x_click(caption[0] + 30, caption[1] + 20, times=2)
+    assert not poll(lambda: rect_now() != moved, timeout=1)
 
 
 def test_background_is_the_dialog_face_colour(ravkit, probe):

@@ -139,6 +139,28 @@ class Probe:
             args.append("--double")
         return self.one("click", *args)
 
+    def drag(self, start: tuple[int, int], end: tuple[int, int], *, steps: int = 10, button: int = 1) -> None:
+        """Presses a mouse button at `start`, moves to `end` in steps and lets go, all on the X side
+        as a real mouse does (button 1 left, 3 right)."""
+        import time
+        pointer = self.session.pointer()
+        self.pointer_to(*start)
+        pointer.button(button, True)
+        for k in range(1, steps + 1):
+            pointer.move(start[0] + (end[0] - start[0]) * k // steps, start[1] + (end[1] - start[1]) * k // steps)
+            time.sleep(0.02)
+        pointer.button(button, False)
+
+    def x_click(self, x: int, y: int, *, button: int = 1, times: int = 1) -> None:
+        """Clicks on the X side (a double click with times=2), as a real mouse does."""
+        import time
+        pointer = self.session.pointer()
+        self.pointer_to(x, y)
+        for _ in range(times):
+            pointer.button(button, True)
+            pointer.button(button, False)
+            time.sleep(0.05)
+
     def choose_menu(self, *path: str) -> None:
         """Chooses items of the open pop-up menu level by level: choose_menu("升级", "检测升级")."""
         for item in path:

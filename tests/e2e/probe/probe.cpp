@@ -744,8 +744,8 @@ std::vector<std::wstring> SplitTabs(const std::wstring& line) {
   return out;
 }
 
-// Reads a menu window's items from inside its own thread, through probe_hook.dll.
-std::optional<std::vector<MenuItem>> ReadMenu(HWND menuWindow) {
+// Asks probe_hook.dll, hooked into the window's own thread, for a description (see probe_hook.cpp).
+std::optional<std::wstring> AskInside(HWND window, WPARAM question) {
   wchar_t self[MAX_PATH] = {};
   ::GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring dll = self;
@@ -756,49 +756,76 @@ std::optional<std::vector<MenuItem>> ReadMenu(HWND menuWindow) {
   HANDLE section = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ProbeMenuShared),
                                         kProbeMenuSection);
   auto* shared = section ? static_cast<ProbeMenuShared*>(::MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
-  std::optional<std::vector<MenuItem>> result;
+  std::optional<std::wstring> answer;
   if (getter != nullptr && shared != nullptr) {
     shared->ready = 0;
-    HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, getter(), module, ::GetWindowThreadProcessId(menuWindow, nullptr));
+    HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, getter(), module, ::GetWindowThreadProcessId(window, nullptr));
     if (hook != nullptr) {
       DWORD_PTR ignored = 0;
-      ::SendMessageTimeoutW(menuWindow, WM_NULL, kProbeMenuMagic, 0, SMTO_ABORTIFHUNG, 3000, &ignored);
+      ::SendMessageTimeoutW(window, WM_NULL, question, 0, SMTO_ABORTIFHUNG, 3000, &ignored);
       ::UnhookWindowsHookEx(hook);
     }
-    if (shared->ready) {
-      std::vector<MenuItem> items;
-      std::wstring all = shared->text;
-      std::size_t start = 0;
-      while (start < all.size()) {
-        std::size_t end = all.find(L'\n', start);
-        if (end == std::wstring::npos) end = all.size();
-        const std::wstring line = all.substr(start, end - start);
-        start = end + 1;
-        if (line.empty()) continue;
-        if (line[0] == L'\t') {
-          const auto f = SplitTabs(line.substr(1));
-          if (!items.empty() && f.size() >= 2) items.back().subItems.push_back(f[1]);
-          continue;
-        }
-        const auto f = SplitTabs(line);
-        if (f.size() < 10) continue;
-        MenuItem item;
-        item.position = static_cast<int>(ToInt(f[0], 10));
-        item.id = static_cast<unsigned>(ToInt(f[1], 10));
-        item.type = static_cast<unsigned>(ToInt(f[2], 10));
-        item.state = static_cast<unsigned>(ToInt(f[3], 10));
-        item.submenu = f[4] == L"1";
-        item.rect = {static_cast<LONG>(ToInt(f[5], 10)), static_cast<LONG>(ToInt(f[6], 10)),
-                     static_cast<LONG>(ToInt(f[7], 10)), static_cast<LONG>(ToInt(f[8], 10))};
-        item.text = f[9];
-        items.push_back(item);
-      }
-      result = items;
-    }
+    if (shared->ready) answer = std::wstring(shared->text);
   }
   if (shared != nullptr) ::UnmapViewOfFile(shared);
   if (section != nullptr) ::CloseHandle(section);
-  return result;
+  return answer;
+}
+
+std::vector<std::wstring> Lines(const std::wstring& all) {
+  std::vector<std::wstring> out;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find(L'\n', start);
+    if (end == std::wstring::npos) end = all.size();
+    if (end > start) out.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// Reads a menu window's items from inside its own thread.
+std::optional<std::vector<MenuItem>> ReadMenu(HWND menuWindow) {
+  const auto answer = AskInside(menuWindow, kProbeMenuMagic);
+  if (!answer) return std::nullopt;
+  std::vector<MenuItem> items;
+  for (const std::wstring& line : Lines(*answer)) {
+    if (line[0] == L'\t') {
+      const auto f = SplitTabs(line.substr(1));
+      if (!items.empty() && f.size() >= 2) items.back().subItems.push_back(f[1]);
+      continue;
+    }
+    const auto f = SplitTabs(line);
+    if (f.size() < 10) continue;
+    MenuItem item;
+    item.position = static_cast<int>(ToInt(f[0], 10));
+    item.id = static_cast<unsigned>(ToInt(f[1], 10));
+    item.type = static_cast<unsigned>(ToInt(f[2], 10));
+    item.state = static_cast<unsigned>(ToInt(f[3], 10));
+    item.submenu = f[4] == L"1";
+    item.rect = {static_cast<LONG>(ToInt(f[5], 10)), static_cast<LONG>(ToInt(f[6], 10)),
+                 static_cast<LONG>(ToInt(f[7], 10)), static_cast<LONG>(ToInt(f[8], 10))};
+    item.text = f[9];
+    items.push_back(item);
+  }
+  return items;
+}
+
+// The font of a window and of each of its controls, read inside the owning process (a font
+// handle means nothing to another process).
+int CmdFonts(const Args& a) {
+  if (a.positional.empty()) return Usage(L"fonts HWND");
+  HWND h = ToHwnd(a.positional[0]);
+  if (!::IsWindow(h)) return Fail("no-window");
+  const auto answer = AskInside(h, kProbeFontsMagic);
+  if (!answer) return Fail("no-answer");
+  for (const std::wstring& line : Lines(*answer)) {
+    const auto f = SplitTabs(line);
+    if (f.size() < 5) continue;
+    Emit(Json().Int("hwnd", ToInt(f[0], 10)).Int("id", ToInt(f[1], 10)).Int("font", ToInt(f[2], 10))
+             .Bool("default_gui_font", f[3] == L"1").Str("face", f[4]));
+  }
+  return 0;
 }
 
 std::vector<HWND> MenuWindows() {
@@ -1082,6 +1109,7 @@ constexpr Command kCommands[] = {
     {L"set-text", CmdSetText, L"HWND TEXT"},
     {L"close", CmdClose, L"HWND"},
     {L"focus", CmdFocus, L"HWND"},
+    {L"fonts", CmdFonts, L"HWND"},
     {L"popup-menu", CmdPopupMenu, L"[--timeout MS]"},
     {L"menu-choose", CmdMenuChoose, L"TEXT [TEXT...] [--timeout MS]"},
     {L"pixel", CmdPixel, L"X Y"},

@@ -1,9 +1,10 @@
-// probe_hook.dll: read a pop-up menu from inside the process that shows it. A menu's items cannot
-// be read from another process under Wine, so the probe hooks the menu window's thread with this
-// DLL, sends the window a marked WM_NULL, and the hook, running in that thread, writes the items
-// into a shared section that the probe reads back.
+// probe_hook.dll: reads what Wine does not tell another process from inside the process that owns
+// a window: the items of a pop-up menu, the fonts of a window and its controls. The probe hooks the
+// window's thread with this DLL, sends the window a marked WM_NULL, and the hook, running in that
+// thread, writes its answer as text into a shared section that the probe reads back.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 
@@ -47,15 +48,36 @@ void DescribeMenu(HWND menuWindow, ProbeMenuShared* shared) {
   shared->count = count;
 }
 
+void DescribeFont(HWND window, ProbeMenuShared* shared) {
+  const HFONT font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
+  LOGFONTW face{};
+  if (font != nullptr) ::GetObjectW(font, sizeof face, &face);
+  wchar_t line[512];
+  // One window per line: handle, control id, font handle, is the default GUI font, face name.
+  std::swprintf(line, 512, L"%lu\t%d\t%lu\t%d\t%ls\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)),
+                ::GetDlgCtrlID(window), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(font)),
+                font != nullptr && font == ::GetStockObject(DEFAULT_GUI_FONT) ? 1 : 0, face.lfFaceName);
+  Append(shared, line);
+}
+
+void DescribeFonts(HWND window, ProbeMenuShared* shared) {
+  DescribeFont(window, shared);
+  int count = 1;
+  for (HWND c = ::GetWindow(window, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT), ++count)
+    DescribeFont(c, shared);
+  shared->count = count;
+}
+
 LRESULT CALLBACK CallWndHook(int code, WPARAM wParam, LPARAM lParam) {
   const CWPSTRUCT* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
   if (code == HC_ACTION && message != nullptr && message->message == WM_NULL &&
-      message->wParam == kProbeMenuMagic) {
+      (message->wParam == kProbeMenuMagic || message->wParam == kProbeFontsMagic)) {
     HANDLE section = ::OpenFileMappingW(FILE_MAP_WRITE, FALSE, kProbeMenuSection);
     if (section != nullptr) {
       if (auto* shared = static_cast<ProbeMenuShared*>(::MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0))) {
         shared->text[0] = L'\0';
-        DescribeMenu(message->hwnd, shared);
+        if (message->wParam == kProbeMenuMagic) DescribeMenu(message->hwnd, shared);
+        else DescribeFonts(message->hwnd, shared);
         shared->ready = 1;
         ::UnmapViewOfFile(shared);
       }

@@ -4,7 +4,8 @@
 #include <windows.h>
 
 inline constexpr wchar_t kProbeMenuSection[] = L"RavkitProbeMenuSection";
-inline constexpr WPARAM kProbeMenuMagic = 0x52564B4D;  // "RVKM": a WM_NULL meant for the hook
+inline constexpr WPARAM kProbeMenuMagic = 0x52564B4D;   // "RVKM": describe the pop-up menu of this window
+inline constexpr WPARAM kProbeFontsMagic = 0x52564B46;  // "RVKF": describe the fonts of this window and its children
 
 struct ProbeMenuShared {
   static constexpr std::size_t kChars = 16000;
