@@ -34,6 +34,10 @@ SS_LEFT = 0x00
 SS_CENTER = 0x01
 SS_SUNKEN = 0x1000
 
+# System menu commands.
+SC_SIZE, SC_MOVE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE = 0xF000, 0xF010, 0xF020, 0xF030, 0xF060
+MF_GRAYED = 0x1
+
 OUTER_SIZE = (402, 207)
 
 # The controls that have a window, in creation order (timers have none): class, caption, left,
@@ -165,6 +169,19 @@ def test_right_click_on_a_control_opens_no_popup(ravkit, probe):
         if opened:
             probe("key", "ESC")
         assert opened is None, f"a right click on {control['class']} {control['text']!r} opened a menu"
+
+
+def test_right_click_on_the_caption_opens_the_system_menu_with_size_and_maximise_greyed(ravkit, probe):
+    _, window = ravkit
+    left, top = window["rect"][:2]
+    probe.click_at(left + 150, top + (window["client"][1] - top) // 2, right=True, hwnd=window["hwnd"])
+    menu = probe.one("popup-menu")
+    probe("key", "ESC")
+    assert "关于" not in menu["items"] and "升级" not in menu["items"], "not the program's pop-up"
+    by_id = {e["id"]: e for e in menu["entries"]}
+    assert SC_CLOSE in by_id and SC_MOVE in by_id and SC_MINIMIZE in by_id, "the system menu"
+    assert by_id[SC_SIZE]["state"] & MF_GRAYED and by_id[SC_MAXIMIZE]["state"] & MF_GRAYED
+    assert not by_id[SC_MOVE]["state"] & MF_GRAYED and not by_id[SC_MINIMIZE]["state"] & MF_GRAYED
 
 
 def test_tab_and_shift_tab_move_the_focus_between_the_check_boxes(ravkit, probe):
