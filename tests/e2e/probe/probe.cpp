@@ -460,6 +460,38 @@ void EmitControls(HWND parent) {
   }
 }
 
+// Watches a window's text (or one control's, by id) and prints each change with the milliseconds
+// since the start, so timings are measured inside Wine rather than across separate probe runs.
+// Ends after --duration MS, or when the window is gone.
+int CmdWatch(const Args& a) {
+  if (a.positional.empty()) return Usage(L"watch HWND [--control ID] [--duration MS] [--interval MS]");
+  HWND window = ToHwnd(a.positional[0]);
+  if (!::IsWindow(window)) return Fail("no-window");
+  const auto control = a.Get(L"--control");
+  const DWORD duration = a.Get(L"--duration") ? static_cast<DWORD>(ToInt(*a.Get(L"--duration"))) : 5000;
+  const DWORD interval = a.Get(L"--interval") ? static_cast<DWORD>(ToInt(*a.Get(L"--interval"))) : 10;
+  const DWORD start = ::GetTickCount();
+  std::optional<std::wstring> last;
+  bool lastVisible = false;
+  for (;;) {
+    const DWORD now = ::GetTickCount() - start;
+    if (!::IsWindow(window)) {
+      Emit(Json().Int("t", now).Bool("gone", true));
+      return 0;
+    }
+    HWND target = control ? ::GetDlgItem(window, static_cast<int>(ToInt(*control))) : window;
+    const std::wstring text = target ? TextOf(target) : L"";
+    const bool visible = ::IsWindowVisible(window) != FALSE;
+    if (!last || *last != text || visible != lastVisible) {
+      Emit(Json().Int("t", now).Str("text", text).Bool("visible", visible));
+      last = text;
+      lastVisible = visible;
+    }
+    if (now >= duration) return 0;
+    ::Sleep(interval);
+  }
+}
+
 int CmdControls(const Args& a) {
   if (a.positional.empty()) return Usage(L"controls HWND");
   HWND parent = ToHwnd(a.positional[0]);
@@ -1100,6 +1132,7 @@ constexpr Command kCommands[] = {
     {L"window", CmdWindow, L"HWND"},
     {L"wait-gone", CmdWaitGone, L"HWND [--timeout MS]"},
     {L"controls", CmdControls, L"HWND"},
+    {L"watch", CmdWatch, L"HWND [--control ID] [--duration MS] [--interval MS]"},
     {L"dialog", CmdDialog, L"--title T [--class C] [--pid P] [--timeout MS]"},
     {L"answer", CmdAnswer, L"--title T --button TEXT [--mouse] [--pid P] [--timeout MS]"},
     {L"click", CmdClick, L"HWND [--right] [--double]"},
