@@ -82,6 +82,17 @@ def test_window_frame_title_size_and_place(ravkit, probe):
     assert window["owner"] == 0 and window["visible"] and window["enabled"]
 
 
+def test_window_is_centred_on_a_screen_of_another_size(wine, build, probe):
+    desktop, size = "ravkit-900x700", (900, 700)
+    wine.start_in_desktop(build.ravkit_exe, desktop, size)
+    window = probe.one("find-window", "--class", "RavkitMainWindow", "--desktop", desktop, "--timeout", 10000)
+    screen = probe.one("screen", "--desktop", desktop)
+    assert (screen["width"], screen["height"]) == size
+    assert window["rect"] == [(900 - 402) // 2, (700 - 207) // 2, 402, 207]
+    probe("close", window["hwnd"])
+    assert poll(lambda: all(p["pid"] != window["pid"] for p in wine.processes()), timeout=10)
+
+
 def test_controls_in_creation_order_with_their_styles_and_places(ravkit, probe):
     _, window = ravkit
     controls = probe.controls(window["hwnd"])

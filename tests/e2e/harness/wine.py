@@ -290,6 +290,26 @@ class WineSession:
             self.started.append(process)
         return process
 
+    def start_in_desktop(self, exe: os.PathLike | str, desktop: str, size: tuple[int, int],
+                         args: Iterable[object] = (), cwd: os.PathLike | str | None = None) -> WineProcess:
+        """Starts a program on a virtual desktop of its own (`wine explorer /desktop=NAME,WxH`), a
+        screen of another size. Probe commands reach it with "--desktop", NAME. The Linux process is
+        the desktop's short-lived starter: it tells nothing of the program, whose Windows id is the
+        `pid` of its windows (find-window)."""
+        exe = Path(exe)
+        if not exe.is_file():
+            raise FileNotFoundError(exe)
+        out = self._scratch_file(exe.stem, ".out")
+        err = self._scratch_file(exe.stem, ".err")
+        argv = [str(a) for a in args]
+        with open(out, "wb") as so, open(err, "wb") as se:
+            popen = subprocess.Popen(["wine", "explorer", f"/desktop={desktop},{size[0]}x{size[1]}", str(exe), *argv],
+                                     cwd=str(cwd or exe.parent), env=self.env, stdin=subprocess.DEVNULL, stdout=so,
+                                     stderr=se)
+        process = WineProcess(self, exe, argv, popen, out, err)
+        self.started.append(process)
+        return process
+
     # -- what runs
 
     def processes(self) -> list[dict]:

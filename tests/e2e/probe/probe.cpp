@@ -1097,7 +1097,37 @@ int CmdResources(const Args& a) {
   return 0;
 }
 
-// The number of handles a process holds (GetProcessHandleCount), for watching leaks over time.
+// The handles a process holds in the system's handle table (NtQuerySystemInformation,
+// SystemHandleInformation), or -1 when that table cannot be read. Wine's GetProcessHandleCount
+// always answers 0, while its system handle table is kept by the server and is exact.
+long long SystemHandleCount(DWORD pid) {
+  struct Entry { ULONG ownerPid; BYTE objectType; BYTE flags; USHORT value; PVOID object; ULONG access; };
+  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  if (query == nullptr) return -1;
+  constexpr ULONG kSystemHandleInformation = 16;
+  constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
+  std::vector<unsigned char> buffer(1 << 16);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    ULONG needed = 0;
+    const LONG status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+    if (status == kLengthMismatch) {
+      buffer.resize(needed + 4096 > buffer.size() * 2 ? needed + 4096 : buffer.size() * 2);
+      continue;
+    }
+    if (status != 0) return -1;
+    const ULONG count = *reinterpret_cast<const ULONG*>(buffer.data());
+    const auto* entries = reinterpret_cast<const Entry*>(buffer.data() + sizeof(ULONG_PTR));
+    long long mine = 0;
+    for (ULONG i = 0; i < count; ++i) mine += entries[i].ownerPid == pid;
+    return mine;
+  }
+  return -1;
+}
+
+// The number of handles a process holds: GetProcessHandleCount, and the count of its entries in
+// the system handle table (the one to read under Wine), for watching leaks over time.
 int CmdHandles(const Args& a) {
   if (a.positional.empty()) return Usage(L"handles PID");
   const DWORD pid = static_cast<DWORD>(ToInt(a.positional[0], 10));
@@ -1107,7 +1137,7 @@ int CmdHandles(const Args& a) {
   const bool ok = ::GetProcessHandleCount(h, &count) != FALSE;
   ::CloseHandle(h);
   if (!ok) return Fail("query-failed", a.positional[0]);
-  Emit(Json().Int("pid", pid).Int("handles", count));
+  Emit(Json().Int("pid", pid).Int("handles", count).Int("system_handles", SystemHandleCount(pid)));
   return 0;
 }
 
@@ -1165,7 +1195,19 @@ int main() {
   if (argv == nullptr || argc < 2) return Usage(L"probe COMMAND [ARGS]");
   const std::wstring name = argv[1];
   for (const Command& c : kCommands) {
-    if (name == c.name) return c.run(ParseArgs(argc, argv, 2));
+    if (name != c.name) continue;
+    const Args args = ParseArgs(argc, argv, 2);
+    // --desktop NAME: look at the windows of another desktop, such as one that
+    // `wine explorer /desktop=NAME,WxH program` made.
+    if (const auto desktop = args.Get(L"--desktop")) {
+      HDESK handle = nullptr;
+      PollUntil(TimeoutOf(args, 5000), [&] {
+        handle = ::OpenDesktopW(desktop->c_str(), 0, FALSE, GENERIC_ALL);
+        return handle != nullptr;
+      });
+      if (handle == nullptr || !::SetThreadDesktop(handle)) return Fail("no-desktop", *desktop);
+    }
+    return c.run(args);
   }
   std::wstring all;
   for (const Command& c : kCommands) all += std::wstring(c.name) + L" " + c.usage + L"\n";
