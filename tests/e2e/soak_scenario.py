@@ -1,0 +1,261 @@
+"""Soak: Ravkit holding both locks with both patches on while the stand-in game is killed and
+started again many times at random moments. Not part of the default run (the file name does not
+match test_*.py); run it with scripts/soak.sh, which names this file to pytest.
+
+Environment (all optional):
+  RAVKIT_SOAK_SECONDS   about how long the restarts go on (default 900)
+  RAVKIT_SOAK_RESTARTS  how many restarts (default 30)
+  RAVKIT_SOAK_SEED      seed of the random moments (default: the clock; printed)
+
+Every game runs with --write-log, so each lock write that lands is logged with its time on that
+game's own clock (which starts, within one poll, when its log file appears). Per game lifetime a
+lock write counts as late when it comes more than one period (2000 ms) after it was due: the
+first write in a restarted game is due within two watch/compare periods (the re-attachment) plus
+one lock period; after that every write is due one period after the one before, and the last one
+one period before the kill. The summary goes to <build>/soak/summary.json and summary.md, the
+write logs to <build>/soak/logs/.
+"""
+from __future__ import annotations
+
+import json
+import os
+import random
+import shutil
+import statistics
+import struct
+import time
+from pathlib import Path
+
+from harness import poll
+
+PERIOD_MS = 2000
+# A re-attachment takes up to one watch period to see the game gone and one compare period to
+# attach the new one.
+REATTACH_MS = 2 * PERIOD_MS
+FIRST_DUE_MS = REATTACH_MS + PERIOD_MS      # first write in a restarted game
+LATE_MS = PERIOD_MS                          # allowed lateness beyond a due time
+
+POINTER = 0xA1E0C4
+MONEY, POWER = 0x24C, 0x52D0
+MONEY_VALUE, POWER_VALUE = 10000, 8888
+MONEY_BOX = ("金钱", 104, "金钱")   # caption, id, dialog title
+POWER_BOX = ("电量", 105, "电力")
+POWER_LOAD = ("电力负载为0", 102, 0x4E3A3E, bytes.fromhex("C7 86 D4 52 00 00 00 00 00 00 90 90 90 90 90 90 75 11"))
+FAST_BUILD = ("快速建造", 103, 0x4B8E87, bytes.fromhex("C7 46 24 36 00 00 00 90 8B 54 24"))
+OK = "确认输入(&O)"
+STATUS_ID = 106
+NOT_RUNNING = "红警2共和国之辉未运行"
+NOTICE_TITLE = "游戏辅助提示"
+NOTICE_TEXT = "由于红警2共和国之辉已重启，请重新选择需要的辅助"
+
+
+def setting(name: str, default: int) -> int:
+    value = os.environ.get(name, "").strip()
+    return int(value) if value else default
+
+
+def box_state(probe, window, box_id: int) -> int:
+    return next(c for c in probe.controls(window["hwnd"]) if c["id"] == box_id)["checked"]
+
+
+def click_box(probe, window, caption: str, box_id: int) -> int:
+    before = box_state(probe, window, box_id)
+    probe("answer", "--title", "Ravkit", "--class", "RavkitMainWindow", "--pid", window["pid"],
+          "--button", caption, "--timeout", 300)
+    assert poll(lambda: box_state(probe, window, box_id) != before, 5, 0.1), f"{caption} did not toggle"
+    return box_state(probe, window, box_id)
+
+
+def lock(probe, window, box, value: int) -> float:
+    """Checks the box, confirms `value` in its dialog; returns when the dialog was seen closed."""
+    assert click_box(probe, window, box[0], box[1]) == 1
+    dialog = probe.dialog(box[2], pid=window["pid"], timeout_ms=5000)
+    if value != 10000:
+        edit = next(c for c in probe.controls(dialog["hwnd"]) if c["class"] == "Edit")
+        probe("set-text", edit["hwnd"], value)
+    assert probe.answer(box[2], OK, pid=window["pid"])["closed"]
+    return time.monotonic()
+
+
+def status_text(probe, window) -> str:
+    return next(c for c in probe.controls(window["hwnd"]) if c["id"] == STATUS_ID)["text"]
+
+
+def read_log(path: Path) -> dict[str, list[tuple[float, int]]]:
+    writes: dict[str, list[tuple[float, int]]] = {"money": [], "power": []}
+    if path.exists():
+        for line in path.read_text(encoding="ascii", errors="replace").splitlines():
+            parts = line.split()
+            if len(parts) == 3 and parts[1] in writes:
+                writes[parts[1]].append((float(parts[0]), int(parts[2])))
+    return writes
+
+
+def judge(times: list[float], active_ms: float, first_due_ms: float, end_ms: float) -> dict:
+    """Late writes of one lock in one game lifetime (all times on that game's clock, ms): each write
+    is due one period after the one before (the first `first_due_ms` after `active_ms`), and counts
+    as late when it comes more than one period after that; the periods skipped count as missed."""
+    late: list[dict] = []
+    missed = 0
+    due = active_ms + first_due_ms
+    for t in times:
+        if t > due + LATE_MS:
+            late.append({"at_ms": round(t, 1), "due_ms": round(due, 1), "late_ms": round(t - due, 1)})
+            missed += int((t - due) // PERIOD_MS)
+        due = t + PERIOD_MS
+    # Up to the kill: the write after the last one was due one period later.
+    if end_ms > due + LATE_MS:
+        late.append({"at_ms": None, "due_ms": round(due, 1), "late_ms": round(end_ms - due, 1), "before_kill": True})
+        missed += int((end_ms - due) // PERIOD_MS)
+    gaps = [b - a for a, b in zip(times, times[1:])]
+    return {"writes": len(times), "first_ms": round(times[0] - active_ms, 1) if times else None,
+            "max_gap_ms": round(max(gaps), 1) if gaps else None, "late": late, "missed": missed}
+
+
+def test_soak(start_game, start_ravkit, ravkit_dir, main_window, probe, wine, build, tmp_path):
+    seconds = setting("RAVKIT_SOAK_SECONDS", 900)
+    restarts = setting("RAVKIT_SOAK_RESTARTS", 30)
+    seed = setting("RAVKIT_SOAK_SEED", int(time.time()))
+    rng = random.Random(seed)
+    out = build.root / "soak"
+    logs = out / "logs"
+    shutil.rmtree(logs, ignore_errors=True)
+    logs.mkdir(parents=True)
+    print(f"\nsoak: {restarts} restarts over about {seconds} s, seed {seed}")
+
+    began = time.monotonic()
+    handles: list[dict] = []
+    lifetimes: list[dict] = []
+
+    def start(index: int, args=()) -> tuple[object, Path, float]:
+        log = logs / f"game-{index:02d}.log"
+        game = start_game(args=["--money", "1000", "--power", "200", "--write-log", wine.winpath(log), *args])
+        # The game's clock starts when it creates its log: caught within one poll.
+        assert poll(log.exists, 10, 0.01), "the stand-in made no write log"
+        return game, log, time.monotonic()
+
+    def sample_handles(ravkit, note: str) -> None:
+        line = probe.one("handles", ravkit.winpid())
+        # Wine's GetProcessHandleCount always answers 0; its system handle table is exact.
+        count = line["handles"] or line["system_handles"]
+        handles.append({"t_s": round(time.monotonic() - began, 1), "handles": count, "note": note})
+
+    game, log, origin = start(0)
+    game.winpid()  # only the first game's id is asked for: Wine may hand a dead game's id out again
+    ravkit = start_ravkit(ravkit_dir)
+    window = main_window(ravkit)
+    for caption, box_id, _, _ in (POWER_LOAD, FAST_BUILD):
+        assert click_box(probe, window, caption, box_id) == 1
+    for _, _, address, on in (POWER_LOAD, FAST_BUILD):
+        assert poll(lambda: probe.read_mem(game.winpid(), address, len(on)) == on, 5, 0.1), "patch not on"
+    active = {"money": (lock(probe, window, MONEY_BOX, MONEY_VALUE) - origin) * 1000,
+              "power": (lock(probe, window, POWER_BOX, POWER_VALUE) - origin) * 1000}
+    # The first lifetime's locks start with their clicks: first write one period after each.
+    first_due = {"money": PERIOD_MS, "power": PERIOD_MS}
+    sample_handles(ravkit, "locks on")
+
+    mean_life = max(seconds / max(restarts, 1) - 6.0, 4.0)  # a restart itself takes about 6 s
+    for index in range(restarts + 1):
+        last = index == restarts
+        life = mean_life if last else rng.uniform(0.1, 1.9) * mean_life
+        end = time.monotonic() + life
+        while time.monotonic() < end:
+            time.sleep(min(10.0, max(0.0, end - time.monotonic())))
+            if time.monotonic() < end:
+                sample_handles(ravkit, f"game {index}")
+        killed = time.monotonic()
+        if not last:
+            game.kill()
+        writes = read_log(log)
+        killed_ms = (killed - origin) * 1000
+        record = {"game": index, "life_s": round(killed_ms / 1000, 1), "log": log.name}
+        for field, value in (("money", MONEY_VALUE), ("power", POWER_VALUE)):
+            times = [t for t, _ in writes[field] if t <= killed_ms]
+            record[field] = judge(times, active[field], first_due[field], killed_ms)
+            record[field]["wrong_values"] = sorted({v for _, v in writes[field] if v != value})
+        if last:
+            lifetimes.append(record)
+            break
+        assert poll(lambda: status_text(probe, window) == NOT_RUNNING, 8, 0.2), "the watch never saw the game gone"
+        seen_gone = time.monotonic()
+        time.sleep(rng.uniform(0, 2))  # the new game comes at any point of the watch's period
+        game, log, origin = start(index + 1)
+        notice = probe.maybe("dialog", "--title", NOTICE_TITLE, "--pid", ravkit.winpid(), "--timeout", 15000)
+        noticed = time.monotonic()
+        record["restart"] = {
+            "gone_seen_s": round(seen_gone - killed, 2),
+            "notice_s": round(noticed - origin, 2) if notice else None,
+            "notice_text_ok": bool(notice) and notice.get("text") == NOTICE_TEXT,
+        }
+        if notice:
+            probe.answer(NOTICE_TITLE, "确定", pid=ravkit.winpid())
+        lifetimes.append(record)
+        print(f"  restart {index + 1}/{restarts}: game {index} lived {record['life_s']} s, "
+              f"notice after {record['restart']['notice_s']} s, "
+              f"writes money {record['money']['writes']} power {record['power']['writes']}, "
+              f"late {len(record['money']['late']) + len(record['power']['late'])}")
+        active = {"money": 0.0, "power": 0.0}
+        first_due = {"money": FIRST_DUE_MS, "power": FIRST_DUE_MS}
+        sample_handles(ravkit, f"after restart {index + 1}")
+
+    # Still answering at the end?
+    alive = ravkit.alive()
+    responding = probe.one("responding", window["hwnd"]) if alive else {"responding": False, "ms": None}
+    final_status = status_text(probe, window) if alive else None
+    sample_handles(ravkit, "end")
+
+    noticed = [r for r in lifetimes if r.get("restart", {}).get("notice_text_ok")]
+    late = [{"game": r["game"], "lock": f, **item} for r in lifetimes for f in ("money", "power")
+            for item in r[f]["late"]]
+    wrong = [{"game": r["game"], "lock": f, "values": r[f]["wrong_values"]} for r in lifetimes
+             for f in ("money", "power") if r[f]["wrong_values"]]
+    firsts = [r[f]["first_ms"] for r in lifetimes[1:] for f in ("money", "power") if r[f]["first_ms"] is not None]
+    gaps = [r[f]["max_gap_ms"] for r in lifetimes for f in ("money", "power") if r[f]["max_gap_ms"] is not None]
+    notice_delays = [r["restart"]["notice_s"] for r in lifetimes if r.get("restart", {}).get("notice_s") is not None]
+    first_h, last_h = handles[0]["handles"], handles[-1]["handles"]
+    summary = {
+        "seed": seed, "restarts": restarts, "planned_seconds": seconds,
+        "elapsed_s": round(time.monotonic() - began, 1),
+        "restarts_noticed": len(noticed),
+        "lock_writes": sum(r[f]["writes"] for r in lifetimes for f in ("money", "power")),
+        "late_writes": len(late), "missed_writes": sum(r[f]["missed"] for r in lifetimes for f in ("money", "power")),
+        "wrong_values": wrong,
+        "first_write_after_restart_ms": {"median": round(statistics.median(firsts), 1) if firsts else None,
+                                         "max": max(firsts) if firsts else None},
+        "max_gap_ms": max(gaps) if gaps else None,
+        "notice_after_start_s": {"median": round(statistics.median(notice_delays), 2) if notice_delays else None,
+                                 "max": max(notice_delays) if notice_delays else None},
+        "handles": {"first": first_h, "last": last_h, "growth": last_h - first_h,
+                    "growth_beyond_one_per_reattachment": last_h - first_h - len(noticed),
+                    "samples": handles},
+        "ravkit_alive": alive, "responding": responding.get("responding"), "responding_ms": responding.get("ms"),
+        "final_status": final_status,
+        "late": late, "lifetimes": lifetimes,
+    }
+    (out / "summary.json").write_text(json.dumps(summary, ensure_ascii=False, indent=2), encoding="utf-8")
+    md = [
+        f"# Soak summary (seed {seed})", "",
+        "| figure | value |", "|---|---|",
+        f"| restarts / noticed with the right text | {restarts} / {len(noticed)} |",
+        f"| elapsed | {summary['elapsed_s']} s |",
+        f"| lock writes logged | {summary['lock_writes']} |",
+        f"| late writes (> 1 period late) / writes missed | {len(late)} / {summary['missed_writes']} |",
+        f"| wrong values | {len(wrong)} |",
+        f"| first write after a restart (median / max) | {summary['first_write_after_restart_ms']['median']} / "
+        f"{summary['first_write_after_restart_ms']['max']} ms |",
+        f"| longest gap between writes of one lock | {summary['max_gap_ms']} ms |",
+        f"| notice after the game started (median / max) | {summary['notice_after_start_s']['median']} / "
+        f"{summary['notice_after_start_s']['max']} s |",
+        f"| Ravkit handles first / last (growth; beyond one per re-attachment) | {first_h} / {last_h} "
+        f"({last_h - first_h}; {summary['handles']['growth_beyond_one_per_reattachment']}) |",
+        f"| Ravkit alive / responding at the end | {alive} / {summary['responding']} ({summary['responding_ms']} ms) |",
+        "",
+    ]
+    (out / "summary.md").write_text("\n".join(md), encoding="utf-8")
+    print("\n".join(md))
+    print(f"summary: {out / 'summary.json'}")
+
+    assert len(noticed) == restarts, "every restart re-attached with its notice"
+    assert not late, f"late or missed lock writes: {late}"
+    assert not wrong, f"wrong values written: {wrong}"
+    assert alive and responding.get("responding"), "Ravkit still answers at the end"
