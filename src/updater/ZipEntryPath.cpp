@@ -7,11 +7,12 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// A GBK character is a lead byte followed by a trail byte in 0x40..0xFE other than 0x7F. A lead
-// byte before anything else stands alone, so it can never hide a ':', '.' or '/' that Windows
+// A GBK character is a lead byte in 0x81..0xFE followed by a trail byte in 0x40..0xFE other than
+// 0x7F. Any other byte stands alone, so it can never hide a ':', '.' or separator that Windows
 // would still read as one.
 bool StartsDoubleByte(std::string_view name, std::size_t i) {
-  if (static_cast<unsigned char>(name[i]) < 0x81 || i + 1 >= name.size()) return false;
+  const unsigned char lead = static_cast<unsigned char>(name[i]);
+  if (lead < 0x81 || lead > 0xFE || i + 1 >= name.size()) return false;
   const unsigned char trail = static_cast<unsigned char>(name[i + 1]);
   return trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
 }

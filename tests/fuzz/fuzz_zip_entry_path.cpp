@@ -17,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string component;
   for (size_t i = 0; i <= path.size(); ++i) {
     const unsigned char c = i < path.size() ? static_cast<unsigned char>(path[i]) : '\\';
-    if (c >= 0x80 && i + 1 < path.size()) {
+    // Read the result as Windows reads GBK: a lead byte 0x81..0xFE takes a trail byte 0x40..0xFE
+    // (not 0x7F) with it; every other byte is a character of its own.
+    const unsigned char next = i + 1 < path.size() ? static_cast<unsigned char>(path[i + 1]) : 0;
+    if (c >= 0x81 && c <= 0xFE && next >= 0x40 && next <= 0xFE && next != 0x7F) {
       component += path[i];
       component += path[++i];
       continue;

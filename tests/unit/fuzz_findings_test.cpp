@@ -13,6 +13,8 @@ TEST(FuzzFindings, ALeadByteDoesNotHideAColonOrSeparatorFromTheZipPathRule) {
   EXPECT_FALSE(SafeZipEntryPath(std::string("\xA4:\\Sw\xC1sd", 8)));
   // 0xA4 before '/' stands alone, so the '/' separates and the ".." component is seen.
   EXPECT_FALSE(SafeZipEntryPath(std::string("\xA4/..\\evil.exe")));
+  // 0xFF is no lead byte: it cannot take the separator after it, so the ".." is seen.
+  EXPECT_FALSE(SafeZipEntryPath(std::string("d\\\xFF\xFF\\..\\e")));
   // A real character whose trail byte is 0x5C stays one character.
   const auto kept = SafeZipEntryPath(std::string("\xD5\x5C.txt"));
   ASSERT_TRUE(kept);
