@@ -219,13 +219,18 @@ def test_enter_and_f1_do_nothing_and_esc_closes_with_exit_code_0(ravkit, probe):
     assert process.wait(10) == 0
 
 
-@pytest.mark.parametrize("how", ["close-button", "alt-f4"])
+@pytest.mark.parametrize("how", ["close-button", "alt-f4", "system-menu"])
 def test_closing_the_window_ends_the_program_with_exit_code_0(ravkit, probe, how):
     process, window = ravkit
     if how == "close-button":
         probe("close", window["hwnd"])
-    else:
+    elif how == "alt-f4":
         probe("key", "F4", "--alt", "--hwnd", window["hwnd"])
+    else:
+        left, top = window["rect"][:2]
+        probe.click_at(left + 150, top + (window["client"][1] - top) // 2, right=True, hwnd=window["hwnd"])
+        close = [e["text"] for e in probe.one("popup-menu")["entries"] if e["id"] == SC_CLOSE]
+        probe.choose_menu(*close)
     assert process.wait(10) == 0
 
 
