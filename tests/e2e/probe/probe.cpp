@@ -372,10 +372,10 @@ std::vector<ProcessEntry> Processes() {
 }
 
 // A decimal process id, or the first process with that executable name.
-std::optional<DWORD> ProcessOf(const std::wstring& spec) {
-  if (!spec.empty() && spec.find_first_not_of(L"0123456789") == std::wstring::npos) return static_cast<DWORD>(ToInt(spec, 10));
+std::optional<DWORD> ProcessOf(const std::wstring& which) {
+  if (!which.empty() && which.find_first_not_of(L"0123456789") == std::wstring::npos) return static_cast<DWORD>(ToInt(which, 10));
   for (const ProcessEntry& p : Processes())
-    if (::lstrcmpiW(p.name.c_str(), spec.c_str()) == 0) return p.pid;
+    if (::lstrcmpiW(p.name.c_str(), which.c_str()) == 0) return p.pid;
   return std::nullopt;
 }
 
@@ -784,10 +784,10 @@ std::optional<std::wstring> AskInside(HWND window, WPARAM question) {
   dll = dll.substr(0, dll.find_last_of(L'\\') + 1) + L"probe_hook.dll";
   HMODULE module = ::LoadLibraryW(dll.c_str());
   if (module == nullptr) return std::nullopt;
-  auto getter = reinterpret_cast<HOOKPROC (*)()>(reinterpret_cast<void*>(::GetProcAddress(module, "ProbeMenuHookProc")));
-  HANDLE section = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ProbeMenuShared),
-                                        kProbeMenuSection);
-  auto* shared = section ? static_cast<ProbeMenuShared*>(::MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
+  auto getter = reinterpret_cast<HOOKPROC (*)()>(reinterpret_cast<void*>(::GetProcAddress(module, "ProbeHookProc")));
+  HANDLE section = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ProbeShared),
+                                        kProbeSection);
+  auto* shared = section ? static_cast<ProbeShared*>(::MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
   std::optional<std::wstring> answer;
   if (getter != nullptr && shared != nullptr) {
     shared->ready = 0;

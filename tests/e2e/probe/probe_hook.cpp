@@ -12,13 +12,13 @@
 
 namespace {
 
-void Append(ProbeMenuShared* shared, const wchar_t* text) {
+void Append(ProbeShared* shared, const wchar_t* text) {
   const std::size_t used = std::wcslen(shared->text);
-  const std::size_t room = ProbeMenuShared::kChars - 1 - used;
+  const std::size_t room = ProbeShared::kChars - 1 - used;
   std::wcsncat(shared->text, text, room);
 }
 
-void DescribeMenu(HWND menuWindow, ProbeMenuShared* shared) {
+void DescribeMenu(HWND menuWindow, ProbeShared* shared) {
   const HMENU menu = reinterpret_cast<HMENU>(::SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
   const int count = menu != nullptr ? ::GetMenuItemCount(menu) : -1;
   wchar_t line[512];
@@ -48,7 +48,7 @@ void DescribeMenu(HWND menuWindow, ProbeMenuShared* shared) {
   shared->count = count;
 }
 
-void DescribeFont(HWND window, ProbeMenuShared* shared) {
+void DescribeFont(HWND window, ProbeShared* shared) {
   const HFONT font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
   LOGFONTW face{};
   if (font != nullptr) ::GetObjectW(font, sizeof face, &face);
@@ -60,7 +60,7 @@ void DescribeFont(HWND window, ProbeMenuShared* shared) {
   Append(shared, line);
 }
 
-void DescribeFonts(HWND window, ProbeMenuShared* shared) {
+void DescribeFonts(HWND window, ProbeShared* shared) {
   DescribeFont(window, shared);
   int count = 1;
   for (HWND c = ::GetWindow(window, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT), ++count)
@@ -72,9 +72,9 @@ LRESULT CALLBACK CallWndHook(int code, WPARAM wParam, LPARAM lParam) {
   const CWPSTRUCT* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
   if (code == HC_ACTION && message != nullptr && message->message == WM_NULL &&
       (message->wParam == kProbeMenuMagic || message->wParam == kProbeFontsMagic)) {
-    HANDLE section = ::OpenFileMappingW(FILE_MAP_WRITE, FALSE, kProbeMenuSection);
+    HANDLE section = ::OpenFileMappingW(FILE_MAP_WRITE, FALSE, kProbeSection);
     if (section != nullptr) {
-      if (auto* shared = static_cast<ProbeMenuShared*>(::MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0))) {
+      if (auto* shared = static_cast<ProbeShared*>(::MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0))) {
         shared->text[0] = L'\0';
         if (message->wParam == kProbeMenuMagic) DescribeMenu(message->hwnd, shared);
         else DescribeFonts(message->hwnd, shared);
@@ -89,6 +89,6 @@ LRESULT CALLBACK CallWndHook(int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) HOOKPROC ProbeMenuHookProc() { return CallWndHook; }
+extern "C" __declspec(dllexport) HOOKPROC ProbeHookProc() { return CallWndHook; }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }

@@ -3,11 +3,11 @@
 
 #include <windows.h>
 
-inline constexpr wchar_t kProbeMenuSection[] = L"RavkitProbeMenuSection";
+inline constexpr wchar_t kProbeSection[] = L"RavkitProbeSection";
 inline constexpr WPARAM kProbeMenuMagic = 0x52564B4D;   // "RVKM": describe the pop-up menu of this window
 inline constexpr WPARAM kProbeFontsMagic = 0x52564B46;  // "RVKF": describe the fonts of this window and its children
 
-struct ProbeMenuShared {
+struct ProbeShared {
   static constexpr std::size_t kChars = 16000;
   volatile LONG ready;
   int count;  // items of the menu, -1 when the window had none
