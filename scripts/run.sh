@@ -12,24 +12,23 @@ cd "$root"
 headless=0
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then headless=1; fi
 # shellcheck source=wine-env.sh
-source "$root/scripts/wine-env.sh"
+source "$root/scripts/wine-env.sh" "$root/build/run/wineprefix"
 ravkit_display
 ravkit_prefix
+ravkit_desktop
+# A Ravkit left running in this prefix would make the new one a second instance.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w >/dev/null 2>&1 || true
 
 run="$root/build/run"
 mkdir -p "$run/game"
 cp build/windows/bin/Ravkit.exe "$run/"
 [ -f build/windows/standin/Game.exe ] && cp build/windows/standin/Game.exe "$run/game/"
 
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  [ -n "${RAVKIT_XVFB_PID:-}" ] && kill "$RAVKIT_XVFB_PID" 2>/dev/null || true
-}
-trap cleanup EXIT
+trap ravkit_stop EXIT
 
-# A virtual desktop gives the windows their frames without a window manager.
-wine explorer /desktop=ravkit,1024x768 >/dev/null 2>&1 &
-sleep 1
+# The prefix's default desktop is a virtual one: the windows get their frames without a window
+# manager.
 if [ -f "$run/game/Game.exe" ]; then
   (cd "$run/game" && wine Game.exe >/dev/null 2>&1 &)
   sleep 2
@@ -38,7 +37,7 @@ cd "$run"
 if [ "$headless" -eq 1 ]; then
   wine Ravkit.exe >/dev/null 2>&1 &
   sleep 6
-  import -window root "$run/ravkit.png"
+  import -display "$DISPLAY" -window root "$run/ravkit.png"
   echo "screenshot: build/run/ravkit.png"
 else
   wine Ravkit.exe >/dev/null 2>&1
