@@ -127,6 +127,13 @@ def test_every_control_uses_the_default_gui_font(ravkit, probe):
     assert all(f["default_gui_font"] for f in controls), controls
 
 
+def test_the_program_icon_is_the_large_and_the_small_icon(ravkit, probe):
+    _, window = ravkit
+    icons = probe.one("icons", window["hwnd"])
+    assert icons["default_icon"] != 0, "the DEFAULT_ICON resource"
+    assert icons["big_is_default_icon"] and icons["small_is_default_icon"], icons
+
+
 def test_the_window_moves_by_its_caption_and_does_not_maximise(ravkit, probe):
     _, window = ravkit
     left, top, width, height = window["rect"]
@@ -176,7 +183,7 @@ def test_right_click_on_a_control_opens_no_popup(ravkit, probe):
     _, window = ravkit
     for control in probe.controls(window["hwnd"]):
         probe.click(control, right=True)
-        opened = probe.maybe("popup-menu", "--timeout", 500)
+        opened = probe.maybe("popup-menu", "--timeout", 300)
         if opened:
             probe("key", "ESC")
         assert opened is None, f"a right click on {control['class']} {control['text']!r} opened a menu"

@@ -860,6 +860,23 @@ int CmdFonts(const Args& a) {
   return 0;
 }
 
+// The icons of a window, read inside the owning process: the class's large and small icon, the
+// ones set with WM_SETICON, and the program's "DEFAULT_ICON" resource as LoadIcon gives it.
+int CmdIcons(const Args& a) {
+  if (a.positional.empty()) return Usage(L"icons HWND");
+  HWND h = ToHwnd(a.positional[0]);
+  if (!::IsWindow(h)) return Fail("no-window");
+  const auto answer = AskInside(h, kProbeIconsMagic);
+  if (!answer) return Fail("no-answer");
+  const auto f = SplitTabs(Lines(*answer).at(0));
+  if (f.size() < 5) return Fail("no-answer");
+  const long long classBig = ToInt(f[0], 10), classSmall = ToInt(f[1], 10), own = ToInt(f[4], 10);
+  Emit(Json().Int("class_big", classBig).Int("class_small", classSmall).Int("set_big", ToInt(f[2], 10))
+           .Int("set_small", ToInt(f[3], 10)).Int("default_icon", own)
+           .Bool("big_is_default_icon", own != 0 && classBig == own).Bool("small_is_default_icon", own != 0 && classSmall == own));
+  return 0;
+}
+
 std::vector<HWND> MenuWindows() {
   WindowQuery q;
   q.cls = L"#32768";
@@ -1173,6 +1190,7 @@ constexpr Command kCommands[] = {
     {L"close", CmdClose, L"HWND"},
     {L"focus", CmdFocus, L"HWND"},
     {L"fonts", CmdFonts, L"HWND"},
+    {L"icons", CmdIcons, L"HWND"},
     {L"popup-menu", CmdPopupMenu, L"[--timeout MS]"},
     {L"menu-choose", CmdMenuChoose, L"TEXT [TEXT...] [--timeout MS]"},
     {L"pixel", CmdPixel, L"X Y"},

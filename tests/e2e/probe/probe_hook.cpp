@@ -68,16 +68,35 @@ void DescribeFonts(HWND window, ProbeShared* shared) {
   shared->count = count;
 }
 
+unsigned long HandleValue(const void* handle) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)); }
+
+// The window class's large and small icons, the icons set on the window, and the program's own
+// "DEFAULT_ICON" as LoadIcon gives it (one shared handle per module and name).
+void DescribeIcons(HWND window, ProbeShared* shared) {
+  const auto classBig = reinterpret_cast<HICON>(::GetClassLongPtrW(window, GCLP_HICON));
+  const auto classSmall = reinterpret_cast<HICON>(::GetClassLongPtrW(window, GCLP_HICONSM));
+  const auto setBig = reinterpret_cast<HICON>(::SendMessageW(window, WM_GETICON, ICON_BIG, 0));
+  const auto setSmall = reinterpret_cast<HICON>(::SendMessageW(window, WM_GETICON, ICON_SMALL, 0));
+  const HICON own = ::LoadIconW(::GetModuleHandleW(nullptr), L"DEFAULT_ICON");
+  wchar_t line[256];
+  std::swprintf(line, 256, L"%lu\t%lu\t%lu\t%lu\t%lu\n", HandleValue(classBig), HandleValue(classSmall),
+                HandleValue(setBig), HandleValue(setSmall), HandleValue(own));
+  Append(shared, line);
+  shared->count = 1;
+}
+
 LRESULT CALLBACK CallWndHook(int code, WPARAM wParam, LPARAM lParam) {
   const CWPSTRUCT* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
   if (code == HC_ACTION && message != nullptr && message->message == WM_NULL &&
-      (message->wParam == kProbeMenuMagic || message->wParam == kProbeFontsMagic)) {
+      (message->wParam == kProbeMenuMagic || message->wParam == kProbeFontsMagic ||
+       message->wParam == kProbeIconsMagic)) {
     HANDLE section = ::OpenFileMappingW(FILE_MAP_WRITE, FALSE, kProbeSection);
     if (section != nullptr) {
       if (auto* shared = static_cast<ProbeShared*>(::MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0))) {
         shared->text[0] = L'\0';
         if (message->wParam == kProbeMenuMagic) DescribeMenu(message->hwnd, shared);
-        else DescribeFonts(message->hwnd, shared);
+        else if (message->wParam == kProbeFontsMagic) DescribeFonts(message->hwnd, shared);
+        else DescribeIcons(message->hwnd, shared);
         shared->ready = 1;
         ::UnmapViewOfFile(shared);
       }

@@ -6,6 +6,7 @@
 inline constexpr wchar_t kProbeSection[] = L"RavkitProbeSection";
 inline constexpr WPARAM kProbeMenuMagic = 0x52564B4D;   // "RVKM": describe the pop-up menu of this window
 inline constexpr WPARAM kProbeFontsMagic = 0x52564B46;  // "RVKF": describe the fonts of this window and its children
+inline constexpr WPARAM kProbeIconsMagic = 0x52564B49;  // "RVKI": describe the icons of this window
 
 struct ProbeShared {
   static constexpr std::size_t kChars = 16000;
