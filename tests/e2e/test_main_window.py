@@ -127,6 +127,12 @@ def test_every_control_uses_the_default_gui_font(ravkit, probe):
     assert all(f["default_gui_font"] for f in controls), controls
 
 
+def test_the_check_boxes_are_common_controls_6_as_the_manifest_asks(ravkit, probe):
+    _, window = ravkit
+    buttons = [f for f in probe("fonts", window["hwnd"]) if "common_controls_6" in f]
+    assert len(buttons) == 4 and all(b["common_controls_6"] for b in buttons), buttons
+
+
 def test_the_program_icon_is_the_large_and_the_small_icon(ravkit, probe):
     _, window = ravkit
     icons = probe.one("icons", window["hwnd"])

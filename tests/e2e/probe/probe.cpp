@@ -853,9 +853,12 @@ int CmdFonts(const Args& a) {
   if (!answer) return Fail("no-answer");
   for (const std::wstring& line : Lines(*answer)) {
     const auto f = SplitTabs(line);
-    if (f.size() < 5) continue;
-    Emit(Json().Int("hwnd", ToInt(f[0], 10)).Int("id", ToInt(f[1], 10)).Int("font", ToInt(f[2], 10))
-             .Bool("default_gui_font", f[3] == L"1").Str("face", f[4]));
+    if (f.size() < 6) continue;
+    Json j;
+    j.Int("hwnd", ToInt(f[0], 10)).Int("id", ToInt(f[1], 10)).Int("font", ToInt(f[2], 10))
+        .Bool("default_gui_font", f[3] == L"1").Str("face", f[5]);
+    if (f[4] != L"-1") j.Bool("common_controls_6", f[4] == L"1");
+    Emit(j);
   }
   return 0;
 }

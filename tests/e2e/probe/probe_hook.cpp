@@ -3,6 +3,7 @@
 // window's thread with this DLL, sends the window a marked WM_NULL, and the hook, running in that
 // thread, writes its answer as text into a shared section that the probe reads back.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -48,15 +49,27 @@ void DescribeMenu(HWND menuWindow, ProbeShared* shared) {
   shared->count = count;
 }
 
+// Only the buttons of common controls 6.0 answer BCM_GETIDEALSIZE: so a button that does was made
+// with the visual styles that the program's manifest asks for.
+int IsCommonControls6Button(HWND window) {
+  wchar_t cls[64] = {};
+  ::GetClassNameW(window, cls, 64);
+  if (::lstrcmpiW(cls, L"Button") != 0) return -1;
+  SIZE ideal{};
+  return ::SendMessageW(window, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) != 0 ? 1 : 0;
+}
+
 void DescribeFont(HWND window, ProbeShared* shared) {
   const HFONT font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
   LOGFONTW face{};
   if (font != nullptr) ::GetObjectW(font, sizeof face, &face);
   wchar_t line[512];
-  // One window per line: handle, control id, font handle, is the default GUI font, face name.
-  std::swprintf(line, 512, L"%lu\t%d\t%lu\t%d\t%ls\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)),
+  // One window per line: handle, control id, font handle, is the default GUI font, common
+  // controls 6.0 button (-1 for no button), face name.
+  std::swprintf(line, 512, L"%lu\t%d\t%lu\t%d\t%d\t%ls\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)),
                 ::GetDlgCtrlID(window), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(font)),
-                font != nullptr && font == ::GetStockObject(DEFAULT_GUI_FONT) ? 1 : 0, face.lfFaceName);
+                font != nullptr && font == ::GetStockObject(DEFAULT_GUI_FONT) ? 1 : 0, IsCommonControls6Button(window),
+                face.lfFaceName);
   Append(shared, line);
 }
 
