@@ -1,0 +1,208 @@
+#include "probe/ProbeWindows.h"
+
+namespace probe {
+
+std::wstring TextOf(HWND hwnd) {
+  // WM_GETTEXT with a time-out, so a hung target cannot hang the probe.
+  wchar_t buffer[4096] = {};
+  DWORD_PTR copied = 0;
+  if (!::SendMessageTimeoutW(hwnd, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000, &copied)) {
+    // A window whose thread is blocked (Ravkit's update check sleeps on its UI thread) answers no
+    // message; the text the system keeps for another process's window still reads without one.
+    const int n = ::GetWindowTextW(hwnd, buffer, 4096);
+    return std::wstring(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+  }
+  return std::wstring(buffer, static_cast<std::size_t>(copied));
+}
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t buffer[256] = {};
+  const int n = ::GetClassNameW(hwnd, buffer, 256);
+  return std::wstring(buffer, n > 0 ? n : 0);
+}
+
+DWORD PidOf(HWND hwnd) {
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  return pid;
+}
+
+RECT ClientOnScreen(HWND hwnd) {
+  RECT r{};
+  ::GetClientRect(hwnd, &r);
+  POINT origin{0, 0};
+  ::ClientToScreen(hwnd, &origin);
+  ::OffsetRect(&r, origin.x, origin.y);
+  return r;
+}
+
+Json WindowJson(HWND hwnd) {
+  RECT outer{};
+  ::GetWindowRect(hwnd, &outer);
+  Json j;
+  j.Int("hwnd", HwndValue(hwnd))
+      .Int("pid", PidOf(hwnd))
+      .Int("tid", ::GetWindowThreadProcessId(hwnd, nullptr))
+      .Str("class", ClassOf(hwnd))
+      .Str("title", TextOf(hwnd))
+      .Rect("rect", outer)
+      .Rect("client", ClientOnScreen(hwnd))
+      .Int("style", static_cast<uint32_t>(::GetWindowLongW(hwnd, GWL_STYLE)))
+      .Int("exstyle", static_cast<uint32_t>(::GetWindowLongW(hwnd, GWL_EXSTYLE)))
+      .Bool("enabled", ::IsWindowEnabled(hwnd) != FALSE)
+      .Bool("visible", ::IsWindowVisible(hwnd) != FALSE)
+      .Int("owner", HwndValue(::GetWindow(hwnd, GW_OWNER)))
+      .Bool("menu", ::GetMenu(hwnd) != nullptr)
+      .Bool("foreground", ::GetForegroundWindow() == hwnd);
+  return j;
+}
+
+bool WindowQuery::Matches(HWND hwnd) const {
+  if (!includeHidden && !::IsWindowVisible(hwnd)) return false;
+  if (cls && ClassOf(hwnd) != *cls) return false;
+  if (pid && PidOf(hwnd) != *pid) return false;
+  for (HWND e : excluded)
+    if (e == hwnd) return false;
+  if (title) {
+    const std::wstring t = TextOf(hwnd);
+    if (titleContains ? t.find(*title) == std::wstring::npos : t != *title) return false;
+  }
+  return true;
+}
+
+WindowQuery QueryOf(const Args& a) {
+  WindowQuery q;
+  q.title = a.Get(L"--title");
+  q.titleContains = a.Has(L"--contains");
+  q.cls = a.Get(L"--class");
+  if (auto p = a.Get(L"--pid")) q.pid = static_cast<DWORD>(ToInt(*p));
+  for (const auto& e : a.All(L"--not")) q.excluded.push_back(ToHwnd(e));
+  q.includeHidden = a.Has(L"--hidden");
+  return q;
+}
+
+namespace {
+
+BOOL CALLBACK CollectWindow(HWND h, LPARAM p) {
+  reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> out;
+  ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+std::vector<HWND> FindWindows(const WindowQuery& q) {
+  std::vector<HWND> out;
+  for (HWND h : TopLevelWindows())
+    if (q.Matches(h)) out.push_back(h);
+  return out;
+}
+
+// Children in creation order (the order of the sibling chain), direct children only.
+std::vector<HWND> ChildrenOf(HWND parent) {
+  std::vector<HWND> out;
+  for (HWND c = ::GetWindow(parent, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+  return out;
+}
+
+bool IsIconStatic(HWND h) {
+  return ClassOf(h) == L"Static" && (::GetWindowLongW(h, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+}
+
+bool HasIcon(HWND h) {
+  DWORD_PTR icon = 0;
+  ::SendMessageTimeoutW(h, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &icon);
+  return icon != 0;
+}
+
+std::wstring WithoutAmpersands(const std::wstring& s) {
+  std::wstring out;
+  for (wchar_t c : s)
+    if (c != L'&') out += c;
+  return out;
+}
+
+void ForegroundOf(HWND hwnd) {
+  HWND root = ::GetAncestor(hwnd, GA_ROOT);
+  if (root == nullptr) root = hwnd;
+  ::SetForegroundWindow(root);
+  PollUntil(500, [&] { return ::GetForegroundWindow() == root; });
+}
+
+namespace {
+
+void MouseButton(bool right, bool down) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
+                        : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+  ::SendInput(1, &in, sizeof in);
+}
+
+}  // namespace
+
+bool PointerAt(int x, int y) {
+  POINT p{};
+  ::GetCursorPos(&p);
+  return p.x == x && p.y == y;
+}
+
+// Puts the pointer at (x, y), once per run of the probe. Under Wine the move reaches the X server
+// reliably only by the time the moving process has ended, and a program asking GetCursorPos more
+// than 100 ms after a move is answered from the X server; a second move within one run may not
+// arrive at all. So whoever needs the pointer in place for another program (a context menu opens
+// where GetCursorPos says) runs `move X Y` first and clicks in a second run: harness helpers
+// Probe.click_at and Probe.click do that.
+void PointerTo(int x, int y) {
+  if (PointerAt(x, y)) return;
+  ::SetCursorPos(x, y);
+  PollUntil(500, [&] { return PointerAt(x, y); });
+}
+
+void MouseAt(int x, int y, bool right, bool twice) {
+  PointerTo(x, y);
+  for (int i = 0; i < (twice ? 2 : 1); ++i) {
+    MouseButton(right, true);
+    ::Sleep(30);
+    MouseButton(right, false);
+    ::Sleep(30);
+  }
+}
+
+namespace {
+
+struct KeyName { const wchar_t* name; WORD vk; };
+constexpr KeyName kKeys[] = {
+    {L"ESC", VK_ESCAPE}, {L"ESCAPE", VK_ESCAPE}, {L"TAB", VK_TAB}, {L"RETURN", VK_RETURN}, {L"ENTER", VK_RETURN},
+    {L"SPACE", VK_SPACE}, {L"F1", VK_F1}, {L"F4", VK_F4}, {L"UP", VK_UP}, {L"DOWN", VK_DOWN},
+    {L"LEFT", VK_LEFT}, {L"RIGHT", VK_RIGHT}, {L"BACK", VK_BACK}, {L"DELETE", VK_DELETE},
+    {L"HOME", VK_HOME}, {L"END", VK_END}, {L"SHIFT", VK_SHIFT}, {L"CONTROL", VK_CONTROL}, {L"ALT", VK_MENU},
+};
+
+}  // namespace
+
+std::optional<WORD> VirtualKey(const std::wstring& name) {
+  for (const KeyName& k : kKeys)
+    if (name == k.name) return k.vk;
+  if (name.size() == 1 && ((name[0] >= L'A' && name[0] <= L'Z') || (name[0] >= L'0' && name[0] <= L'9')))
+    return static_cast<WORD>(name[0]);
+  const long long v = ToInt(name);
+  if (v > 0 && v < 256) return static_cast<WORD>(v);
+  return std::nullopt;
+}
+
+void Key(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  ::SendInput(1, &in, sizeof in);
+}
+
+}  // namespace probe
