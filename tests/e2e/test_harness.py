@@ -10,8 +10,8 @@ def test_a_program_nobody_tracks_is_found_as_left_behind_and_ended_by_its_window
     try:
         found = poll(lambda: [p for p in wine.leftovers() if p["name"] == "Ravkit.exe"], timeout=10)
         assert found, "the check after each scenario would miss it"
-        probe("kill", found[0]["pid"])
-        assert stray.wait(10) == 1, "TerminateProcess's exit code reaches Linux"
+        assert probe.one("kill", found[0]["pid"])["terminated"]
+        stray.wait(10)  # ended; its Linux exit status after a TerminateProcess is not the code given
         assert poll(lambda: not wine.leftovers(), timeout=5)
     finally:
         stray.kill()

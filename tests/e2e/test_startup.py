@@ -3,12 +3,10 @@ the executable carries, and the binding table with its fatal error report (platf
 from __future__ import annotations
 
 import json
-import subprocess
 import time
 
 import pytest
 
-from harness import poll
 
 NOTICE_TITLE = "提示信息"
 NOTICE_TEXT = "程序已运行，请确定！"
@@ -36,9 +34,10 @@ def test_a_second_copy_of_the_same_exe_says_so_and_ends_with_0(ravkit_dir, start
     assert box["buttons"] == ["确定"]
     assert box["icon"] is True and box["icon_kind"] == "information"
     assert box["owner"] == 0, "no owner window"
-    # Task-modal: the second copy's own window, not yet shown, is disabled while the box is open.
-    for hidden in probe("windows", "--class", MAIN_CLASS, "--pid", pid, "--hidden"):
-        assert not hidden["visible"] and not hidden["enabled"]
+    # The second copy's window exists (the guard runs once it is created) and, as the box is
+    # task-modal, is disabled while the box is open; it is never shown.
+    own = probe("windows", "--class", MAIN_CLASS, "--pid", pid, "--hidden")
+    assert len(own) == 1 and not own[0]["enabled"] and not own[0]["visible"]
     probe.answer(NOTICE_TITLE, "确定", pid=pid)
     assert second.wait(10) == 0
     # The first copy noticed nothing.
