@@ -9,6 +9,7 @@ pipe open long after the program itself has ended.
 from __future__ import annotations
 
 import atexit
+import ctypes
 import os
 import shutil
 import signal
@@ -40,6 +41,15 @@ _REGISTRY = r"""REGEDIT4
 [HKEY_CURRENT_USER\Software\Wine\DllOverrides]
 "winemenubuilder.exe"=""
 """
+
+
+def _end_with_parent() -> None:
+    """In a child before exec: ask Linux to end it when the harness ends, even by SIGKILL."""
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(1, signal.SIGTERM, 0, 0, 0)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
 
 
 def poll(condition: Callable[[], object], timeout: float, interval: float = 0.05):
@@ -76,7 +86,7 @@ class Display:
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{w}x{h}x24", "-nolisten", "tcp"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            stdin=subprocess.DEVNULL, start_new_session=True)
+            stdin=subprocess.DEVNULL, start_new_session=True, preexec_fn=_end_with_parent)
         os.close(write_fd)
         with os.fdopen(read_fd) as reader:
             number = reader.readline().strip()
@@ -213,9 +223,10 @@ class WineSession:
         if not (self.prefix / "system.reg").exists():
             self._run_quiet(["wineboot", "-i"], timeout=300)
             self._run_quiet(["wineserver", "-w"], timeout=120)
-        # One persistent server for the whole session: programs start fast and the prefix's
-        # services are not torn down and rebooted between scenarios. It returns once it listens.
-        self._run_quiet(["wineserver", "-p"], timeout=60)
+        # One server for the whole session: programs start fast and the prefix's services are not
+        # torn down and rebooted between scenarios. It stays 60 s after the last program, so a
+        # session that was killed leaves no server behind for long. It returns once it listens.
+        self._run_quiet(["wineserver", "-p60"], timeout=60)
         self._configure_registry()
         self._run_quiet(["wine", "wineboot"], timeout=120)
         return self
