@@ -167,7 +167,8 @@ class WineProcess:
 
     def winpid(self, timeout: float = 10) -> int:
         """The Windows process id: the running process of this executable's name that no other
-        started process has claimed. Resolved once, while the program runs."""
+        started process has claimed, preferring one started from Linux (Windows parent 0) over one
+        that a program started. Resolved once, while the program runs."""
         if self._winpid is not None:
             return self._winpid
         claimed = {p._winpid for p in self.session.started if p is not self and p._winpid is not None}
@@ -175,9 +176,10 @@ class WineProcess:
         def find() -> Optional[int]:
             if not self.alive():
                 raise RuntimeError(f"{self.name} ended (exit code {self.exit_code}) before its Windows id was read")
-            candidates = [p["pid"] for p in self.session.processes()
+            candidates = [p for p in self.session.processes()
                           if p["name"].lower() == self.name.lower() and p["pid"] not in claimed]
-            return candidates[-1] if len(candidates) >= 1 else None
+            ours = [p for p in candidates if p["parent"] == 0] or candidates
+            return ours[-1]["pid"] if ours else None
 
         found = poll(find, timeout, 0.1)
         if not found:
