@@ -1,0 +1,309 @@
+#!/usr/bin/env python3
+"""Prints Ravkit's figures as medians and ratios measured in one run, as a markdown table; asserts
+nothing. Run through scripts/bench.sh, or:
+
+    RAVKIT_BUILD=build/windows-test python3 bench/run.py [--starts 7] [--idle 60] [--jitter 60]
+                                                          [--updater-size-mb 200] [--updater-runs 3]
+
+  sizes     Ravkit.exe (the Updater inside it), update.exe, bench/bare_window.exe
+  start-up  process start -> main window visible: a probe already polling (find-window, every
+            20 ms) before the program starts, its line caught as it is written; the median of
+            --starts runs of each program, one after the other
+  idle CPU  utime+stime (/proc/<pid>/stat of the Wine process) over --idle seconds of Ravkit
+            watching the game, and with no game (then its compare timer runs too), each time
+            beside a bare window measured over the same seconds; the wineserver's CPU over the
+            same seconds is printed as well (process snapshots are served by it), against a
+            first phase with the bare window alone
+  jitter    both locks holding against the stand-in with --write-log for --jitter seconds: the
+            intervals between the writes of each lock, their deviation from 2000 ms
+  Updater   bench/updater_bench.py with --updater-size-mb and --updater-runs (0 runs: skipped)
+Under Wine on a shared machine, CPU and timing figures are noisy: compare them within one run.
+"""
+from __future__ import annotations
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+
+from harness import Probe, WineSession, build_from_environment, poll  # noqa: E402
+
+CLOCK_TICK = os.sysconf("SC_CLK_TCK")
+PERIOD_MS = 2000
+MONEY_BOX = ("金钱", 104, "金钱")
+POWER_BOX = ("电量", 105, "电力")
+OK = "确认输入(&O)"
+
+
+def cpu_seconds(pid: int) -> float:
+    """utime + stime of a Linux process, in seconds."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICK  # fields 14 and 15 of stat
+
+
+def wineserver_pid(session: WineSession) -> int | None:
+    """The wineserver of this session's prefix (the one whose WINEPREFIX is ours)."""
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if not (entry / "comm").read_text().startswith("wineserver"):
+                continue
+            env = (entry / "environ").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        if f"WINEPREFIX={session.prefix}".encode() in env:
+            return int(entry.name)
+    return None
+
+
+def median(values: list[float]) -> float:
+    return statistics.median(values) if values else float("nan")
+
+
+def percentile(values: list[float], q: float) -> float:
+    ordered = sorted(values)
+    if not ordered:
+        return float("nan")
+    k = (len(ordered) - 1) * q
+    lo, hi = int(k), min(int(k) + 1, len(ordered) - 1)
+    return ordered[lo] + (ordered[hi] - ordered[lo]) * (k - lo)
+
+
+class Bench:
+    def __init__(self, session: WineSession, probe: Probe, build, work: Path) -> None:
+        self.session = session
+        self.probe = probe
+        self.build = build
+        self.work = work
+
+    def stop(self, process) -> None:
+        winpid = None
+        try:
+            winpid = process.winpid(timeout=2)
+        except Exception:
+            pass
+        process.kill()
+        if winpid is not None:
+            poll(lambda: all(p["pid"] != winpid for p in self.session.processes()), 10, 0.1)
+
+    def copy(self, exe: Path, folder: str) -> Path:
+        target = self.work / folder
+        target.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(exe, target / exe.name)
+        return target / exe.name
+
+    def start_game(self, *args: str):
+        exe = self.copy(self.build.game_exe, "game")
+        return self.session.start(exe, list(args), cwd=exe.parent)
+
+    def window_of(self, cls: str, timeout_ms: int = 15000, pid: int | None = None) -> dict:
+        args: list[object] = ["--class", cls, "--timeout", timeout_ms]
+        if pid is not None:
+            args += ["--pid", pid]
+        return self.probe.one("find-window", *args, timeout=timeout_ms / 1000 + 20)
+
+    def start_up(self, exe: Path, cls: str) -> float:
+        """Seconds from starting the program to its window being visible. The probe is already
+        polling (every 20 ms) when the program starts, and its line is caught as it is written."""
+        watcher = self.session.start(self.probe.session.probe_exe,
+                                     ["find-window", "--class", cls, "--timeout", "30000"], track=False)
+        time.sleep(1.5)  # the probe is up and polling
+        started = time.monotonic()
+        process = self.session.start(exe, cwd=exe.parent)
+        seen = poll(lambda: "{" in watcher.stdout() or not watcher.alive(), 30, 0.005)
+        shown = time.monotonic() - started
+        watcher.wait(10)
+        if not seen or "hwnd" not in watcher.stdout():
+            raise RuntimeError(f"{exe.name}: no window of class {cls} seen: {watcher.stdout()} {watcher.stderr()}")
+        self.stop(process)
+        return shown
+
+    def idle_cpu(self, ravkit_exe: Path | None, bare_exe: Path, seconds: float, with_game: bool) -> dict:
+        """CPU seconds over `seconds` of Ravkit (None: left out), a bare window beside it, and the
+        wineserver, with or without the game running."""
+        game = self.start_game() if with_game else None
+        if game is not None:
+            game.winpid()
+        programs = {"bare": self.session.start(bare_exe, cwd=bare_exe.parent)}
+        if ravkit_exe is not None:
+            programs["ravkit"] = self.session.start(ravkit_exe, cwd=ravkit_exe.parent)
+            self.window_of("RavkitMainWindow", pid=programs["ravkit"].winpid())
+        self.window_of("BareWindow", pid=programs["bare"].winpid())
+        time.sleep(3)  # past the start-up and the first watch tick
+        server = wineserver_pid(self.session)
+
+        def now() -> dict:
+            figures = {name: cpu_seconds(process.pid) for name, process in programs.items()}
+            figures["wineserver"] = cpu_seconds(server) if server else float("nan")
+            return figures
+        before = now()
+        time.sleep(seconds)
+        after = now()
+        for process in list(programs.values()) + ([game] if game else []):
+            self.stop(process)
+        return {k: after[k] - before[k] for k in before}
+
+    def click_box(self, window: dict, caption: str, box_id: int) -> None:
+        def state() -> int:
+            return next(c for c in self.probe.controls(window["hwnd"]) if c["id"] == box_id)["checked"]
+        before = state()
+        self.probe("answer", "--title", "Ravkit", "--class", "RavkitMainWindow", "--pid", window["pid"],
+                   "--button", caption, "--timeout", 300)
+        poll(lambda: state() != before, 5, 0.1)
+
+    def jitter(self, ravkit_exe: Path, seconds: float) -> dict:
+        log = self.work / "jitter.log"
+        log.unlink(missing_ok=True)
+        game = self.start_game("--write-log", self.session.winpath(log))
+        game.winpid()
+        ravkit = self.session.start(ravkit_exe, cwd=ravkit_exe.parent)
+        window = self.window_of("RavkitMainWindow", pid=ravkit.winpid())
+        for box in (MONEY_BOX, POWER_BOX):
+            self.click_box(window, box[0], box[1])
+            self.probe.dialog(box[2], pid=window["pid"], timeout_ms=5000)
+            self.probe.answer(box[2], OK, pid=window["pid"])
+        cpu_before = cpu_seconds(ravkit.pid)
+        time.sleep(seconds + PERIOD_MS / 1000)
+        cpu = cpu_seconds(ravkit.pid) - cpu_before
+        self.stop(ravkit)
+        self.stop(game)
+        writes: dict[str, list[float]] = {"money": [], "power": []}
+        for line in log.read_text(encoding="ascii", errors="replace").splitlines():
+            parts = line.split()
+            if len(parts) == 3 and parts[1] in writes:
+                writes[parts[1]].append(float(parts[0]))
+        intervals = [b - a for times in writes.values() for a, b in zip(times, times[1:])]
+        deviations = [abs(i - PERIOD_MS) for i in intervals]
+        return {"intervals": len(intervals), "median_interval": median(intervals),
+                "median_dev": median(deviations), "p95_dev": percentile(deviations, 0.95),
+                "max_dev": max(deviations) if deviations else float("nan"), "cpu": cpu}
+
+
+def updater_figures(build_root: Path, size_mb: int, runs: int) -> tuple[list[str], str]:
+    """Runs bench/updater_bench.py; returns its table rows and its whole output."""
+    env = dict(os.environ, RAVKIT_BUILD=str(build_root))
+    done = subprocess.run([sys.executable, str(ROOT / "bench" / "updater_bench.py"), "--size-mb", str(size_mb),
+                           "--runs", str(runs)], env=env, capture_output=True, text=True)
+    output = done.stdout + done.stderr
+    if done.returncode != 0:
+        return [f"| Updater | failed (exit {done.returncode}) | | |"], output
+    rows = []
+    header = re.search(r"archive ([\d.]+) MB \(([\d.]+) MB unpacked\)", output)
+    figures = {m.group(1).strip(): (float(m.group(2)), m.group(3))
+               for m in re.finditer(r"^\s+(updater download|curl download|updater install|unzip -o \+ cp)\s+"
+                                    r"([\d.]+) s\s+([\d.]+) MB/s", output, re.M)}
+    if header:
+        rows.append(f"| Updater archive | {header.group(1)} MB ({header.group(2)} MB unpacked), {runs} runs | | |")
+    ratios = {m.group(1): m.group(2) for m in re.finditer(r"^(download|install):\s+updater takes ([\d.]+)x", output, re.M)}
+    for name, yardstick, step in (("updater download", "curl download", "download"),
+                                  ("updater install", "unzip -o + cp", "install")):
+        if name in figures and yardstick in figures:
+            (mine, rate), (theirs, their_rate) = figures[name], figures[yardstick]
+            ratio = ratios.get(step) or f"{mine / theirs:.2f}"
+            rows.append(f"| {name} | {mine:.2f} s ({rate} MB/s) | {yardstick}: {theirs:.2f} s ({their_rate} MB/s) | "
+                        f"{ratio}x |")
+    return rows, output
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--starts", type=int, default=7)
+    parser.add_argument("--idle", type=float, default=60)
+    parser.add_argument("--jitter", type=float, default=60)
+    parser.add_argument("--updater-size-mb", type=int, default=200)
+    parser.add_argument("--updater-runs", type=int, default=3)
+    args = parser.parse_args()
+
+    build = build_from_environment()
+    bare_exe = build.root / "bench" / "bare_window.exe"
+    for needed in (build.ravkit_exe, build.updater_exe, build.game_exe, bare_exe):
+        if not needed.is_file():
+            print(f"{needed} is missing: build {build.root} (Windows, -DRAVKIT_BUILD_E2E=ON) first", file=sys.stderr)
+            return 2
+
+    rows = ["| figure | Ravkit | yardstick | ratio |", "|---|---|---|---|"]
+    size = {p: p.stat().st_size for p in (build.ravkit_exe, build.updater_exe, bare_exe)}
+    rows.append(f"| size of Ravkit.exe (Updater inside) | {size[build.ravkit_exe] / 1024:.0f} KiB | "
+                f"bare_window.exe: {size[bare_exe] / 1024:.0f} KiB | {size[build.ravkit_exe] / size[bare_exe]:.1f}x |")
+    rows.append(f"| size of update.exe | {size[build.updater_exe] / 1024:.0f} KiB | "
+                f"bare_window.exe: {size[bare_exe] / 1024:.0f} KiB | {size[build.updater_exe] / size[bare_exe]:.1f}x |")
+
+    work = Path(tempfile.mkdtemp(prefix="ravkit-bench-"))
+    prefix = Path(os.environ.get("RAVKIT_E2E_PREFIX") or build.default_prefix)
+    session = WineSession(prefix, build.probe_exe, build.artifacts).boot()
+    probe = Probe(session)
+    try:
+        bench = Bench(session, probe, build, work)
+        ravkit_exe = bench.copy(build.ravkit_exe, "ravkit")
+        bare = bench.copy(bare_exe, "bare")
+        ravkit_starts, bare_starts = [], []
+        bench.start_up(bare, "BareWindow")  # the first start of a prefix loads more: not counted
+        for _ in range(args.starts):
+            ravkit_starts.append(bench.start_up(ravkit_exe, "RavkitMainWindow"))
+            bare_starts.append(bench.start_up(bare, "BareWindow"))
+        r, b = median(ravkit_starts), median(bare_starts)
+        rows.append(f"| start to main window visible, median of {args.starts} | {r * 1000:.0f} ms | "
+                    f"bare window: {b * 1000:.0f} ms | {r / b:.2f}x |")
+
+        tick = 1000 / CLOCK_TICK
+        baseline = bench.idle_cpu(None, bare, args.idle, False)
+        for with_game, label in ((True, "game running"), (False, "game absent")):
+            cpu = bench.idle_cpu(ravkit_exe, bare, args.idle, with_game)
+            ratio = (f"{cpu['ravkit'] / cpu['bare']:.1f}x" if cpu["bare"] > 0
+                     else f"bare < {tick:.0f} ms (one clock tick)")
+            rows.append(f"| CPU over {args.idle:.0f} s idle, {label} | {cpu['ravkit'] * 1000:.0f} ms "
+                        f"({cpu['ravkit'] / args.idle * 100:.2f} %) | bare window: {cpu['bare'] * 1000:.0f} ms | "
+                        f"{ratio} |")
+            rows.append(f"| wineserver CPU over the same {args.idle:.0f} s, {label} | {cpu['wineserver'] * 1000:.0f} ms "
+                        f"| bare window alone, no game: {baseline['wineserver'] * 1000:.0f} ms | "
+                        f"+{(cpu['wineserver'] - baseline['wineserver']) * 1000:.0f} ms |")
+
+        j = bench.jitter(ravkit_exe, args.jitter)
+        rows.append(f"| lock write interval over {args.jitter:.0f} s, both locks ({j['intervals']} intervals) | "
+                    f"median {j['median_interval']:.1f} ms | 2000 ms | {j['median_interval'] / PERIOD_MS:.4f} |")
+        rows.append(f"| deviation from 2000 ms: median / p95 / max | {j['median_dev']:.1f} / {j['p95_dev']:.1f} / "
+                    f"{j['max_dev']:.1f} ms | | |")
+        rows.append(f"| CPU over the same {args.jitter:.0f} s, both locks holding | {j['cpu'] * 1000:.0f} ms | | |")
+    finally:
+        session.stop()  # the Updater benchmark boots the same prefix itself
+        shutil.rmtree(work, ignore_errors=True)
+
+    updater_output = ""
+    if args.updater_runs > 0:
+        updater_rows, updater_output = updater_figures(build.root, args.updater_size_mb, args.updater_runs)
+        rows.extend(updater_rows)
+
+    print()
+    print(f"Ravkit benchmark, {time.strftime('%Y-%m-%d %H:%M %Z')}, {os.uname().machine}, {os.cpu_count()} cores "
+          f"({platform_cpu()}); Wine, Xvfb; shared machine: CPU and timing figures are noisy")
+    print()
+    print("\n".join(rows))
+    if updater_output:
+        print()
+        print("bench/updater_bench.py said:")
+        print(updater_output.rstrip())
+    return 0
+
+
+def platform_cpu() -> str:
+    try:
+        for line in Path("/proc/cpuinfo").read_text().splitlines():
+            if line.startswith("model name"):
+                return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown CPU"
+
+
+if __name__ == "__main__":
+    sys.exit(main())

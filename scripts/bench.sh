@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Ravkit's benchmark: sizes, start-up time, idle CPU, lock write jitter and the Updater's download
+# and install figures, as medians and ratios from one run, printed as a markdown table.
+#   scripts/bench.sh                                  # builds build/windows-test, about 10 minutes
+#   RAVKIT_BUILD=build/<yours> scripts/bench.sh --updater-size-mb 50
+# Options go to bench/run.py (--starts, --idle, --jitter, --updater-size-mb, --updater-runs).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+if [ -n "${RAVKIT_BUILD:-}" ]; then
+  cmake --build "$RAVKIT_BUILD" -j 2 >/dev/null
+else
+  "$root/scripts/build.sh" test-windows >/dev/null
+  export RAVKIT_BUILD="$root/build/windows-test"
+fi
+exec /usr/bin/python3 "$root/bench/run.py" "$@"
