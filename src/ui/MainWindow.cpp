@@ -22,12 +22,18 @@ class MainWindowControls final : public WindowControls {
 
   HWND Child(int id) const { return ::GetDlgItem(window, id); }
 
+  // The watch sets the status line on every tick, mostly to what it already shows: a caption or
+  // colour that does not change is not set again, so the label is not redrawn for nothing.
   void SetLabelText(Label label, std::string_view text) override {
+    HWND child = Child(IdOf(label));
+    if (CaptionIs(child, text)) return;
     const std::string copy(text);
-    ::SetWindowTextA(Child(IdOf(label)), copy.c_str());
+    ::SetWindowTextA(child, copy.c_str());
   }
   void SetLabelColor(Label label, uint32_t colorRef) override {
-    labelColors[static_cast<std::size_t>(label)] = colorRef;
+    COLORREF& current = labelColors[static_cast<std::size_t>(label)];
+    if (current == colorRef) return;
+    current = colorRef;
     ::InvalidateRect(Child(IdOf(label)), nullptr, TRUE);
   }
   int CheckedState(CheckBox box) const override {
@@ -45,6 +51,15 @@ class MainWindowControls final : public WindowControls {
   void SetTitle(std::string_view title) override {
     const std::string copy(title);
     ::SetWindowTextA(window, copy.c_str());
+  }
+
+  // Whether the label shows exactly `text`. The buffer has room for one more character, double-byte
+  // included, and the terminating NUL, so a longer caption never reads back as `text`.
+  static bool CaptionIs(HWND child, std::string_view text) {
+    if (child == nullptr) return false;
+    std::string shown(text.size() + 3, '\0');
+    const int length = ::GetWindowTextA(child, shown.data(), static_cast<int>(shown.size()));
+    return length == static_cast<int>(text.size()) && std::string_view(shown.data(), text.size()) == text;
   }
 
   COLORREF ColorOfChild(HWND child) const {
