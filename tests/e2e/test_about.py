@@ -2,6 +2,7 @@
 over between boxes, and that a window of another program with the same title is left alone."""
 from __future__ import annotations
 
+import math
 import time
 from pathlib import Path
 
@@ -25,21 +26,23 @@ def open_about(probe, window: dict) -> None:
 
 
 def watch_box(probe, pid: int, timeout: float = 12.0, stop_at: str | None = None) -> tuple[int, list[tuple[float, str]]]:
-    """Reads the About box of `pid` until it is gone (or shows `stop_at`); returns its handle and
-    every text it showed, each with the time it was first seen."""
+    """Follows the About box of `pid` until it is gone (or shows `stop_at`); returns its handle and
+    every text it showed, each with the time it appeared (NaN for the first, which was already
+    showing before the watch began). The texts are timed inside Wine by the probe's watch, so a slow machine cannot
+    make a count go unseen."""
     first = probe.dialog(ABOUT_TITLE, pid=pid, timeout_ms=5000)
     hwnd = first["hwnd"]
-    seen = [(time.monotonic(), first["text"])]
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline and seen[-1][1] != stop_at:
-        line = probe.maybe("window", hwnd)
-        if line is None or not line.get("visible", False):
-            break
-        box = probe.maybe("dialog", "--title", ABOUT_TITLE, "--pid", pid, "--timeout", 200)
-        if box is None or box["hwnd"] != hwnd or box["text"] == "":
+    args = ["watch", hwnd, "--control", 0xFFFF, "--duration", int(timeout * 1000)]
+    if stop_at is not None:
+        args += ["--until", stop_at]
+    lines = probe(*args, timeout=timeout + 15)
+    start = time.monotonic() - lines[-1]["t"] / 1000.0  # the watch's t = 0 on this clock, roughly
+    seen: list[tuple[float, str]] = [(math.nan, first["text"])]
+    for line in lines:
+        if line.get("gone") or not line.get("visible", False) or line.get("text", "") == "":
             break  # gone, or caught while being destroyed (its text control already gone)
-        if box["text"] != seen[-1][1]:
-            seen.append((time.monotonic(), box["text"]))
+        if line["text"] != seen[-1][1]:
+            seen.append((start + line["t"] / 1000.0, line["text"]))
     return hwnd, seen
 
 
@@ -60,6 +63,7 @@ def test_about_counts_down_from_five_and_closes_itself_then_starts_again(start_r
     for _ in range(2):  # a box that closed itself puts the count back to 6
         open_about(probe, window)
         box = probe.dialog(ABOUT_TITLE, pid=pid)
+        opened = time.monotonic()
         assert box["buttons"] == ["确定"] and not box["icon"]
         assert box["owner"] == 0
         assert box["main_enabled"] is False, "task-modal: the main window is disabled"
@@ -68,9 +72,9 @@ def test_about_counts_down_from_five_and_closes_itself_then_starts_again(start_r
         # The count 0 is written just before the box closes, too briefly to be read from outside.
         assert texts == [FIRST_FORM] + [countdown_form(n) for n in (5, 4, 3, 2, 1)]
         assert box_gone(probe, hwnd)
-        steps = [b - a for (a, _), (b, _) in zip(seen, seen[1:])]
-        assert all(0.5 < s < 1.6 for s in steps), steps
-        closed_after = time.monotonic() - seen[0][0]
+        steps = [b - a for (a, _), (b, _) in zip(seen, seen[1:]) if not math.isnan(a)]
+        assert len(steps) >= 4 and all(0.5 < s < 1.6 for s in steps), steps
+        closed_after = time.monotonic() - opened
         assert 4.5 < closed_after < 8.0, closed_after
         assert probe.one("window", window["hwnd"])["enabled"]
 

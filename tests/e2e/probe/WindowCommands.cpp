@@ -84,14 +84,15 @@ void EmitControls(HWND parent) {
 
 // Watches a window's text (or one control's, by id) and prints each change with the milliseconds
 // since the start, so timings are measured inside Wine rather than across separate probe runs.
-// Ends after --duration MS, or when the window is gone.
+// Ends after --duration MS, when the window is gone, or right after the text reads --until TEXT.
 int CmdWatch(const Args& a) {
-  if (a.positional.empty()) return Usage(L"watch HWND [--control ID] [--duration MS] [--interval MS]");
+  if (a.positional.empty()) return Usage(L"watch HWND [--control ID] [--duration MS] [--interval MS] [--until TEXT]");
   HWND window = ToHwnd(a.positional[0]);
   if (!::IsWindow(window)) return Fail("no-window");
   const auto control = a.Get(L"--control");
   const DWORD duration = a.Get(L"--duration") ? static_cast<DWORD>(ToInt(*a.Get(L"--duration"))) : 5000;
   const DWORD interval = a.Get(L"--interval") ? static_cast<DWORD>(ToInt(*a.Get(L"--interval"))) : 10;
+  const auto until = a.Get(L"--until");
   const DWORD start = ::GetTickCount();
   std::optional<std::wstring> last;
   bool lastVisible = false;
@@ -109,6 +110,7 @@ int CmdWatch(const Args& a) {
       last = text;
       lastVisible = visible;
     }
+    if (until && text == *until) return 0;
     if (now >= duration) return 0;
     ::Sleep(interval);
   }
