@@ -154,7 +154,7 @@ def test_soak(start_game, start_ravkit, ravkit_dir, main_window, probe, wine, bu
     first_due = {"money": PERIOD_MS, "power": PERIOD_MS}
     sample_handles(ravkit, "locks on")
 
-    mean_life = max(seconds / max(restarts, 1) - 6.0, 4.0)  # a restart itself takes about 6 s
+    mean_life = max(seconds / max(restarts, 1) - 3.5, 4.0)  # a restart itself takes about 3.5 s
     for index in range(restarts + 1):
         last = index == restarts
         life = mean_life if last else rng.uniform(0.1, 1.9) * mean_life
