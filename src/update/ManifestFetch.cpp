@@ -4,20 +4,9 @@
 #include <wininet.h>
 
 #include "app/Texts.h"
-#include "platform/UniqueHandle.h"
+#include "platform/InternetHandle.h"
 
 namespace ravkit::update {
-
-namespace {
-
-struct InternetHandleTraits {
-  using Handle = HINTERNET;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::InternetCloseHandle(h); }
-};
-using InternetHandle = UniqueHandle<InternetHandleTraits>;
-
-}  // namespace
 
 std::string FetchManifest(const ServerAddress& server, const std::string& path) {
   // A direct connection: no proxy is configured or looked up.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/InternetHandle.h"
 #include "platform/Win32Handles.h"
 #include "updater/ResumeCheck.h"
 #include "updater/TransferNotices.h"
@@ -21,13 +22,6 @@ struct Transfer {
 };
 
 namespace {
-
-struct InternetHandleTraits {
-  using Handle = HINTERNET;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::InternetCloseHandle(h); }
-};
-using InternetHandle = UniqueHandle<InternetHandleTraits>;
 
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
