@@ -11,7 +11,8 @@ function(ravkit_flags target)
       target_compile_options(${target} PRIVATE /WX)
     endif()
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+      $<$<AND:$<BOOL:${WIN32}>,$<CONFIG:MinSizeRel,Release>>:-ffunction-sections -fdata-sections>)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8 -fexec-charset=GBK>)
     endif()
@@ -40,7 +41,6 @@ function(ravkit_static_runtime target)
   else()
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
       $<$<CONFIG:MinSizeRel,Release>:-s -Wl,--gc-sections>)
-    target_compile_options(${target} PRIVATE $<$<CONFIG:MinSizeRel,Release>:-ffunction-sections -fdata-sections>)
   endif()
 endfunction()
 
