@@ -160,19 +160,19 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   return ::DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-HWND CreateChild(const ControlSpec& spec, HINSTANCE instance, HFONT font) {
+HWND CreateChild(const ControlSpec& entry, HINSTANCE instance, HFONT font) {
   const char* windowClass = "STATIC";
   DWORD style = WS_CHILD | WS_VISIBLE;
-  if (spec.kind == ControlKind::CheckBox) {
+  if (entry.kind == ControlKind::CheckBox) {
     windowClass = "BUTTON";
     style |= BS_AUTOCHECKBOX | BS_LEFT | BS_VCENTER | BS_MULTILINE | WS_TABSTOP;
   } else {
     // SS_NOTIFY: a right click on a label belongs to the label and opens no pop-up.
-    style |= SS_NOTIFY | (spec.id == IdOf(Label::Status) ? SS_CENTER : SS_LEFT);
+    style |= SS_NOTIFY | (entry.id == IdOf(Label::Status) ? SS_CENTER : SS_LEFT);
   }
-  HWND child = ::CreateWindowExA(0, windowClass, spec.caption, style, spec.left, spec.top, spec.width,
-                                 spec.height, g_controls.window,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+  HWND child = ::CreateWindowExA(0, windowClass, entry.caption, style, entry.left, entry.top, entry.width,
+                                 entry.height, g_controls.window,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), instance, nullptr);
   if (child != nullptr) ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return child;
 }
@@ -205,9 +205,9 @@ bool CreateMainWindow(HINSTANCE instance) {
 
   HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   ::SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  for (const ControlSpec& spec : kMainWindowControls) {
-    if (spec.kind == ControlKind::Timer) continue;  // timers are ids of the window, created stopped
-    if (CreateChild(spec, instance, font) == nullptr) return false;
+  for (const ControlSpec& entry : kMainWindowControls) {
+    if (entry.kind == ControlKind::Timer) continue;  // timers are ids of the window, created stopped
+    if (CreateChild(entry, instance, font) == nullptr) return false;
   }
   // The start-up sequence runs once every control exists and before any input is handled; a
   // second instance ends inside it, before its window was ever shown.
