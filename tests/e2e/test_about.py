@@ -69,8 +69,9 @@ def test_about_counts_down_from_five_and_closes_itself_then_starts_again(start_r
         assert box["main_enabled"] is False, "task-modal: the main window is disabled"
         hwnd, seen = watch_box(probe, pid)
         texts = [t for _, t in seen]
-        # The count 0 is written just before the box closes, too briefly to be read from outside.
-        assert texts == [FIRST_FORM] + [countdown_form(n) for n in (5, 4, 3, 2, 1)]
+        # The count 0 is written just before the box closes; the watch may or may not catch it.
+        expected = [FIRST_FORM] + [countdown_form(n) for n in (5, 4, 3, 2, 1)]
+        assert texts in (expected, expected + [countdown_form(0)])
         assert box_gone(probe, hwnd)
         steps = [b - a for (a, _), (b, _) in zip(seen, seen[1:]) if not math.isnan(a)]
         assert len(steps) >= 4 and all(0.5 < s < 1.6 for s in steps), steps
@@ -94,7 +95,8 @@ def test_a_box_closed_by_the_user_keeps_the_count_for_the_next_one(start_ravkit,
     start = time.monotonic()
     hwnd, seen = watch_box(probe, pid)
     texts = [t for _, t in seen]
-    assert texts == [FIRST_FORM, countdown_form(2), countdown_form(1)]
+    expected = [FIRST_FORM, countdown_form(2), countdown_form(1)]
+    assert texts in (expected, expected + [countdown_form(0)])
     assert box_gone(probe, hwnd)
     assert 1.5 < time.monotonic() - start < 5.0
 
@@ -177,6 +179,7 @@ def test_two_programs_count_their_own_boxes(start_ravkit, copy_ravkit, main_wind
     open_about(probe, second_window)  # above the first box now
     box2 = probe.dialog(ABOUT_TITLE, pid=pid2)
     _, seen2 = watch_box(probe, pid2)
-    assert [t for _, t in seen2] == [FIRST_FORM] + [countdown_form(n) for n in (5, 4, 3, 2, 1)]
+    expected = [FIRST_FORM] + [countdown_form(n) for n in (5, 4, 3, 2, 1)]
+    assert [t for _, t in seen2] in (expected, expected + [countdown_form(0)])
     assert box_gone(probe, box2["hwnd"])
     assert probe.maybe("dialog", "--title", ABOUT_TITLE, "--pid", pid1, "--timeout", 100) is None
