@@ -26,7 +26,7 @@ import struct
 import time
 from pathlib import Path
 
-from harness import poll
+from harness import box_state, click_box, poll
 
 PERIOD_MS = 2000
 # A re-attachment takes up to one watch period to see the game gone and one compare period to
@@ -52,18 +52,6 @@ NOTICE_TEXT = "由于红警2共和国之辉已重启，请重新选择需要的�
 def setting(name: str, default: int) -> int:
     value = os.environ.get(name, "").strip()
     return int(value) if value else default
-
-
-def box_state(probe, window, box_id: int) -> int:
-    return next(c for c in probe.controls(window["hwnd"]) if c["id"] == box_id)["checked"]
-
-
-def click_box(probe, window, caption: str, box_id: int) -> int:
-    before = box_state(probe, window, box_id)
-    probe("answer", "--title", "Ravkit", "--class", "RavkitMainWindow", "--pid", window["pid"],
-          "--button", caption, "--timeout", 300)
-    assert poll(lambda: box_state(probe, window, box_id) != before, 5, 0.1), f"{caption} did not toggle"
-    return box_state(probe, window, box_id)
 
 
 def lock(probe, window, box, value: int) -> float:

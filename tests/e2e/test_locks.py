@@ -11,7 +11,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import poll
+from harness import checkboxes, poll
 
 POINTER = 0xA1E0C4
 MONEY, POWER = 0x24C, 0x52D0
@@ -39,16 +39,12 @@ def set_i32(probe, game, address: int, value: int) -> None:
 
 
 def box_state(probe, window, box) -> int:
-    return next(c for c in probe.controls(window["hwnd"]) if c["id"] == box[1])["checked"]
+    return checkboxes.box_state(probe, window, box[1])
 
 
 def click_box(probe, window, box) -> int:
     """A full click of the check box (BM_CLICK); returns its state afterwards."""
-    before = box_state(probe, window, box)
-    probe("answer", "--title", "Ravkit", "--class", "RavkitMainWindow", "--pid", window["pid"],
-          "--button", box[0], "--timeout", 300)
-    assert poll(lambda: box_state(probe, window, box) != before, 5, 0.1), f"{box[0]} did not toggle"
-    return box_state(probe, window, box)
+    return checkboxes.click_box(probe, window, box[0], box[1])
 
 
 def open_dialog(probe, window, box) -> dict:

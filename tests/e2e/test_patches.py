@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from harness import poll
+from harness import box_state, click_box, poll
 
 POWER_LOAD = ("电力负载为0", 102, 0x4E3A3E,
               bytes.fromhex("C7 86 D4 52 00 00 00 00 00 00 90 90 90 90 90 90 75 11"),
@@ -19,19 +19,6 @@ FAST_BUILD = ("快速建造", 103, 0x4B8E87,
 # original code, so every byte a pass writes shows.
 BLANK = 0xCC
 MARGIN = 4  # bytes read on each side of a range
-
-
-def box_state(probe, window, box_id: int) -> int:
-    return next(c for c in probe.controls(window["hwnd"]) if c["id"] == box_id)["checked"]
-
-
-def click_box(probe, window, caption: str, box_id: int) -> int:
-    """A full click of the check box (BM_CLICK); returns its state afterwards."""
-    before = box_state(probe, window, box_id)
-    probe("answer", "--title", "Ravkit", "--class", "RavkitMainWindow", "--pid", window["pid"],
-          "--button", caption, "--timeout", 300)
-    assert poll(lambda: box_state(probe, window, box_id) != before, 5, 0.1), f"{caption} did not toggle"
-    return box_state(probe, window, box_id)
 
 
 def around(probe, game, patch) -> bytes:
