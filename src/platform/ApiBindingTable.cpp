@@ -4,7 +4,6 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 #include "app/FatalError.h"
 #include "app/Program.h"
@@ -48,9 +47,8 @@ uint32_t CallBoundRow(const ApiRow& row, BoundRow& bound, std::initializer_list<
     }
   }
   // Every row is a standard-call function: it removes its own arguments.
-  const std::vector<uint32_t> argv(args);
-  const RawCallResult r = CallRaw(reinterpret_cast<uintptr_t>(bound.address), argv.data(),
-                                  static_cast<uint32_t>(argv.size()), 0);
+  const RawCallResult r = CallRaw(reinterpret_cast<uintptr_t>(bound.address), args.begin(),
+                                  static_cast<uint32_t>(args.size()), 0);
   if (!r.stackBalanced) {
     app::ReportFatalError(text::kErrorStackCode, text::kErrorStack);
   }
