@@ -286,6 +286,9 @@ def main() -> int:
     print()
     print(f"Ravkit benchmark, {time.strftime('%Y-%m-%d %H:%M %Z')}, {os.uname().machine}, {os.cpu_count()} cores "
           f"({platform_cpu()}); Wine, Xvfb; shared machine: CPU and timing figures are noisy")
+    if emulated():
+        print()
+        print(EMULATED_NOTE)
     print()
     print("\n".join(rows))
     if updater_output:
@@ -293,6 +296,14 @@ def main() -> int:
         print("bench/updater_bench.py said:")
         print(updater_output.rstrip())
     return 0
+
+
+EMULATED_NOTE = ("Ran emulated: inside the qemu guest (software emulation) on a host that cannot run 32-bit code. "
+                 "Times and CPU figures are not comparable with a native run; only ratios within this run compare.")
+
+
+def emulated() -> bool:
+    return os.environ.get("RAVKIT_EMULATED") == "1"
 
 
 def platform_cpu() -> str:

@@ -4,6 +4,8 @@
 #   scripts/bench.sh                                  # builds build/windows-test, about 10 minutes
 #   RAVKIT_BUILD=build/<yours> scripts/bench.sh --updater-size-mb 50
 # Options go to bench/run.py (--starts, --idle, --jitter, --updater-size-mb, --updater-runs).
+# Where this host cannot run 32-bit code it runs in the emulated guest (scripts/guest.sh) and says
+# so beside its figures.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -13,5 +15,10 @@ if [ -n "${RAVKIT_BUILD:-}" ]; then
 else
   "$root/scripts/build.sh" test-windows >/dev/null
   export RAVKIT_BUILD="$root/build/windows-test"
+fi
+if [ "$("$root/scripts/wine-mode.sh")" = guest ]; then
+  # This host cannot run 32-bit code: the same run, inside the emulated guest.
+  export RAVKIT_BUILD
+  exec "$root/scripts/guest.sh" run -- /usr/bin/python3 "$root/bench/run.py" "$@"
 fi
 exec /usr/bin/python3 "$root/bench/run.py" "$@"

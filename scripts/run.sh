@@ -2,17 +2,56 @@
 # Sets up, builds and runs Ravkit in a window under Wine beside the stand-in game.
 # With a display, it runs until Ravkit's window is closed. Without one it uses Xvfb, lets the
 # tool attach, saves a screenshot to build/run/ravkit.png and stops.
+# Where this host cannot run 32-bit code (scripts/wine-mode.sh), both run in the emulated guest
+# (scripts/guest.sh): headless, the screenshot comes back through the share; with a display, the
+# guest's screen is shown here in a VNC viewer (port RAVKIT_RUN_VNC_PORT, default 15900, on
+# 127.0.0.1 only) until Ravkit's window is closed.
+#   scripts/run.sh --no-build   runs what build/windows holds (the guest runs the script this way)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh" windows
+if [ "${1:-}" != --no-build ]; then
+  "$root/scripts/setup.sh"
+  "$root/scripts/build.sh" windows
+fi
 
 headless=0
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then headless=1; fi
+
+if [ "$("$root/scripts/wine-mode.sh")" = guest ]; then
+  if [ "$headless" -eq 1 ]; then
+    exec "$root/scripts/guest.sh" run -- scripts/run.sh --no-build
+  fi
+  port=${RAVKIT_RUN_VNC_PORT:-15900}
+  command -v xtigervncviewer >/dev/null || apt-get install -y --no-install-recommends tigervnc-viewer >/dev/null
+  RAVKIT_RUN_VNC=1 "$root/scripts/guest.sh" run --forward "$port:5900" -- scripts/run.sh --no-build &
+  guest=$!
+  # The viewer connects once the guest's screen is up, and ends when the guest powers off.
+  until xtigervncviewer -SecurityTypes None "127.0.0.1::$port" >/dev/null 2>&1; do
+    kill -0 "$guest" 2>/dev/null || break
+    sleep 3
+  done
+  wait "$guest"
+  exit
+fi
+
+# Inside the emulated guest everything takes about three to four times as long.
+scale=1
+[ "${RAVKIT_EMULATED:-0}" = 1 ] && scale=4
+
 # shellcheck source=wine-env.sh
-source "$root/scripts/wine-env.sh" "$root/build/run/wineprefix"
+source "$root/scripts/wine-env.sh" "${RAVKIT_E2E_PREFIX:-$root/build/run/wineprefix}"
+if [ "${RAVKIT_RUN_VNC:-0}" = 1 ]; then
+  # In the guest, shown on the host: the guest's screen is served on its port 5900, reachable only
+  # through the port the host forwards.
+  unset DISPLAY
+  headless=0
+  modprobe virtio_net 2>/dev/null || true
+  ip addr add 10.0.2.15/24 dev eth0 && ip link set eth0 up
+  ravkit_display
+  x11vnc -display "$DISPLAY" -forever -shared -nopw -quiet -rfbport 5900 >/dev/null 2>&1 &
+fi
 ravkit_display
 ravkit_prefix
 ravkit_desktop
@@ -31,12 +70,12 @@ trap ravkit_stop EXIT
 # manager.
 if [ -f "$run/game/Game.exe" ]; then
   (cd "$run/game" && wine Game.exe >/dev/null 2>&1 &)
-  sleep 2
+  sleep $((2 * scale))
 fi
 cd "$run"
 if [ "$headless" -eq 1 ]; then
   wine Ravkit.exe >/dev/null 2>&1 &
-  sleep 6
+  sleep $((6 * scale))
   import -display "$DISPLAY" -window root "$run/ravkit.png"
   echo "screenshot: build/run/ravkit.png"
 else

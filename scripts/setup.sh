@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs everything Ravkit needs on Debian 12, as root. Safe to run again: every step checks first.
+# Where this host runs 32-bit code (scripts/wine-mode.sh), Wine is installed here; where it cannot,
+# qemu and debootstrap are installed instead and the Windows programs run in the guest
+# (scripts/guest.sh), whose image is built when it is first needed.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 third="$root/build/third_party"
+mode=$("$root/scripts/wine-mode.sh")
 
 need_root() {
   if [ "$(id -u)" -ne 0 ]; then
@@ -14,13 +18,17 @@ need_root() {
 
 packages=(
   g++-mingw-w64-i686 mingw-w64-i686-dev
-  wine wine32:i386
   xvfb xauth x11-utils locales fonts-wqy-microhei imagemagick
   cmake ninja-build g++ make pkg-config libgtest-dev
   zlib1g-dev libminizip-dev libz-mingw-w64-dev libpugixml-dev
   python3 python3-pytest openssl dpkg-dev curl unzip zip
   clang libclang-rt-14-dev
 )
+if [ "$mode" = native ]; then
+  packages+=(wine wine32:i386)
+else
+  packages+=(qemu-system-x86 qemu-utils debootstrap e2fsprogs)
+fi
 
 missing_packages() {
   local p
@@ -46,7 +54,7 @@ SRC
 
 install_packages() {
   local changed=""
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [ "$mode" = native ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
     changed=1
   fi
@@ -94,4 +102,4 @@ need_root
 install_packages
 setup_locale
 fetch_sources
-echo "setup: done"
+echo "setup: done (Windows programs run: $mode)"

@@ -6,6 +6,8 @@
 # Other settings: RAVKIT_SOAK_SEED (the random moments), RAVKIT_BUILD (a Windows build with
 # -DRAVKIT_BUILD_E2E=ON to use instead of building build/windows-test), RAVKIT_E2E_PREFIX.
 # The summary is printed and written to <build>/soak/summary.json and summary.md.
+# Where this host cannot run 32-bit code it runs in the emulated guest (scripts/guest.sh) and says
+# so beside its figures.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -15,5 +17,10 @@ if [ -n "${RAVKIT_BUILD:-}" ]; then
 else
   "$root/scripts/build.sh" test-windows
   export RAVKIT_BUILD="$root/build/windows-test"
+fi
+if [ "$("$root/scripts/wine-mode.sh")" = guest ]; then
+  # This host cannot run 32-bit code: the same run, inside the emulated guest.
+  export RAVKIT_BUILD
+  exec "$root/scripts/guest.sh" run -- /usr/bin/python3 -m pytest -p no:cacheprovider -q -s "$root/tests/e2e/soak_scenario.py" "$@"
 fi
 exec /usr/bin/python3 -m pytest -p no:cacheprovider -q -s "$root/tests/e2e/soak_scenario.py" "$@"

@@ -202,6 +202,7 @@ def test_soak(start_game, start_ravkit, ravkit_dir, main_window, probe, wine, bu
     notice_delays = [r["restart"]["notice_s"] for r in lifetimes if r.get("restart", {}).get("notice_s") is not None]
     first_h, last_h = handles[0]["handles"], handles[-1]["handles"]
     summary = {
+        "emulated": os.environ.get("RAVKIT_EMULATED") == "1",
         "seed": seed, "restarts": restarts, "planned_seconds": seconds,
         "elapsed_s": round(time.monotonic() - began, 1),
         "restarts_noticed": len(noticed),
@@ -223,6 +224,9 @@ def test_soak(start_game, start_ravkit, ravkit_dir, main_window, probe, wine, bu
     (out / "summary.json").write_text(json.dumps(summary, ensure_ascii=False, indent=2), encoding="utf-8")
     md = [
         f"# Soak summary (seed {seed})", "",
+        *([("Ran emulated: inside the qemu guest (software emulation) on a host that cannot run 32-bit code; "
+            "times are not comparable with a native run, only ratios within this run."), ""]
+          if os.environ.get("RAVKIT_EMULATED") == "1" else []),
         "| figure | value |", "|---|---|",
         f"| restarts / noticed with the right text | {restarts} / {len(noticed)} |",
         f"| elapsed | {summary['elapsed_s']} s |",
