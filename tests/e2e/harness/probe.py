@@ -2,7 +2,10 @@
 from __future__ import annotations
 
 import json
+import queue
 import subprocess
+import threading
+import time
 from typing import TYPE_CHECKING, Optional
 
 from .wine import poll
@@ -21,8 +24,88 @@ class ProbeError(AssertionError):
         super().__init__(f"probe {' '.join(argv)} -> exit {code}: {lines} {stderr.strip()[:500]}")
 
 
+class ProbeServer:
+    """One `probe serve` for the whole session: commands go to it over a pipe, one line each, and
+    its lines come back up to {"probe_exit": CODE}. Starting a Wine program costs about 0.1 s
+    natively and about 1 s in the emulated guest, far more than most commands take, so the
+    session runs the probe once. A command that does not finish in time ends the served probe; the
+    next command starts another."""
+
+    def __init__(self, session: "WineSession") -> None:
+        self.session = session
+        self.popen: Optional[subprocess.Popen] = None
+        self.lines: "queue.Queue[Optional[bytes]]" = queue.Queue()
+        self.stderr_path = None
+
+    def _start(self) -> None:
+        self.lines = queue.Queue()
+        self.stderr_path = self.session._scratch_file("probe-serve", ".err")
+        with open(self.stderr_path, "wb") as err:
+            self.popen = subprocess.Popen(["wine", str(self.session.probe_exe), "serve"],
+                                          cwd=str(self.session.probe_exe.parent), env=self.session.env,
+                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=err)
+        threading.Thread(target=self._read, args=(self.popen.stdout, self.lines), daemon=True).start()
+
+    @staticmethod
+    def _read(stream, lines: "queue.Queue[Optional[bytes]]") -> None:
+        for raw in iter(stream.readline, b""):
+            lines.put(raw)
+        lines.put(None)
+
+    def stop(self) -> None:
+        if self.popen is None:
+            return
+        try:
+            self.popen.stdin.close()
+        except OSError:
+            pass
+        try:
+            self.popen.wait(5)
+        except subprocess.TimeoutExpired:
+            self.popen.kill()
+            self.popen.wait()
+        self.popen = None
+
+    def run(self, argv: list[str], timeout: float) -> tuple[int, list[dict], str]:
+        """(exit code, JSON lines, error text) of one command; code -9 when it did not end in time."""
+        if self.popen is None or self.popen.poll() is not None:
+            self._start()
+        line = " ".join(a.encode("utf-8").hex() for a in argv) + "\n"
+        try:
+            self.popen.stdin.write(line.encode("ascii"))
+            self.popen.stdin.flush()
+        except OSError:
+            self.stop()
+            return -9, [], "the served probe ended"
+        deadline = time.monotonic() + timeout
+        lines: list[dict] = []
+        while True:
+            try:
+                raw = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                self.popen.kill()
+                self.stop()
+                return -9, lines, f"probe still running after {timeout} s"
+            if raw is None:
+                self.stop()
+                return -9, lines, "the served probe ended"
+            text = raw.decode("utf-8", errors="replace").strip()
+            if not text.startswith("{"):
+                continue
+            item = json.loads(text)
+            if "probe_exit" in item:
+                return int(item["probe_exit"]), lines, ""
+            lines.append(item)
+
+
 def run_probe(session: "WineSession", cmd: str, *args: object, timeout: float = 30, check: bool = True) -> list[dict]:
     argv = [cmd, *[str(a) for a in args]]
+    # A command on another desktop changes the thread's desktop for good: it gets a probe of its own.
+    if session.probe_server is not None and "--desktop" not in argv:
+        code, lines, stderr = session.probe_server.run(argv, timeout)
+        if check and code != 0:
+            raise ProbeError(argv, code, lines, stderr)
+        return lines
     process = session.start(session.probe_exe, argv, track=False)
     try:
         code = process.wait(timeout)

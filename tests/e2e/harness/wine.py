@@ -201,6 +201,7 @@ class WineSession:
         self._scratch = Path(tempfile.mkdtemp(prefix="ravkit-e2e-"))
         self._counter = 0
         self._pointer = None
+        self.probe_server = None
 
     # -- set-up and tear-down
 
@@ -231,6 +232,9 @@ class WineSession:
         self._run_quiet(["wineserver", "-p60"], timeout=60)
         self._configure_registry()
         self._run_quiet(["wine", "wineboot"], timeout=120)
+        if os.environ.get("RAVKIT_E2E_PROBE_SERVER", "1") != "0":
+            from .probe import ProbeServer
+            self.probe_server = ProbeServer(self)
         return self
 
     def _configure_registry(self) -> None:
@@ -271,6 +275,9 @@ class WineSession:
             self._pointer = None
         for p in self.started:
             p.kill()
+        if self.probe_server is not None:
+            self.probe_server.stop()
+            self.probe_server = None
         self._stop_server()
         self.display.stop()
         shutil.rmtree(self._scratch, ignore_errors=True)
