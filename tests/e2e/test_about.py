@@ -20,8 +20,7 @@ def countdown_form(count: int) -> str:
 
 def open_about(probe, window: dict) -> None:
     x, y = window["client"][0] + 20, window["client"][1] + 100
-    probe("mouse", x, y, "--right", "--hwnd", window["hwnd"])
-    probe.one("popup-menu")
+    probe.open_popup(x, y, window["hwnd"])
     probe("menu-choose", "关于")
 
 

@@ -64,8 +64,7 @@ def prompt_text(version_text: str, notes: str) -> str:
 
 def start_check(probe, window: dict) -> None:
     x, y = window["client"][0] + 20, window["client"][1] + 100
-    probe("mouse", x, y, "--right", "--hwnd", window["hwnd"])
-    probe.one("popup-menu")
+    probe.open_popup(x, y, window["hwnd"])
     probe("menu-choose", "升级", "检测升级")
 
 

@@ -70,7 +70,7 @@ class ProbeServer:
         """(exit code, JSON lines, error text) of one command; code -9 when it did not end in time."""
         if self.popen is None or self.popen.poll() is not None:
             self._start()
-        line = " ".join(a.encode("utf-8").hex() for a in argv) + "\n"
+        line = " ".join("x" + a.encode("utf-8").hex() for a in argv) + "\n"
         try:
             self.popen.stdin.write(line.encode("ascii"))
             self.popen.stdin.flush()
@@ -211,6 +211,18 @@ class Probe:
         if hwnd is not None:
             args += ["--hwnd", hwnd]
         return self.one("mouse", *args)
+
+    def open_popup(self, x: int, y: int, hwnd: int) -> dict:
+        """Right-clicks at screen coordinates on window `hwnd` and returns the pop-up menu that
+        opens (a `popup-menu` line). A click that opens nothing within 3 s is made once more, as a
+        user clicks again: in the emulated guest a press that comes just after a long handler of
+        the window (the update check) can be lost by Wine, and the scenario is about what follows."""
+        self.click_at(x, y, right=True, hwnd=hwnd)
+        menu = self.maybe("popup-menu", "--timeout", 3000)
+        if menu is None:
+            self.click_at(x, y, right=True, hwnd=hwnd)
+            menu = self.one("popup-menu")
+        return menu
 
     def click(self, control: int | dict, *, right: bool = False, double: bool = False) -> dict:
         """A real click at the centre of a window or control (a handle, or a `controls` line)."""

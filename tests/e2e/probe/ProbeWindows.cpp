@@ -164,11 +164,34 @@ void PointerTo(int x, int y) {
   PollUntil(500, [&] { return PointerAt(x, y); });
 }
 
+namespace {
+
+// Whether a pop-up menu is shown anywhere on the desktop.
+bool PopupMenuShown() {
+  HWND menu = nullptr;
+  while ((menu = ::FindWindowExW(nullptr, menu, L"#32768", nullptr)) != nullptr)
+    if (::IsWindowVisible(menu)) return true;
+  return false;
+}
+
+}  // namespace
+
+// A press reaches a program only when its thread takes input again, which can be long after a
+// busy handler on a slow (emulated) machine. The button is pressed once the window under the
+// pointer answers, as a user presses on a window that reacts; a right button stays down until a
+// pop-up menu shows (at most a second), because a menu that opens on the press and then finds
+// the release already queued closes at once under Wine, where a user's slower hand never does.
 void MouseAt(int x, int y, bool right, bool twice) {
   PointerTo(x, y);
+  if (HWND under = ::WindowFromPoint(POINT{x, y})) {
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(under, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+  }
   for (int i = 0; i < (twice ? 2 : 1); ++i) {
+    const bool menuBefore = PopupMenuShown();
     MouseButton(right, true);
     ::Sleep(30);
+    if (right && !twice && !menuBefore) PollUntil(1000, PopupMenuShown);
     MouseButton(right, false);
     ::Sleep(30);
   }

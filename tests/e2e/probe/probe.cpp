@@ -84,9 +84,11 @@ int RunCommand(int argc, wchar_t** argv, bool serving) {
   return Usage(L"unknown command " + name + L"; commands:\n" + all);
 }
 
-// One argument of a served line: the hexadecimal digits of its UTF-8 bytes.
-std::optional<std::wstring> FromHexUtf8(const std::string& hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
+// One argument of a served line: "x", then the hexadecimal digits of its UTF-8 bytes (so that an
+// empty argument is a word too).
+std::optional<std::wstring> FromHexUtf8(const std::string& word) {
+  if (word.empty() || word[0] != 'x' || word.size() % 2 != 1) return std::nullopt;
+  const std::string hex = word.substr(1);
   std::string bytes;
   for (std::size_t i = 0; i < hex.size(); i += 2) {
     const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
@@ -101,7 +103,7 @@ std::optional<std::wstring> FromHexUtf8(const std::string& hex) {
 }
 
 // `probe serve`: runs commands read from standard input until it closes, one per line, each
-// argument written as the hexadecimal digits of its UTF-8 bytes, separated by spaces. After a
+// argument written as "x" and the hexadecimal digits of its UTF-8 bytes, separated by spaces. After a
 // command's own lines comes {"probe_exit": CODE}. The harness keeps one served probe for a whole
 // session, because starting a Wine program costs far more than most commands take.
 int Serve() {
@@ -133,7 +135,7 @@ int Serve() {
     }
     int code = 2;
     if (!ok) {
-      code = Usage(L"a served line holds hexadecimal UTF-8 arguments separated by spaces");
+      code = Usage(L"a served line holds arguments as x + hexadecimal UTF-8, separated by spaces");
     } else {
       std::vector<wchar_t*> argv;
       for (std::wstring& w : words) argv.push_back(w.data());
