@@ -2,7 +2,7 @@
 
 #include "app/FatalError.h"
 #include "app/Program.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "ui/MainWindow.h"
 
 // The program takes no arguments and reads no settings.

@@ -1,5 +1,5 @@
 #include "app/FatalError.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 namespace ravkit::app {
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "app/FatalError.h"
-#include "app/Operations.h"
 #include "app/ProgramPath.h"
+#include "common/Operations.h"
 #include "platform/ApiBindingTable.h"
 #include "ui/MainWindow.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 namespace ravkit::app {
 

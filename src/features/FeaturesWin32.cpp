@@ -1,6 +1,6 @@
 // The operations the main window runs for the four check boxes and the two lock timers, wired to
 // the game session, the memory primitives, the main window and the input dialog.
-#include "app/Operations.h"
+#include "common/Operations.h"
 #include "features/PatchApply.h"
 #include "features/ValueLocks.h"
 #include "game/GameMemory.h"

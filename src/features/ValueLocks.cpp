@@ -1,6 +1,6 @@
 #include "features/ValueLocks.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 namespace ravkit::features {
 

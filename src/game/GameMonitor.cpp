@@ -1,6 +1,6 @@
 #include "game/GameMonitor.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "game/ProcessSnapshot.h"
 
 namespace ravkit::game {

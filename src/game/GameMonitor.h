@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Operations.h"
+#include "common/Operations.h"
 #include "game/GameSession.h"
 #include "ui/Controls.h"
 

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "app/Operations.h"
 #include "app/Program.h"
-#include "app/Texts.h"
+#include "common/Operations.h"
+#include "common/Texts.h"
 #include "game/GameMonitor.h"
 #include "game/GameProcesses.h"
 #include "game/ProcessSnapshot.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 namespace ravkit::game {
 

@@ -7,7 +7,7 @@
 
 #include "app/FatalError.h"
 #include "app/Program.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "platform/CallByAddress.h"
 
 namespace ravkit::platform {

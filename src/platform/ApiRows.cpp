@@ -1,6 +1,6 @@
 #include "platform/ApiRows.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "platform/TextFormat.h"
 
 namespace ravkit::platform {

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/FatalError.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "platform/ApiBindingTable.h"
 
 namespace ravkit::platform {

@@ -1,9 +1,9 @@
 // The version line and the self-closing About box.
 #include <windows.h>
 
-#include "app/Operations.h"
 #include "app/Program.h"
-#include "app/Texts.h"
+#include "common/Operations.h"
+#include "common/Texts.h"
 #include "platform/ApiBindingTable.h"
 #include "ui/AboutCountdown.h"
 #include "ui/AboutText.h"
@@ -20,6 +20,11 @@ int g_aboutCountdown = 0;
 constexpr uint32_t kMessageTextId = 0xFFFF;  // the text control of a system message box
 constexpr uint32_t kEnterKey = 13;
 
+// FindWindowExA and GetWindowThreadProcessId are called directly, not through the binding
+// table: the table holds the fixed set of bound functions the program is built around, each
+// looked up by name at its first call with its own failure report; these two only narrow the
+// table's FindWindowA search to this process's own box (another program's box of the same
+// title is never touched), and user32 always exports them.
 bool IsOurs(HWND window) {
   DWORD owner = 0;
   ::GetWindowThreadProcessId(window, &owner);

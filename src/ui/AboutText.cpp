@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 namespace ravkit::ui {
 

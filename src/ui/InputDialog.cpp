@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "features/DecimalText.h"
 #include "platform/ApiBindingTable.h"
 #include "ui/MainWindow.h"

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "app/Operations.h"
-#include "app/Texts.h"
+#include "common/Operations.h"
+#include "common/Texts.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/TimerRule.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "ui/Controls.h"
 
 namespace ravkit::ui {

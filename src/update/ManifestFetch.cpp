@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "platform/InternetHandle.h"
 
 namespace ravkit::update {

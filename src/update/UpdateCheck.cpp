@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/Operations.h"
 #include "app/Program.h"
-#include "app/Texts.h"
+#include "common/Operations.h"
+#include "common/Texts.h"
 #include "platform/ApiBindingTable.h"
 #include "platform/Win32Handles.h"
 #include "ui/MainWindow.h"
@@ -48,29 +48,70 @@ void ProcessPendingMessages() {
 
 // The notice "未接通升级服务器" closes itself after 3 s through MessageBoxTimeoutA. Wine's version of
 // that function shows the box but ignores the time-out, so a thread timer closes the box as well
-// when the system has not done so by then. The timer runs inside the box's own message loop.
-BOOL CALLBACK EndNoticeBox(HWND window, LPARAM) {
-  char className[16] = {};
-  char title[64] = {};
-  ::GetClassNameA(window, className, sizeof className);
-  ::GetWindowTextA(window, title, sizeof title);
-  if (std::string_view(className) == "#32770" && std::string_view(title) == text::kNoticeTitle) {
-    ::EndDialog(window, IDOK);
-    return FALSE;
+// when the system has not done so by then. The timer runs inside the box's own message loop, or
+// inside the loop of a later box: the notice leaves the main window enabled, so a second check
+// can open a second notice while the first is up. Each timer therefore remembers its own box,
+// caught by a thread hook as the box is created, and closes that box only.
+struct NoticeTimer {
+  UINT_PTR timer = 0;
+  HWND box = nullptr;
+};
+NoticeTimer g_notices[8];  // one per open notice; checks nest only as deep as a user clicks
+HHOOK g_catchHook = nullptr;
+NoticeTimer* g_catching = nullptr;
+
+NoticeTimer* NoticeOf(UINT_PTR timer) {
+  for (NoticeTimer& n : g_notices)
+    if (n.timer == timer) return &n;
+  return nullptr;
+}
+
+void StopCatching() {
+  if (g_catchHook != nullptr) ::UnhookWindowsHookEx(g_catchHook);
+  g_catchHook = nullptr;
+  g_catching = nullptr;
+}
+
+// The first dialog window this thread creates after the hook is set is the notice box.
+LRESULT CALLBACK CatchNoticeBox(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND && g_catching != nullptr) {
+    HWND window = reinterpret_cast<HWND>(wParam);
+    char className[16] = {};
+    ::GetClassNameA(window, className, sizeof className);
+    if (std::string_view(className) == "#32770") {
+      g_catching->box = window;
+      g_catching = nullptr;
+      StopCatching();
+    }
   }
-  return TRUE;
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void CALLBACK OnNoticeTimeout(HWND, UINT, UINT_PTR timer, DWORD) {
   ::KillTimer(nullptr, timer);
-  ::EnumThreadWindows(::GetCurrentThreadId(), EndNoticeBox, 0);
+  NoticeTimer* notice = NoticeOf(timer);
+  if (notice == nullptr) return;
+  if (notice->box != nullptr && ::IsWindow(notice->box)) ::EndDialog(notice->box, IDOK);
+  notice->timer = 0;
+  notice->box = nullptr;
 }
 
 void ShowServerUnreachable() {
-  const UINT_PTR timer = ::SetTimer(nullptr, 0, kUnreachableTimeoutMs, OnNoticeTimeout);
+  NoticeTimer* notice = NoticeOf(0);
+  if (notice != nullptr) {
+    notice->timer = ::SetTimer(nullptr, 0, kUnreachableTimeoutMs, OnNoticeTimeout);
+    notice->box = nullptr;
+    g_catching = notice;
+    g_catchHook = ::SetWindowsHookExA(WH_CBT, CatchNoticeBox, nullptr, ::GetCurrentThreadId());
+  }
   (void)platform::CallApi(platform::Api::MessageBoxTimeoutA, 0, text::kServerUnreachable, text::kNoticeTitle, 0, 0,
                           kUnreachableTimeoutMs);
-  if (timer != 0) ::KillTimer(nullptr, timer);
+  StopCatching();  // a box that could not be shown was never caught
+  if (notice != nullptr) {
+    if (notice->timer != 0) ::KillTimer(nullptr, notice->timer);
+    notice->timer = 0;
+    notice->box = nullptr;
+  }
 }
 
 // Starts the Updater and ends the program, whether or not the Updater could start.

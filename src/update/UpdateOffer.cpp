@@ -1,6 +1,6 @@
 #include "update/UpdateOffer.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "update/UpdaterCommandLine.h"
 #include "update/VersionNumber.h"
 

@@ -1,6 +1,6 @@
 #include "update/UpdaterCommandLine.h"
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 namespace ravkit::update {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "platform/Win32Handles.h"
 
 namespace ravkit::update {

@@ -69,7 +69,7 @@ def wait_status(wine, probe, window, text: str, colour: str | None, timeout: flo
 def expect_notice(probe, ravkit, timeout_ms: int = 6000) -> None:
     box = probe.dialog(NOTICE_TITLE, pid=ravkit.winpid(), timeout_ms=timeout_ms)
     assert box["text"] == NOTICE_TEXT
-    assert box["icon"], "the exclamation icon"
+    assert box["icon"] is True and box["icon_kind"] == "warning", "the exclamation icon (MB_ICONEXCLAMATION, 0x30)"
     assert box["buttons"] == ["确定"]
     assert box["owner"] == 0
     assert box["main_enabled"] is False, "task-modal: the main window is disabled meanwhile"

@@ -262,3 +262,23 @@ def test_clicking_the_lock_boxes_without_a_game_changes_only_the_boxes(start_rav
     assert [w["class"] for w in windows] == ["RavkitMainWindow"], f"no message, no other window: {windows}"
     assert click_box(probe, window, MONEY_BOX) == 0
     assert ravkit.alive()
+
+
+def test_closing_ravkit_leaves_the_patch_as_written_and_stops_the_lock(session, probe):
+    game, ravkit, window = session
+    fast_build, fast_build_id, fast_build_at = "快速建造", 103, 0x4B8E87
+    fast_build_on = bytes.fromhex("C7 46 24 36 00 00 00 90 8B 54 24")
+    assert checkboxes.click_box(probe, window, fast_build, fast_build_id) == 1
+    assert poll(lambda: probe.read_mem(game.winpid(), fast_build_at, len(fast_build_on)) == fast_build_on, 5, 0.1)
+    base = record(probe, game)
+    lock(probe, window, MONEY_BOX, "4321")
+    assert becomes(lambda: read_i32(probe, game, base + MONEY), 4321, 6), "the lock holds before Ravkit closes"
+
+    probe("close", window["hwnd"])
+    assert ravkit.wait(15) == 0
+    assert game.alive()
+    # Nothing is undone at the end: the patched code stays as written ...
+    assert probe.read_mem(game.winpid(), fast_build_at, len(fast_build_on)) == fast_build_on
+    # ... and the held value is no longer written back.
+    set_i32(probe, game, base + MONEY, 777)
+    assert stays(lambda: read_i32(probe, game, base + MONEY), 777), "a write after Ravkit ended"

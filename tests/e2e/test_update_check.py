@@ -184,6 +184,31 @@ def test_no_server_or_an_empty_reply_shows_a_self_closing_notice(ravkit, update_
     assert process.alive()
 
 
+def test_two_notices_at_once_each_close_their_own_box(ravkit, probe):
+    # The notice leaves the main window enabled, so a second check can open a second notice while
+    # the first is up; the first box's 3 s are up first, and they close the first box only.
+    process, window, _ = ravkit
+    pid = process.winpid()
+
+    def notices() -> list[int]:
+        return [w["hwnd"] for w in probe("windows", "--title", NOTICE_TITLE, "--pid", pid)]
+
+    start_check(probe, window)  # nothing listens on the port
+    first = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=8000)["hwnd"]
+    start_check(probe, window)
+    both = poll(lambda: len(notices()) == 2 and notices(), 8, 0.1)
+    assert both and first in both, "a second notice opened beside the first"
+    second = next(h for h in both if h != first)
+
+    seen = poll(lambda: (lambda now: None if first in now and second in now else now)(notices()), 10, 0.05)
+    assert seen is not None, "neither notice closed itself"
+    assert first not in seen and second in seen, "the first notice's time closed the first box, and only it"
+    gone = probe.one("wait-gone", second, "--timeout", 8000, check=False)
+    assert gone.get("gone"), "the second notice closes itself too"
+    assert wait_title(probe, window["hwnd"], "Ravkit", 4)
+    assert process.alive()
+
+
 def test_the_updater_file_is_written_once_and_never_replaced(ravkit, server, build, probe):
     _, window, folder = ravkit
     updater_file = folder / "升级文件" / "update.exe"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "update/ManifestDocument.h"
 #include "update/VersionNumber.h"
 

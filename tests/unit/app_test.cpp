@@ -2,7 +2,7 @@
 
 #include "app/FatalError.h"
 #include "app/ProgramPath.h"
-#include "app/Texts.h"
+#include "common/Texts.h"
 
 namespace ravkit::app {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "features/DecimalText.h"
 #include "features/ValueLock.h"
 #include "features/ValueLocks.h"

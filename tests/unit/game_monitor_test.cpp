@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Texts.h"
+#include "common/Texts.h"
 #include "game/GameMonitor.h"
 #include "game/ProcessSnapshot.h"
 #include "ui/TimerRule.h"
