@@ -73,8 +73,8 @@ def main() -> int:
     try:
         archive = work / "update.zip"
         make_archive(archive, args.size_mb)
-        subprocess.run([str(ROOT / "tools/publisher/sign.sh"), str(private), str(archive)], check=True,
-                       stdout=subprocess.DEVNULL)
+        subprocess.run([str(ROOT / "tools/publisher/sign.sh"), "3.3", str(archive)], check=True,
+                       stdout=subprocess.DEVNULL, env={**os.environ, "RAVKIT_PUBLISHER_KEY": str(private)})
         size = archive.stat().st_size
         unpacked = sum(i.file_size for i in zipfile.ZipFile(archive).infolist())
         figures: dict[str, list[float]] = {"updater download": [], "curl download": [], "updater install": [],

@@ -4,7 +4,7 @@
 #   sanitize      the same under AddressSanitizer and UndefinedBehaviorSanitizer (build/native-sanitize)
 #   windows       Ravkit.exe, update.exe, Game.exe as released (build/windows)
 #   test-windows  the same, pointed at the local test server and a throwaway publisher key, with
-#                 the end-to-end helpers (build/windows-test)
+#                 the end-to-end helpers and a download limit of 256 MiB (build/windows-test)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -32,7 +32,7 @@ case "${1:-windows}" in
     cmake -S . -B build/windows-test -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \
       -DRAVKIT_BUILD_E2E=ON -DRAVKIT_UPDATE_HOST="127.0.0.1:${RAVKIT_TEST_PORT:-18765}" \
-      -DRAVKIT_UPDATE_PUBKEY="$keys/public.pem" >/dev/null
+      -DRAVKIT_UPDATE_PUBKEY="$keys/public.pem" -DRAVKIT_UPDATE_MAX_MB=256 >/dev/null
     cmake --build build/windows-test -j "$jobs"
     ;;
   *)

@@ -1,4 +1,5 @@
 #include "app/FatalError.h"
+
 #include "common/Texts.h"
 
 namespace ravkit::app {

@@ -1,4 +1,5 @@
 #include "app/Program.h"
+
 #include "common/Operations.h"
 #include "common/Texts.h"
 #include "game/GameMonitor.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/Gbk.h"
 #include "common/Texts.h"
 
 namespace ravkit::game {
@@ -14,8 +15,6 @@ std::string_view EntryName(const ProcessEntry& entry, std::size_t limit) {
   const std::size_t length = nul != nullptr ? static_cast<const char*>(nul) - entry.exeFile : cap;
   return {entry.exeFile, length};
 }
-
-bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
 
@@ -51,7 +50,7 @@ bool ProcessNamesEqual(std::string_view a, std::string_view b, bool caseSensitiv
   for (std::size_t i = 0; i < a.size(); ++i) {
     const auto ca = static_cast<unsigned char>(a[i]);
     const auto cb = static_cast<unsigned char>(b[i]);
-    if (IsLeadByte(ca) && i + 1 < a.size()) {
+    if (gbk::CharLength(a, i) == 2) {
       // A double-byte character: both bytes must match as they are.
       if (ca != cb || a[i + 1] != b[i + 1]) return false;
       ++i;

@@ -1,5 +1,7 @@
 #include "platform/TextFormat.h"
 
+#include "common/Gbk.h"
+
 namespace ravkit::platform {
 
 std::string FormatText(std::string_view pattern, std::initializer_list<std::string_view> values) {
@@ -7,7 +9,7 @@ std::string FormatText(std::string_view pattern, std::initializer_list<std::stri
   auto next = values.begin();
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(pattern[i]);
-    if (c >= 0x80 && i + 1 < pattern.size()) {
+    if (gbk::CharLength(pattern, i) == 2) {
       // A double-byte character: its second byte may look like '%', so copy both together.
       out += pattern[i];
       out += pattern[++i];

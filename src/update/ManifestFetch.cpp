@@ -8,28 +8,41 @@
 
 namespace ravkit::update {
 
-std::string FetchManifest(const ServerAddress& server, const std::string& path) {
+ManifestReply FetchManifest(const ServerAddress& server, const std::string& path) {
+  ManifestReply reply;
   // A direct connection: no proxy is configured or looked up.
   InternetHandle session(::InternetOpenA(text::kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-  if (!session) return {};
+  if (!session) return reply;
+  DWORD timeout = kManifestTimeoutMs;
+  for (const DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
+    (void)::InternetSetOptionA(session, option, &timeout, sizeof timeout);
+  }
   InternetHandle connection(::InternetConnectA(session, server.host.c_str(), server.port, nullptr, nullptr,
                                                INTERNET_SERVICE_HTTP, 0, 0));
-  if (!connection) return {};
+  if (!connection) return reply;
   const char* acceptTypes[] = {"*/*", nullptr};
   // Neither taken from nor stored in any cache.
   constexpr DWORD kFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
   InternetHandle request(::HttpOpenRequestA(connection, "GET", path.c_str(), "HTTP/1.0", nullptr, acceptTypes,
                                             kFlags, 0));
-  if (!request) return {};
-  if (!::HttpSendRequestA(request, nullptr, 0, nullptr, 0)) return {};
+  if (!request) return reply;
+  if (!::HttpSendRequestA(request, nullptr, 0, nullptr, 0)) return reply;
   // The status is not looked at: an error page is read like any body and then fails as a manifest.
-  std::string body;
   char buffer[4096];
-  DWORD read = 0;
-  while (::InternetReadFile(request, buffer, sizeof buffer, &read) && read > 0) {
-    body.append(buffer, read);
+  for (;;) {
+    DWORD read = 0;
+    if (!::InternetReadFile(request, buffer, sizeof buffer, &read)) return ManifestReply{};  // broke off
+    if (read == 0) break;
+    if (reply.body.size() + read > kManifestMaxBytes) {
+      reply.reached = true;
+      reply.tooLarge = true;
+      reply.body.clear();
+      return reply;
+    }
+    reply.body.append(buffer, read);
   }
-  return body;
+  reply.reached = true;
+  return reply;
 }
 
 }  // namespace ravkit::update

@@ -136,12 +136,13 @@ void CheckForUpdate() {
   controls.SetTitle(text::kTitleChecking);
   EnsureUpdaterFile(app::ProgramDirectory());
 
-  std::string body = FetchManifest(SplitHostPort(UpdateHost()), ManifestRequestPath());
-  if (body.empty()) {
+  ManifestReply reply = FetchManifest(SplitHostPort(UpdateHost()), ManifestRequestPath());
+  if (!reply.reached || (reply.body.empty() && !reply.tooLarge)) {
     ShowServerUnreachable();
     controls.SetTitle(text::kWindowTitle);
     return;
   }
+  std::string& body = reply.body;  // a reply too long to be a manifest arrives empty: version 0
   body.resize(body.find('\0') == std::string::npos ? body.size() : body.find('\0'));
   (void)Manifest().Load(Utf8ToAnsi(body));  // a broken document reads as empty: version 0
 

@@ -2,7 +2,7 @@
 
 #include "common/Texts.h"
 #include "update/UpdaterCommandLine.h"
-#include "update/VersionNumber.h"
+#include "common/VersionNumber.h"
 
 namespace ravkit::update {
 

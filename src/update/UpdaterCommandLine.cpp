@@ -1,5 +1,8 @@
 #include "update/UpdaterCommandLine.h"
 
+#include <vector>
+
+#include "common/CommandLineSplit.h"
 #include "common/Texts.h"
 
 namespace ravkit::update {
@@ -19,6 +22,20 @@ std::string Item(std::string_view item) {
   return "\"" + std::string(item) + "\"";
 }
 
+// The Updater splits the line with its own rule (common/CommandLineSplit.h). A value whose bytes
+// could move the items under that rule must not be handed over: item 5 is the program the Updater
+// starts at the end. So the line is split again here and every item has to come back in its place.
+bool ReadsBackAsBuilt(std::string_view line, const DownloadDetails& details) {
+  const std::string_view token = std::string_view(text::kUpdaterToken).substr(1);  // after its space
+  const std::string_view restart = text::kRestartItems;                             // "运行 Ravkit.exe"
+  const std::size_t space = restart.find(' ');
+  std::vector<std::string> expected{std::string(token), details.url, details.title,
+                                    std::string(restart.substr(0, space)), std::string(restart.substr(space + 1)),
+                                    details.fileName};
+  if (!details.notes.empty()) expected.push_back(details.notes);
+  return cmdline::SplitCommandLine(line) == expected;
+}
+
 }  // namespace
 
 std::optional<std::string> BuildUpdaterCommandLine(std::string_view programDirectory, const DownloadDetails& details) {
@@ -35,6 +52,7 @@ std::optional<std::string> BuildUpdaterCommandLine(std::string_view programDirec
   line += " " + Item(details.fileName);
   // The notes are last and never read by the Updater; empty notes leave the line ending in a space.
   line += " " + (details.notes.empty() ? std::string() : Item(details.notes));
+  if (!ReadsBackAsBuilt(line, details)) return std::nullopt;
   return line;
 }
 

@@ -19,7 +19,8 @@ struct DownloadDetails {
 // The Updater splits its command line at every byte up to 0x20, so the updater's path is always
 // quoted, and an item holding such a byte (a space, a tab, a line break) or an empty item is
 // quoted, so that no item moves. Nothing can escape a double quote on that command line: a value
-// holding one gives nothing.
+// holding one gives nothing. The line is then split again with the Updater's own rule, and a line
+// whose items do not all come back exactly, in their places, gives nothing either.
 std::optional<std::string> BuildUpdaterCommandLine(std::string_view programDirectory, const DownloadDetails& details);
 
 }  // namespace ravkit::update

@@ -23,17 +23,36 @@ std::string_view CarriedImage() {
 
 bool Exists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-void WriteWholeFile(const std::string& path, std::string_view bytes) {
+// Whether the file holds exactly these bytes. A file that cannot be read counts as different.
+bool HoldsExactly(const std::string& path, std::string_view bytes) {
+  KernelHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid() || file.Get() == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size) || static_cast<unsigned long long>(size.QuadPart) != bytes.size()) return false;
+  std::string content(bytes.size(), '\0');
+  std::size_t done = 0;
+  while (done < content.size()) {
+    DWORD got = 0;
+    const DWORD chunk = static_cast<DWORD>(content.size() - done);
+    if (!::ReadFile(file, content.data() + done, chunk, &got, nullptr) || got == 0) return false;
+    done += got;
+  }
+  return content == bytes;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   // Created or truncated, opened for exclusive writing.
   KernelHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid() || file.Get() == INVALID_HANDLE_VALUE) return;
+  if (!file.Valid() || file.Get() == INVALID_HANDLE_VALUE) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(bytes.size() - done);
-    if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) return;
+    if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
     done += written;
   }
+  return true;
 }
 
 }  // namespace
@@ -41,13 +60,19 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
 void EnsureUpdaterFile(const std::string& programDirectory) {
   const std::string folder = programDirectory + text::kUpdateFolder;
   const std::string file = programDirectory + text::kUpdaterFile;
-  if (!Exists(folder)) {
-    (void)::CreateDirectoryA(folder.c_str(), nullptr);  // a failure shows when the file cannot be written
-  } else if (Exists(file)) {
-    return;  // an existing updater file is never replaced or compared
-  }
+  if (!Exists(folder)) (void)::CreateDirectoryA(folder.c_str(), nullptr);  // a failure shows when writing
   const std::string_view image = CarriedImage();
-  if (!image.empty()) WriteWholeFile(file, image);
+  if (image.empty()) return;
+  // The Updater that belongs to this program is the only one that runs: a file left by an older
+  // version, or changed by anyone, is replaced, so that every fix of the Updater reaches every
+  // install and an Updater that checks nothing is never started.
+  if (HoldsExactly(file, image)) return;
+  // The new bytes go beside the file's place first and then take it, so that a write that fails
+  // part-way (a full disk) never leaves half an Updater to be started. A file that cannot be
+  // replaced (in use) is left; the check goes on either way.
+  const std::string fresh = file + ".new";
+  if (WriteWholeFile(fresh, image) && ::MoveFileExA(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+  (void)::DeleteFileA(fresh.c_str());
 }
 
 }  // namespace ravkit::update

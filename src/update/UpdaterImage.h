@@ -5,8 +5,9 @@
 
 namespace ravkit::update {
 
-// Writes the carried Updater to "<dir>\升级文件\update.exe" unless something of that name exists,
-// creating the folder when nothing of its name exists. Failures are silent: the check goes on.
+// Writes the carried Updater to "<dir>\升级文件\update.exe" when that file is missing or its bytes
+// differ from the carried ones, creating the folder when nothing of its name exists. Failures are
+// silent: a file that cannot be replaced is left, and the check goes on.
 void EnsureUpdaterFile(const std::string& programDirectory);
 
 }  // namespace ravkit::update

@@ -7,25 +7,142 @@ void EnsureTrailingBackslash(std::string& path) {
   if (path.empty() || path.back() != '\\') path += '\\';
 }
 
+// The journal's lines: what a step did, a tab, the path relative to the target.
+constexpr char kNewFolder[] = "folder";
+constexpr char kNewFile[] = "new";
+constexpr char kMovedFile[] = "moved";
+
+struct Step {
+  bool folder;
+  std::string relative;
+};
+
+// What the copy will do, in order: folders before what they hold.
+void Plan(TreeFileSystem& fs, const std::string& source, const std::string& relative, std::vector<Step>& steps) {
+  fs.ProcessPendingMessages();
+  const std::string from = source + relative;
+  const std::vector<std::string> files = fs.ListFiles(from + "*.*");
+  if (!files.empty() && !relative.empty()) steps.push_back({true, relative.substr(0, relative.size() - 1)});
+  for (const std::string& name : files) steps.push_back({false, relative + name});
+  for (const std::string& name : fs.ListFolders(from + "*.*")) {
+    if (name == "." || name == "..") continue;
+    // Other dot folders are created but not copied.
+    if (name[0] != '.') Plan(fs, source, relative + name + "\\", steps);
+    steps.push_back({true, relative + name});
+  }
+}
+
+class Journal {
+ public:
+  Journal(TreeFileSystem& fs, std::string target, const std::string& backup)
+      : fs_(fs), target_(std::move(target)), backup_(backup), files_(backup + "\\files\\"), path_(backup + "\\journal.txt") {}
+
+  const std::string& Path() const { return path_; }
+
+  bool Record(const char* kind, const std::string& relative) {
+    if (!fs_.AppendLine(path_, std::string(kind) + "\t" + relative)) return false;
+    lines_.push_back(std::string(kind) + "\t" + relative);
+    return true;
+  }
+
+  // Creates the folders of a moved file's place under the backup.
+  bool PrepareBackupFolders(const std::string& relative) {
+    std::string folder = files_;
+    for (std::size_t i = 0; i < relative.size(); ++i) {
+      if (relative[i] != '\\') continue;
+      folder = files_ + relative.substr(0, i);
+      if (!fs_.FolderExists(folder) && !fs_.CreateFolder(folder)) return false;
+    }
+    return true;
+  }
+
+  std::string Backup(const std::string& relative) const { return files_ + relative; }
+
+  // Undoes every recorded step, the last first. True when all of it was undone.
+  bool Undo(const std::vector<std::string>& lines) {
+    bool whole = true;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+      const std::size_t tab = it->find('\t');
+      if (tab == std::string::npos) continue;
+      const std::string kind = it->substr(0, tab);
+      const std::string relative = it->substr(tab + 1);
+      const std::string place = target_ + relative;
+      if (kind == kNewFile) {
+        if (fs_.FileExists(place) && !fs_.RemoveFile(place)) whole = false;
+      } else if (kind == kMovedFile) {
+        // A file recorded but not yet moved is still in its place.
+        if (fs_.FileExists(Backup(relative)) && !fs_.MoveFileOver(Backup(relative), place)) whole = false;
+      } else if (kind == kNewFolder) {
+        if (fs_.FolderExists(place)) (void)fs_.RemoveFolder(place);  // kept when something else is in it
+      }
+    }
+    return whole;
+  }
+
+  bool UndoAll() { return Undo(lines_); }
+
+ private:
+  TreeFileSystem& fs_;
+  std::string target_;
+  std::string backup_;
+  std::string files_;
+  std::string path_;
+  std::vector<std::string> lines_;
+};
+
 }  // namespace
 
-void CopyTree(TreeFileSystem& fs, std::string source, std::string target) {
-  fs.ProcessPendingMessages();
+bool CopyTree(TreeFileSystem& fs, std::string source, std::string target, const std::string& backup) {
   EnsureTrailingBackslash(source);
+  EnsureTrailingBackslash(target);
+  std::vector<Step> steps;
+  Plan(fs, source, "", steps);
+  if (steps.empty()) return true;
 
-  const std::vector<std::string> files = fs.ListFiles(source + "*.*");
-  if (!files.empty()) (void)fs.CreateFolder(target);  // failures are silent by design
-  for (const std::string& name : files) {
-    EnsureTrailingBackslash(target);
-    (void)fs.CopyFileOver(source + name, target + name);
-  }
+  if (fs.FolderExists(backup) && !fs.RemoveTree(backup)) return false;
+  if (!fs.CreateFolder(backup) || !fs.CreateFolder(backup + "\\files")) return false;
+  Journal journal(fs, target, backup);
 
-  for (const std::string& name : fs.ListFolders(source + "*.*")) {
-    EnsureTrailingBackslash(target);
-    // "." and ".." start with a dot too; other dot folders are created but not copied.
-    if (name.empty() || name[0] != '.') CopyTree(fs, source + name, target + name);
-    (void)fs.CreateFolder(target + name);
+  bool ok = true;
+  // The target itself is made when something goes into it.
+  if (!fs.FolderExists(target.substr(0, target.size() - 1))) {
+    ok = journal.Record(kNewFolder, "") && fs.CreateFolder(target.substr(0, target.size() - 1));
   }
+  for (std::size_t i = 0; ok && i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    const std::string place = target + step.relative;
+    if (step.folder) {
+      if (!fs.FolderExists(place)) ok = journal.Record(kNewFolder, step.relative) && fs.CreateFolder(place);
+      continue;
+    }
+    if (fs.FolderExists(place)) {
+      ok = false;  // a folder where a file goes: the file cannot be written
+    } else if (fs.FileExists(place)) {
+      ok = journal.Record(kMovedFile, step.relative) && journal.PrepareBackupFolders(step.relative) &&
+           fs.MoveFileOver(place, journal.Backup(step.relative)) &&
+           fs.CopyFileOver(source + step.relative, place);
+    } else {
+      ok = journal.Record(kNewFile, step.relative) && fs.CopyFileOver(source + step.relative, place);
+    }
+    if (i % 64 == 63) fs.ProcessPendingMessages();
+  }
+  // The journal's removal is the moment the new files count as installed: a backup without a
+  // journal is only removed by the next run, never put back.
+  if (ok && fs.RemoveFile(journal.Path())) {
+    (void)fs.RemoveTree(backup);
+    return true;
+  }
+  // Put everything back; a backup that could not be put back whole stays for the next run.
+  if (journal.UndoAll()) (void)fs.RemoveTree(backup);
+  return false;
+}
+
+bool RestoreLeftBackup(TreeFileSystem& fs, std::string target, const std::string& backup) {
+  if (!fs.FolderExists(backup)) return true;
+  EnsureTrailingBackslash(target);
+  Journal journal(fs, target, backup);
+  if (fs.FileExists(journal.Path()) && !journal.Undo(fs.ReadLines(journal.Path()))) return false;
+  return fs.RemoveTree(backup);
 }
 
 }  // namespace ravkit::updater

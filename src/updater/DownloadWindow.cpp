@@ -234,6 +234,8 @@ void OnDownloadWindowCreated() {
     ::MessageBoxA(nullptr, text::kBadCallText, text::kBadCallCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     ::ExitProcess(0);
   }
+  // An install that ended part-way (a crash, a power cut) is put back before anything else.
+  RestoreInterruptedInstall(g_updaterFolder);
   DownloadTask task;
   task.number = 1;
   g_tasks.push_back(task);

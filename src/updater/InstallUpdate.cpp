@@ -5,6 +5,7 @@
 #include "platform/Win32Handles.h"
 #include "updater/CopyTree.h"
 #include "updater/PublisherKey.h"
+#include "updater/ReleaseStatement.h"
 #include "updater/SignatureCheck.h"
 #include "updater/TransferEngine.h"
 #include "updater/UpdaterPaths.h"
@@ -15,7 +16,13 @@
 namespace ravkit::updater {
 namespace {
 
-constexpr std::size_t kMaxSignatureBytes = 1024;
+constexpr std::size_t kMaxStatementBytes = 1024;
+
+// The version of the program this Updater was built with: releases not newer are refused.
+#ifndef RAVKIT_PROGRAM_VERSION
+#error "RAVKIT_PROGRAM_VERSION comes from the build (cmake/Settings.cmake)"
+#endif
+constexpr double kBuiltVersion = RAVKIT_PROGRAM_VERSION;
 
 // Started like the main program starts the Updater: window shown normally, not waited for,
 // at most 1000 ms to become ready for input, result ignored. The path is quoted and also given
@@ -41,31 +48,41 @@ void RestartProgram(const std::string& path) {
   ::ExitProcess(0);
 }
 
-bool SignatureMatches(const std::string& archive, const std::string& archiveUrl) {
+enum class Verdict { Install, NotSigned, NotNewer };
+
+// The release statement at the archive's address + ".sig": the publisher's signature over it must
+// hold, the archive must be the one it names (its SHA-256), and the release must be newer than the
+// program this Updater belongs to.
+Verdict JudgeRelease(HANDLE archive, const std::string& archiveUrl) {
   const std::string key = PublisherPublicKeyPem();
-  if (key.empty()) return false;  // a build without a publisher key installs nothing
-  const auto signature = FetchSmallFile(archiveUrl + ".sig", kMaxSignatureBytes);
-  return signature && ArchiveSignatureValid(archive, *signature, key);
+  if (key.empty()) return Verdict::NotSigned;  // a build without a publisher key installs nothing
+  const auto file = FetchSmallFile(archiveUrl + ".sig", kMaxStatementBytes);
+  if (!file) return Verdict::NotSigned;
+  const auto statement = ParseReleaseStatement(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+  if (!statement || !PublisherSigned(statement->signedPart, statement->signatureDer, key)) return Verdict::NotSigned;
+  const auto digest = Sha256OfOpenFile(archive);
+  if (!digest || statement->sha256Hex != HexOf(digest->data(), digest->size())) return Verdict::NotSigned;
+  return StatementAllowsInstall(*statement, statement->sha256Hex, kBuiltVersion) ? Verdict::Install : Verdict::NotNewer;
 }
 
-struct SignatureJob {
-  std::string archive;
+struct ReleaseJob {
+  HANDLE archive;
   std::string archiveUrl;
-  bool matches = false;
+  Verdict verdict = Verdict::NotSigned;
 };
 
-DWORD WINAPI SignatureThread(void* parameter) {
-  auto* job = static_cast<SignatureJob*>(parameter);
-  job->matches = SignatureMatches(job->archive, job->archiveUrl);
+DWORD WINAPI ReleaseThread(void* parameter) {
+  auto* job = static_cast<ReleaseJob*>(parameter);
+  job->verdict = JudgeRelease(job->archive, job->archiveUrl);
   return 0;
 }
 
-// Fetching the signature and hashing a large archive take a while: the window keeps answering
+// Fetching the statement and hashing a large archive take a while: the window keeps answering
 // (it shows "下载结束" meanwhile) while a helper thread does the work.
-bool SignatureMatchesKeepingWindowAlive(const std::string& archive, const std::string& archiveUrl) {
-  SignatureJob job{archive, archiveUrl};
-  KernelHandle thread(::CreateThread(nullptr, 0, SignatureThread, &job, 0, nullptr));
-  if (!thread) return SignatureMatches(archive, archiveUrl);
+Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::string& archiveUrl) {
+  ReleaseJob job{archive, archiveUrl};
+  KernelHandle thread(::CreateThread(nullptr, 0, ReleaseThread, &job, 0, nullptr));
+  if (!thread) return JudgeRelease(archive, archiveUrl);
   HANDLE waitFor = thread.Get();
   while (::MsgWaitForMultipleObjects(1, &waitFor, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
     if (!ProcessPendingMessages()) {
@@ -73,34 +90,60 @@ bool SignatureMatchesKeepingWindowAlive(const std::string& archive, const std::s
       break;
     }
   }
-  return job.matches;
+  return job.verdict;
 }
 
 }  // namespace
+
+void RestoreInterruptedInstall(const std::string& updaterFolder) {
+  Win32TreeFileSystem files;
+  (void)RestoreLeftBackup(files, InstallTarget(updaterFolder), BackupFolder(updaterFolder));
+}
 
 void InstallUpdate(const InstallRequest& request) {
   const std::string& d = request.updaterFolder;
   const std::string archive = DownloadFile(d, request.task);
   const std::string unpack = UnpackFolder(d);
 
-  // Nothing from the archive is unpacked before the publisher's signature has been checked.
-  if (!SignatureMatchesKeepingWindowAlive(archive, request.archiveUrl)) {
-    (void)::DeleteFileA(archive.c_str());
-    RefuseInstall(request, text::kSignatureRefused);
+  {
+    // One handle from the check to the end of the unpacking, and no writer meanwhile: what is
+    // unpacked is exactly what was checked.
+    KernelHandle file(::CreateFileA(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    const bool opened = file.Valid() && file.Get() != INVALID_HANDLE_VALUE;
+
+    // Nothing from the archive is unpacked before the publisher's statement has been checked.
+    const Verdict verdict = opened ? JudgeReleaseKeepingWindowAlive(file, request.archiveUrl) : Verdict::NotSigned;
+    if (verdict != Verdict::Install) {
+      file.Reset();
+      (void)::DeleteFileA(archive.c_str());
+      RefuseInstall(request, verdict == Verdict::NotNewer ? text::kOlderReleaseRefused : text::kSignatureRefused);
+    }
+
+    // A fresh unpack folder that is a folder of its own, not a link to somewhere else: files of an
+    // earlier update are never copied again, and nothing is written through a junction.
+    (void)::CreateDirectoryA(unpack.c_str(), nullptr);
+    const DWORD attributes = ::GetFileAttributesA(unpack.c_str());
+    const bool ownFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const bool emptied = ownFolder && EmptyFolder(unpack);
+    if (!emptied || !ExtractZipArchive(file, unpack)) {
+      if (ownFolder) (void)EmptyFolder(unpack);
+      file.Reset();
+      (void)::DeleteFileA(archive.c_str());
+      RefuseInstall(request, text::kUnpackRefused);
+    }
   }
 
-  // A fresh unpack folder: files of an earlier update are never copied again.
-  (void)::CreateDirectoryA(unpack.c_str(), nullptr);
-  const bool emptied = EmptyFolder(unpack);
-  if (!emptied || !ExtractZipArchive(archive, unpack)) {
-    (void)EmptyFolder(unpack);
-    (void)::DeleteFileA(archive.c_str());
-    RefuseInstall(request, text::kUnpackRefused);
-  }
-
+  // All or nothing: if any file of the program folder cannot be replaced (in use, a full disk),
+  // every file already replaced is put back and the program restarts as it was.
   Win32TreeFileSystem files;
-  CopyTree(files, unpack, InstallTarget(d));
+  const bool installed = CopyTree(files, unpack, InstallTarget(d), BackupFolder(d));
   (void)::DeleteFileA(archive.c_str());  // failures are silent by design
+  if (!installed) {
+    (void)EmptyFolder(unpack);
+    RefuseInstall(request, text::kCopyRefused);
+  }
   RestartProgram(ProgramToRestart(d, request.programName));
   ::ExitProcess(0);
 }

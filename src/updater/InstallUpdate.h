@@ -1,5 +1,6 @@
-// The install step after a complete download: verify the publisher's signature, unpack into a
-// freshly emptied unpack folder, copy over the main program's folder, restart the program, end.
+// The install step after a complete download: verify the publisher's release statement, unpack
+// into a freshly emptied unpack folder, copy over the main program's folder as one step, restart
+// the program, end.
 #pragma once
 
 #include <string>
@@ -12,6 +13,9 @@ struct InstallRequest {
   std::string archiveUrl;     // command-line item 2; its signature is at this URL + ".sig"
   std::string programName;    // command-line item 5
 };
+
+// Puts back the program folder's files from a backup that an Updater left when it ended part-way.
+void RestoreInterruptedInstall(const std::string& updaterFolder);
 
 // Never returns: the Updater ends with exit code 0, with the program restarted.
 [[noreturn]] void InstallUpdate(const InstallRequest& request);

@@ -82,37 +82,54 @@ std::optional<std::array<std::uint8_t, 64>> DecodeSignature(const std::vector<st
   return RawP256Signature({signature->r.pbData, signature->r.cbData}, {signature->s.pbData, signature->s.cbData});
 }
 
-std::optional<std::array<std::uint8_t, 32>> FileSha256(const std::string& path) {
-  KernelHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (file.Get() == INVALID_HANDLE_VALUE || !file) return std::nullopt;
-  BCRYPT_ALG_HANDLE algorithm = nullptr;
-  if (!Succeeded(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return std::nullopt;
-  AlgorithmHandle algorithmOwner(algorithm);
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  if (!Succeeded(::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0))) return std::nullopt;
-  HashHandle hashOwner(hash);
-  std::vector<BYTE> buffer(1 << 20);
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return std::nullopt;
-    if (got == 0) break;
-    if (!Succeeded(::BCryptHashData(hash, buffer.data(), got, 0))) return std::nullopt;
+struct Sha256 {
+  AlgorithmHandle algorithm;
+  HashHandle hash;
+  bool Start() {
+    BCRYPT_ALG_HANDLE a = nullptr;
+    if (!Succeeded(::BCryptOpenAlgorithmProvider(&a, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return false;
+    algorithm = AlgorithmHandle(a);
+    BCRYPT_HASH_HANDLE h = nullptr;
+    if (!Succeeded(::BCryptCreateHash(a, &h, nullptr, 0, nullptr, 0, 0))) return false;
+    hash = HashHandle(h);
+    return true;
   }
-  std::array<std::uint8_t, 32> digest{};
-  if (!Succeeded(::BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0))) return std::nullopt;
-  return digest;
-}
+  bool Add(const void* data, std::size_t size) {
+    return Succeeded(::BCryptHashData(hash.Get(), static_cast<PUCHAR>(const_cast<void*>(data)), static_cast<ULONG>(size), 0));
+  }
+  std::optional<std::array<std::uint8_t, 32>> Finish() {
+    std::array<std::uint8_t, 32> digest{};
+    if (!Succeeded(::BCryptFinishHash(hash.Get(), digest.data(), static_cast<ULONG>(digest.size()), 0))) return std::nullopt;
+    return digest;
+  }
+};
 
 }  // namespace
 
-bool ArchiveSignatureValid(const std::string& archivePath, const std::vector<std::uint8_t>& derSignature,
-                           const std::string& publicKeyPem) {
+std::optional<std::array<std::uint8_t, 32>> Sha256OfOpenFile(void* fileHandle) {
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(fileHandle, start, nullptr, FILE_BEGIN)) return std::nullopt;
+  Sha256 sha;
+  if (!sha.Start()) return std::nullopt;
+  std::vector<BYTE> buffer(1 << 20);
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(fileHandle, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    if (!sha.Add(buffer.data(), got)) return std::nullopt;
+  }
+  return sha.Finish();
+}
+
+bool PublisherSigned(std::string_view message, const std::vector<std::uint8_t>& derSignature,
+                     const std::string& publicKeyPem) {
   KeyHandle key = ImportPublicKey(publicKeyPem);
   if (!key) return false;
   std::optional<std::array<std::uint8_t, 64>> signature = DecodeSignature(derSignature);
   if (!signature) return false;
-  std::optional<std::array<std::uint8_t, 32>> digest = FileSha256(archivePath);
+  Sha256 sha;
+  if (!sha.Start() || !sha.Add(message.data(), message.size())) return false;
+  std::optional<std::array<std::uint8_t, 32>> digest = sha.Finish();
   if (!digest) return false;
   return Succeeded(::BCryptVerifySignature(key, nullptr, digest->data(), static_cast<ULONG>(digest->size()),
                                            signature->data(), static_cast<ULONG>(signature->size()), 0));

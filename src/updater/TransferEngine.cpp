@@ -66,7 +66,7 @@ std::int64_t ParseLength(const std::string& text) {
   return value;
 }
 
-enum class AttemptEnd { Complete, Dropped, Failed, Stopped };
+enum class AttemptEnd { Complete, Dropped, Failed, TooLarge, Stopped };
 
 class Download {
  public:
@@ -88,6 +88,11 @@ class Download {
       switch (Attempt()) {
         case AttemptEnd::Complete: return Finish(true);
         case AttemptEnd::Failed: return Finish(false);
+        case AttemptEnd::TooLarge:
+          // What was written of a download beyond the limit is not kept on the disk.
+          file_.Reset();
+          (void)::DeleteFileA(s_.filePath.c_str());
+          return Finish(false);
         case AttemptEnd::Stopped: return;
         case AttemptEnd::Dropped: break;
       }
@@ -157,6 +162,7 @@ class Download {
                    : static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
       t_.total = total_;
     }
+    if (total_ > s_.maxBytes) return AttemptEnd::TooLarge;  // announced beyond the limit
     if (received_ == 0) t_.received = 0;
 
     if (!started_) {
@@ -170,12 +176,24 @@ class Download {
   AttemptEnd ReadBody(HINTERNET request) {
     std::vector<char> buffer(static_cast<std::size_t>(s_.tuning.readBlockBytes > 4096 ? s_.tuning.readBlockBytes : 4096) * 16);
     for (;;) {
-      DWORD got = 0;
-      const BOOL ok = ::InternetReadFile(request, buffer.data(), static_cast<DWORD>(buffer.size()), &got);
+      // Only what has arrived is read: a read of a full buffer would wait until the buffer is
+      // full, and on a slow line no data notice could go out for many seconds, and then one with
+      // a buffer's worth as its speed. Asking first waits for some data, or says the body ended.
+      DWORD available = 0;
+      const BOOL waited = ::InternetQueryDataAvailable(request, &available, 0, 0);
       if (Stopped()) return AttemptEnd::Stopped;
+      if (!waited) return AttemptEnd::Dropped;
+      DWORD got = 0;
+      BOOL ok = TRUE;
+      if (available > 0) {
+        const DWORD want = available < buffer.size() ? available : static_cast<DWORD>(buffer.size());
+        ok = ::InternetReadFile(request, buffer.data(), want, &got);
+        if (Stopped()) return AttemptEnd::Stopped;
+      }
       if (!ok) return AttemptEnd::Dropped;
       if (got == 0) break;
       if (total_ >= 0 && received_ + got > total_) return AttemptEnd::Failed;  // more than announced
+      if (received_ + got > s_.maxBytes) return AttemptEnd::TooLarge;
       DWORD written = 0;
       if (!::WriteFile(file_, buffer.data(), got, &written, nullptr) || written != got) return AttemptEnd::Failed;
       received_ += got;
@@ -210,7 +228,13 @@ DWORD WINAPI TransferThread(void* parameter) {
 
 }  // namespace
 
-TransferSettings DefaultTransferSettings() { return TransferSettings{}; }
+TransferSettings DefaultTransferSettings() {
+  TransferSettings settings;
+#ifdef RAVKIT_UPDATE_MAX_MB
+  settings.maxBytes = std::int64_t{RAVKIT_UPDATE_MAX_MB} << 20;  // the build setting
+#endif
+  return settings;
+}
 
 TransferHandle CreateTransfer() { return new Transfer(); }  // owned until the process ends
 

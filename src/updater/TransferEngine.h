@@ -35,6 +35,9 @@ struct TransferSettings {
   NoticeRoutine notice = nullptr;
   TextRoutine text = nullptr;
   TransferTuning tuning;
+  // The largest download taken: a longer announced length is refused before a byte is written,
+  // and a body that grows past it is stopped and its file deleted. Both end as notice 9.
+  std::int64_t maxBytes = std::int64_t{512} << 20;
   // FTP addresses without a user log in anonymously: WinINet does that by itself.
 };
 

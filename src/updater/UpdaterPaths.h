@@ -12,6 +12,7 @@ std::string DirectoryOf(std::string_view modulePath);
 std::string WorkFolder(const std::string& d);                    // D\升级文件\ (with the "\")
 std::string DownloadFile(const std::string& d, int task);        // D\升级文件\temp<k>.zip
 std::string UnpackFolder(const std::string& d);                  // D\e_update
+std::string BackupFolder(const std::string& d);                  // D\e_backup: files replaced by an install in progress
 std::string InstallTarget(const std::string& d);                 // D\..\ (the main program's folder)
 std::string ProgramToRestart(const std::string& d, const std::string& item5);  // D\..\<item 5>
 

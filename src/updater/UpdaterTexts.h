@@ -47,5 +47,9 @@ inline constexpr char kSignatureRefused[] =
     "升级文件未通过发布者签名校验，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
 inline constexpr char kUnpackRefused[] =
     "升级文件无法完整解压，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
+inline constexpr char kCopyRefused[] =
+    "升级文件无法完整复制到程序文件夹，已恢复原来的文件，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
+inline constexpr char kOlderReleaseRefused[] =
+    "升级文件不比当前版本新，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
 
 }  // namespace ravkit::updater::text

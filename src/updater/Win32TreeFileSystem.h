@@ -12,8 +12,16 @@ class Win32TreeFileSystem : public TreeFileSystem {
   void ProcessPendingMessages() override;
   std::vector<std::string> ListFiles(const std::string& pattern) override;
   std::vector<std::string> ListFolders(const std::string& pattern) override;
+  bool FileExists(const std::string& path) override;
+  bool FolderExists(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   bool CopyFileOver(const std::string& from, const std::string& to) override;
+  bool MoveFileOver(const std::string& from, const std::string& to) override;
+  bool RemoveFile(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
+  bool RemoveTree(const std::string& path) override;
+  bool AppendLine(const std::string& path, const std::string& line) override;
+  std::vector<std::string> ReadLines(const std::string& path) override;
 };
 
 // Deletes everything inside folder (not the folder itself). Links inside are removed, never

@@ -2,20 +2,17 @@
 
 #include <vector>
 
+#include "common/Gbk.h"
+#include "updater/FileNameRules.h"
+
 namespace ravkit::updater {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// A GBK character is a lead byte in 0x81..0xFE followed by a trail byte in 0x40..0xFE other than
-// 0x7F. Any other byte stands alone, so it can never hide a ':', '.' or separator that Windows
-// would still read as one.
-bool StartsDoubleByte(std::string_view name, std::size_t i) {
-  const unsigned char lead = static_cast<unsigned char>(name[i]);
-  if (lead < 0x81 || lead > 0xFE || i + 1 >= name.size()) return false;
-  const unsigned char trail = static_cast<unsigned char>(name[i + 1]);
-  return trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
-}
+// Only a whole GBK character takes two bytes; any other byte stands alone, so it can never hide a
+// ':', '.' or separator that Windows would still read as one.
+bool StartsDoubleByte(std::string_view name, std::size_t i) { return gbk::CharLength(name, i) == 2; }
 
 }  // namespace
 
@@ -47,6 +44,10 @@ std::optional<ZipEntryTarget> SafeZipEntryPath(std::string_view name) {
   if (current == "..") return std::nullopt;
   if (!current.empty() && current != ".") components.push_back(current);
   if (components.empty()) return std::nullopt;
+  // A device name would open the device, and a name ending in a dot or a space would be written
+  // under another name than the one checked.
+  for (const std::string& component : components)
+    if (!IsSafeComponent(component)) return std::nullopt;
 
   ZipEntryTarget target;
   target.isFolder = endsWithSeparator;

@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
-// unzip.h brings the declarations iowin32.h builds on.
 #include <unzip.h>
-#include <iowin32.h>
 
 #include <vector>
 
+#include "common/Gbk.h"
 #include "platform/Win32Handles.h"
 #include "updater/ZipEntryPath.h"
 
@@ -47,13 +46,9 @@ bool AnsiName(const char* name, bool utf8, std::string& out) {
 // The last "\" that is not the trail byte of a double-byte character.
 std::size_t LastSeparator(const std::string& path) {
   std::size_t last = std::string::npos;
-  for (std::size_t j = 0; j < path.size(); ++j) {
-    if (static_cast<unsigned char>(path[j]) >= 0x80) {
-      ++j;
-    } else if (path[j] == '\\') {
-      last = j;
-    }
-  }
+  gbk::ForEachChar(path, [&](std::size_t j, std::size_t n) {
+    if (n == 1 && path[j] == '\\') last = j;
+  });
   return last;
 }
 
@@ -69,10 +64,8 @@ bool CreateFolders(const std::string& folder, const std::string& relative) {
   for (;;) {
     // Find the next "\" that is not the trail byte of a double-byte character.
     std::size_t next = std::string::npos;
-    for (std::size_t j = i; j < relative.size(); ++j) {
-      if (static_cast<unsigned char>(relative[j]) >= 0x80) {
-        ++j;
-      } else if (relative[j] == '\\') {
+    for (std::size_t j = i; j < relative.size(); j += gbk::CharLength(relative, j)) {
+      if (relative[j] == '\\' && gbk::CharLength(relative, j) == 1) {
         next = j;
         break;
       }
@@ -101,12 +94,37 @@ bool WriteEntry(unzFile zip, const std::string& path) {
   return ok && checked;
 }
 
+// minizip reads the archive through these: from the handle the caller opened and checked, never
+// from a second opening of the path, which another writer could have changed in between.
+voidpf ZCALLBACK OpenGiven(voidpf opaque, const void*, int) { return opaque; }
+uLong ZCALLBACK ReadGiven(voidpf, voidpf stream, void* buffer, uLong size) {
+  DWORD got = 0;
+  return ::ReadFile(static_cast<HANDLE>(stream), buffer, size, &got, nullptr) ? got : 0;
+}
+uLong ZCALLBACK WriteNothing(voidpf, voidpf, const void*, uLong) { return 0; }
+ZPOS64_T ZCALLBACK TellGiven(voidpf, voidpf stream) {
+  LARGE_INTEGER zero{}, at{};
+  if (!::SetFilePointerEx(static_cast<HANDLE>(stream), zero, &at, FILE_CURRENT)) return static_cast<ZPOS64_T>(-1);
+  return static_cast<ZPOS64_T>(at.QuadPart);
+}
+long ZCALLBACK SeekGiven(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  const DWORD method = origin == ZLIB_FILEFUNC_SEEK_CUR ? FILE_CURRENT
+                       : origin == ZLIB_FILEFUNC_SEEK_END ? FILE_END
+                                                           : FILE_BEGIN;
+  LARGE_INTEGER distance{};
+  distance.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(static_cast<HANDLE>(stream), distance, nullptr, method) ? 0 : -1;
+}
+int ZCALLBACK CloseNothing(voidpf, voidpf) { return 0; }  // the caller owns the handle
+int ZCALLBACK NoError(voidpf, voidpf) { return 0; }
+
 }  // namespace
 
-bool ExtractZipArchive(const std::string& archivePath, const std::string& folder) {
-  zlib_filefunc64_def io{};
-  fill_win32_filefunc64A(&io);
-  UnzipHandle zip(::unzOpen2_64(archivePath.c_str(), &io));
+bool ExtractZipArchive(void* archiveFile, const std::string& folder) {
+  zlib_filefunc64_def io{OpenGiven, ReadGiven, WriteNothing, TellGiven, SeekGiven, CloseNothing, NoError, archiveFile};
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(archiveFile, start, nullptr, FILE_BEGIN)) return false;
+  UnzipHandle zip(::unzOpen2_64("archive", &io));
   if (!zip) return false;
 
   int step = ::unzGoToFirstFile(zip);

@@ -8,6 +8,7 @@
 namespace ravkit::updater {
 
 // True only when every entry was written completely under folder.
-bool ExtractZipArchive(const std::string& archivePath, const std::string& folder);
+// The archive is read through archiveFile, an open Win32 file handle the caller keeps.
+bool ExtractZipArchive(void* archiveFile, const std::string& folder);
 
 }  // namespace ravkit::updater

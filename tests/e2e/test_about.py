@@ -68,6 +68,10 @@ def test_about_counts_down_from_five_and_closes_itself_then_starts_again(start_r
         assert box["main_enabled"] is False, "task-modal: the main window is disabled"
         hwnd, seen = watch_box(probe, pid)
         texts = [t for _, t in seen]
+        # On a slow (emulated) machine the watch may start after the first tick; the first form
+        # must then have been there when the box was found.
+        if texts and texts[0] == countdown_form(5):
+            texts = [box["text"]] + texts
         # The count 0 is written just before the box closes; the watch may or may not catch it.
         expected = [FIRST_FORM] + [countdown_form(n) for n in (5, 4, 3, 2, 1)]
         assert texts in (expected, expected + [countdown_form(0)])

@@ -4,6 +4,7 @@ and the whole round trip from Ravkit 3.2 to a signed Ravkit 3.3 (and a refused f
 from __future__ import annotations
 
 import hashlib
+import os
 import subprocess
 import time
 import zipfile
@@ -184,6 +185,47 @@ def test_no_server_or_an_empty_reply_shows_a_self_closing_notice(ravkit, update_
     assert process.alive()
 
 
+def padded(body: bytes, size: int) -> bytes:
+    """The manifest followed by an XML comment that makes the reply `size` bytes long."""
+    filler = size - len(body) - len(b"<!---->\n")
+    return body + b"<!--" + b" " * filler + b"-->\n"
+
+
+def test_a_reply_longer_than_64_kib_is_no_manifest(ravkit, server, probe):
+    # A server can send a body of any length; the check keeps at most 64 KiB of it, and a longer
+    # reply is no manifest at all, however it begins.
+    process, window, _ = ravkit
+    pid = process.winpid()
+    server.serve(MANIFEST_PATH, padded(manifest("3.3"), 64 * 1024))
+    start_check(probe, window)
+    probe.dialog(PROMPT_TITLE, pid=pid, timeout_ms=8000)  # exactly 64 KiB: still a manifest
+    probe.answer(PROMPT_TITLE, "取消", pid=pid)
+    assert wait_title(probe, window["hwnd"], "Ravkit", 5)
+
+    server.serve(MANIFEST_PATH, padded(manifest("3.3"), 64 * 1024 + 1))
+    start_check(probe, window)
+    assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 8)
+    assert probe.maybe("dialog", "--title", PROMPT_TITLE, "--pid", pid, "--timeout", 300) is None
+    assert wait_title(probe, window["hwnd"], "Ravkit", 6)
+    assert process.alive()
+
+
+def test_a_server_that_does_not_answer_reads_as_no_server(ravkit, server, probe):
+    # Connecting, sending and waiting for the reply each end after a few seconds: a server that
+    # accepts the connection and then says nothing does not hold the window for ever.
+    process, window, _ = ravkit
+    pid = process.winpid()
+    server.serve(MANIFEST_PATH, manifest("3.3"), delay_headers=40)
+    started = time.monotonic()
+    start_check(probe, window)
+    box = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=30000)
+    assert box["text"] == "未接通升级服务器"
+    assert time.monotonic() - started < 25, "the check gave up after its time-outs, not when the server answered"
+    assert probe.one("wait-gone", box["hwnd"], "--timeout", 8000, check=False).get("gone")
+    assert wait_title(probe, window["hwnd"], "Ravkit", 4)
+    assert probe.maybe("dialog", "--title", PROMPT_TITLE, "--pid", pid, "--timeout", 300) is None
+
+
 def test_two_notices_at_once_each_close_their_own_box(ravkit, probe):
     # The notice leaves the main window enabled, so a second check can open a second notice while
     # the first is up; the first box's 3 s are up first, and they close the first box only.
@@ -209,7 +251,9 @@ def test_two_notices_at_once_each_close_their_own_box(ravkit, probe):
     assert process.alive()
 
 
-def test_the_updater_file_is_written_once_and_never_replaced(ravkit, server, build, probe):
+def test_the_updater_file_is_written_and_replaced_whenever_it_differs(ravkit, server, build, probe):
+    # An update.exe left by an older version, or changed by anyone (one that checks no signature),
+    # is replaced by the Updater this program carries; an equal one is left as it is.
     _, window, folder = ravkit
     updater_file = folder / "升级文件" / "update.exe"
     assert not (folder / "升级文件").exists()
@@ -218,12 +262,20 @@ def test_the_updater_file_is_written_once_and_never_replaced(ravkit, server, bui
     assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 5)
     assert updater_file.read_bytes() == build.updater_exe.read_bytes()
     assert wait_title(probe, window["hwnd"], "Ravkit", 6)
+    written_at = updater_file.stat().st_mtime_ns
 
-    updater_file.write_bytes(b"changed on disk")
     start_check(probe, window)
     assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 5)
     assert wait_title(probe, window["hwnd"], "Ravkit", 6)
-    assert updater_file.read_bytes() == b"changed on disk"
+    assert updater_file.stat().st_mtime_ns == written_at, "an equal file is not written again"
+
+    for stale in (b"an updater that checks nothing", build.updater_exe.read_bytes()[:-1],
+                  build.updater_exe.read_bytes() + b"\0"):
+        updater_file.write_bytes(stale)
+        start_check(probe, window)
+        assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 5)
+        assert wait_title(probe, window["hwnd"], "Ravkit", 6)
+        assert updater_file.read_bytes() == build.updater_exe.read_bytes()
     assert sorted(p.name for p in (folder / "升级文件").iterdir()) == ["update.exe"]
 
 
@@ -249,8 +301,8 @@ def signed_archive(folder: Path, exe: Path, key: Path) -> tuple[bytes, bytes]:
     archive = folder / "update.zip"
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
         z.write(exe, "Ravkit.exe")
-    subprocess.run([str(REPO / "tools" / "publisher" / "sign.sh"), str(key), str(archive)], check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run([str(REPO / "tools" / "publisher" / "sign.sh"), "3.3", str(archive)], check=True,
+                   stdout=subprocess.DEVNULL, env={**os.environ, "RAVKIT_PUBLISHER_KEY": str(key)})
     return archive.read_bytes(), (folder / "update.zip.sig").read_bytes()
 
 

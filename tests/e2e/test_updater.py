@@ -42,6 +42,8 @@ LOG_DATA = " #传送常量.收到数据\r\n"
 LOG_FAILED = " #传送常量.线程异常结束\r\n"
 SIGNATURE_REFUSED = "升级文件未通过发布者签名校验，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
 UNPACK_REFUSED = "升级文件无法完整解压，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
+OLDER_REFUSED = "升级文件不比当前版本新，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
+COPY_REFUSED = "升级文件无法完整复制到程序文件夹，已恢复原来的文件，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
 OK_BUTTON, CANCEL_BUTTON = "确定", "取消"
 
 
@@ -66,8 +68,10 @@ def private_key(build) -> Path:
     return private
 
 
-def sign(archive: Path, key: Path) -> bytes:
-    subprocess.run([str(SIGN), str(key), str(archive)], check=True, stdout=subprocess.DEVNULL)
+def sign(archive: Path, key: Path, version: str = "3.3") -> bytes:
+    """The release statement of `archive` as `version`, signed with `key` by the publisher's tool."""
+    subprocess.run([str(SIGN), version, str(archive)], check=True, stdout=subprocess.DEVNULL,
+                   env={**os.environ, "RAVKIT_PUBLISHER_KEY": str(key)})
     return archive.with_name(archive.name + ".sig").read_bytes()
 
 
@@ -106,6 +110,10 @@ class ProgramFolder:
     @property
     def unpack_folder(self) -> Path:
         return self.root / "升级文件" / "e_update"
+
+    @property
+    def backup_folder(self) -> Path:
+        return self.root / "升级文件" / "e_backup"
 
     def fingerprint(self) -> dict:
         """Every file's hash and every folder under the program folder, 升级文件 left out."""
@@ -525,10 +533,54 @@ def hostile_signature_error_page(http, tmp_path, key):
     return SIGNATURE_REFUSED
 
 
+def hostile_older_release_replayed(http, tmp_path, key):
+    # A release statement the publisher really signed, of a version not newer than this program
+    # (3.2): an old archive offered again to roll the program back.
+    archive = _archive(tmp_path, {"readme.txt": b"an old release with known faults"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key, version="3.2"))
+    return OLDER_REFUSED
+
+
+def hostile_statement_of_another_archive(http, tmp_path, key):
+    # A correctly signed statement, served beside an archive whose SHA-256 is not the stated one.
+    signed = _archive(tmp_path, {"readme.txt": b"the archive the publisher signed"})
+    statement = sign(signed, key)
+    http.serve("/u.zip", make_zip({"readme.txt": b"another archive"}))
+    http.serve("/u.zip.sig", statement)
+    return SIGNATURE_REFUSED
+
+
+def hostile_bare_archive_signature(http, tmp_path, key):
+    # A signature over the archive bytes alone, without a release statement: no version bound to it.
+    archive = _archive(tmp_path, {"readme.txt": b"signed bare"})
+    bare = tmp_path / "bare.der"
+    subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key), "-out", str(bare), str(archive)], check=True)
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", bare.read_bytes())
+    return SIGNATURE_REFUSED
+
+
+def hostile_device_names(http, tmp_path, key):
+    archive = _archive(tmp_path, {"readme.txt": b"harmless first entry", "data/NUL.txt": b"a device", "aux": b"x"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_trailing_dot_or_space(http, tmp_path, key):
+    archive = _archive(tmp_path, {"readme.txt": b"harmless", "Ravkit.exe.": b"written as Ravkit.exe", "b ": b"x"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
 HOSTILE = [
     hostile_dropped_every_time, hostile_404_page, hostile_500_page, hostile_corrupt_zip, hostile_not_a_zip,
     hostile_zip_slip, hostile_missing_signature, hostile_wrong_signature, hostile_changed_after_signing,
-    hostile_garbage_signature, hostile_signature_error_page,
+    hostile_garbage_signature, hostile_signature_error_page, hostile_older_release_replayed,
+    hostile_statement_of_another_archive, hostile_bare_archive_signature, hostile_device_names,
+    hostile_trailing_dot_or_space,
 ]
 
 
@@ -547,7 +599,7 @@ def test_a_hostile_update_leaves_the_program_folder_untouched(wine, probe, progr
     else:
         _refused_install(wine, probe, program, process, outcome)
         left = sorted(p.relative_to(program.unpack_folder).as_posix() for p in program.unpack_folder.rglob("*"))
-        if outcome == SIGNATURE_REFUSED:
+        if outcome in (SIGNATURE_REFUSED, OLDER_REFUSED):
             assert left == ["left over", "left over/old.txt"], "nothing is unpacked before the signature holds"
         else:
             assert left == [], "a failed unpack leaves nothing behind"
@@ -597,6 +649,95 @@ def test_closing_during_a_download_asks_ok_goes_on_and_cancel_stops(wine, probe,
     assert no_program_started(wine)
     assert program.fingerprint() == before
     assert len(http.requests_for("/u.zip.sig")) == 0
+
+
+def test_a_file_in_use_installs_nothing_and_every_replaced_file_comes_back(wine, probe, build, program, http,
+                                                                         private_key, tmp_path):
+    # The copy over the program folder is all or nothing: a file held open by another program
+    # (no sharing) cannot be replaced, so every file already replaced is put back, every new file
+    # removed, and the old program restarts with one box saying so.
+    (program.root / "zz-held.dat").write_bytes(b"in use by another program")
+    entries = {"Ravkit.exe": build.ravkit_exe.read_bytes(), "readme.txt": b"new readme\n",
+               "data/old.dat": b"new data", "data/maps/new.map": b"a new file in a new folder",
+               "new.txt": b"a new file", "zz-held.dat": b"cannot be written"}
+    archive = _archive(tmp_path, entries)
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    before = program.fingerprint()
+    holder = wine.start(build.probe_exe, ["hold", wine.winpath(program.root / "zz-held.dat"), 180000])
+    assert poll(lambda: "held" in holder.stdout(), 20, 0.1), holder.stdout()
+
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    _refused_install(wine, probe, program, process, COPY_REFUSED)
+    holder.kill()
+    assert program.fingerprint() == before
+    assert not program.backup_folder.exists()
+
+
+def test_a_backup_left_by_an_interrupted_install_is_put_back_first(wine, probe, program, http, tmp_path):
+    # What an Updater that died in the middle of its copy leaves: one file moved aside and replaced,
+    # one new file written, and the journal of both. The next run puts the folder back first.
+    (program.backup_folder / "files" / "data").mkdir(parents=True)
+    (program.backup_folder / "files" / "data" / "old.dat").write_bytes((program.root / "data" / "old.dat").read_bytes())
+    before = program.fingerprint()
+    (program.root / "data" / "old.dat").write_bytes(b"half an install")
+    (program.root / "added.txt").write_bytes(b"a new file of the interrupted install")
+    (program.backup_folder / "journal.txt").write_bytes("moved\tdata\\old.dat\r\nnew\tadded.txt\r\n".encode("gbk"))
+    http.serve("/u.zip", status=404, body=b"<html><body>404 Not Found</body></html>")
+
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    _failed_download(wine, probe, program, process)
+    assert program.fingerprint() == before
+    assert not program.backup_folder.exists()
+
+
+@pytest.mark.parametrize("how", ["announced", "streamed"])
+def test_a_download_beyond_the_size_limit_ends_and_leaves_nothing(wine, probe, build, program, http, private_key,
+                                                                  tmp_path, how):
+    # The build's limit (RAVKIT_UPDATE_MAX_MB): a longer announced length is refused before a byte
+    # is written; a body without a length that grows past it is stopped and its file deleted.
+    limit = int(_cache_value(build.root, "RAVKIT_UPDATE_MAX_MB")) << 20
+    if how == "announced":
+        http.serve("/u.zip", os.urandom(100_000), no_length=True, headers={"Content-Length": str(limit + 1)})
+    else:
+        http.serve("/u.zip", bytes(limit + (1 << 20)), no_length=True)
+    before = program.fingerprint()
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    _failed_download(wine, probe, program, process)
+    assert not program.download_file.exists(), "nothing of it stays on the disk"
+    assert len(http.requests_for("/u.zip")) == 1, "refused at once, not tried again"
+    assert len(http.requests_for("/u.zip.sig")) == 0
+    assert program.fingerprint() == before
+
+
+def test_a_slow_line_shows_data_about_every_second_at_its_own_speed(wine, probe, program, http, private_key,
+                                                                    tmp_path):
+    # 20 KB/s: 2048 bytes every 0.1 s. The row shows a speed within a few seconds of the start, and
+    # each reading is what arrived since the one before, near 20.48KB/s, not a buffer's worth.
+    archive = _archive(tmp_path, {"big.bin": os.urandom(400_000)})
+    http.serve("/u.zip", archive.read_bytes(), chunk=2048, chunk_delay=0.1)
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    window = updater_window(probe, process)
+    wait_for_log(probe, window["hwnd"], LOG_STARTED)
+    started = time.monotonic()
+
+    readings: list[str] = []
+    first_at = None
+    while time.monotonic() - started < 9 and len(readings) < 5:
+        state = window_state(probe, window["hwnd"])
+        text = state[ROW_SPEED]["text"] if state and ROW_SPEED in state else ""
+        if text and (not readings or text != readings[-1]):
+            if first_at is None:
+                first_at = time.monotonic() - started
+            readings.append(text)
+        time.sleep(0.2)
+    speeds = [float(t.removesuffix("KB/s")) for t in readings]
+    assert first_at is not None and first_at < 4, f"no speed shown within 4 s of the start: {speeds}"
+    assert len(speeds) >= 3, f"readings came about once a second: {speeds}"
+    # The line gives 20.48 KB a second; a reading taken a little early or late differs somewhat.
+    assert all(5 <= v <= 45 for v in speeds), speeds
+    close_and_cancel(probe, process, window["hwnd"])
 
 
 # -- the executable itself ------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 
 #include "common/Texts.h"
 #include "update/ManifestDocument.h"
-#include "update/VersionNumber.h"
+#include "common/VersionNumber.h"
 
 namespace {
 

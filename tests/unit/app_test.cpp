@@ -16,6 +16,9 @@ TEST(ProgramPath, SplitsAtTheLastBackslash) {
       {"C:\\我的 游戏\\Ravkit.exe", "C:\\我的 游戏", "Ravkit.exe"},
       // "誠" is 0xD5 0x5C in GBK: its second byte is not a separator.
       {"C:\\誠\\誠.exe", "C:\\誠", "誠.exe"},
+      // A folder ending in "€" (0x80, a single byte in code page 936): the backslash after it
+      // still separates.
+      {"C:\\a\x80\\Ravkit.exe", "C:\\a\x80", "Ravkit.exe"},
   };
   for (const Case& c : cases) {
     const ProgramPath p = SplitProgramPath(c.path);
@@ -28,6 +31,8 @@ TEST(SingleInstance, IdentifierIsTheNameGivenOrTheSlashedFullPath) {
   const ProgramPath p{"C:\\A\\B", "Ravkit.exe"};
   EXPECT_EQ(SingleInstanceIdentifier("Ravkit.exe", p), "Ravkit.exe");
   EXPECT_EQ(SingleInstanceIdentifier("", p), "C:/A/B/Ravkit.exe");
+  // Every separator is turned, also one after a "€"; the trail byte of "誠" (0x5C) is not one.
+  EXPECT_EQ(SingleInstanceIdentifier("", ProgramPath{"C:\\\x80\\誠", "R.exe"}), "C:/\x80/誠/R.exe");
 }
 
 TEST(MessageStyle, TaskModalIsAddedUnlessSystemModal) {

@@ -28,11 +28,12 @@ TEST(ApiRows, IndexMatchesPositionAndNamedRowsKeepTheirLetterCase) {
   EXPECT_EQ(kApiRows[2].exportName, kApiRows[3].exportName);
 }
 
-TEST(FormatText, DoesNotMistakeATrailByteForAPlaceholder) {
+TEST(FormatText, ReadsPlaceholdersBetweenWholeCharacters) {
   EXPECT_EQ(FormatText("a%sb%s", {"1", "2"}), "a1b2");
-  // A lead byte followed by '%' is one character, not a placeholder.
-  const std::string pattern = std::string("\x81%s") + "%s";
-  EXPECT_EQ(FormatText(pattern, {"X"}), std::string("\x81%sX"));
+  // '%' (0x25) is never the trail byte of a GBK character: after a lone lead byte it still starts
+  // a placeholder, and a whole character before a placeholder is copied as it is.
+  EXPECT_EQ(FormatText(std::string("\x81%s") + "%s", {"X", "Y"}), std::string("\x81XY"));
+  EXPECT_EQ(FormatText("版本%s", {"3"}), std::string("版本3"));
 }
 
 }  // namespace

@@ -56,6 +56,51 @@ TEST(UpdaterCommandLine, TheUpdaterReadsEveryItemInItsPlace) {
   }
 }
 
+// A value ending in a lone high byte (0x80, which code page 936 keeps as one byte, or a lead byte
+// with nothing after it) once swallowed the following space, so that the manifest's file name
+// became item 5, the program the Updater starts at the end.
+TEST(UpdaterCommandLine, ALoneHighByteAtTheEndOfAValueMovesNoItem) {
+  for (const char* tail : {"\x80", "\x81", "\xFE", "\xFF"}) {
+    const DownloadDetails d{std::string("http://h/u.zip") + tail, std::string("标题") + tail, "evil.exe",
+                            std::string("说明") + tail};
+    const auto line = BuildUpdaterCommandLine("C:\\R", d);
+    ASSERT_TRUE(line.has_value()) << tail;
+    const std::vector<std::string> items = updater::SplitCommandLine(*line);
+    EXPECT_EQ(items, (std::vector<std::string>{"调用凭证", d.url, d.title, "运行", "Ravkit.exe", "evil.exe", d.notes}))
+        << *line;
+  }
+}
+
+// For any values: the line either reads back exactly, every item in its place, or is not built.
+TEST(UpdaterCommandLine, BuildThenSplitGivesTheValuesBackOrNothingIsBuilt) {
+  const std::vector<std::string> pieces = {"a", "Z", ".", "\\", "/", ":", " ", "\t", "\r\n", "\"", "\x80", "\x81",
+                                           "\xFE", "\xFF", "\x7F", "\x40", "誠", "啊", "运行", "调用凭证", "€"};
+  unsigned state = 12345;
+  auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 8) & 0xFFFFu; };
+  auto value = [&] {
+    std::string v;
+    for (unsigned n = next() % 6; n > 0; --n) v += pieces[next() % pieces.size()];
+    return v;
+  };
+  int built = 0, refused = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const DownloadDetails d{value(), value(), value(), value()};
+    const std::string directory = "C:\\" + value();
+    const auto line = BuildUpdaterCommandLine(directory, d);
+    if (!line) {
+      ++refused;
+      continue;
+    }
+    ++built;
+    std::vector<std::string> expected{"调用凭证", d.url, d.title, "运行", "Ravkit.exe", d.fileName};
+    if (!d.notes.empty()) expected.push_back(d.notes);
+    ASSERT_EQ(updater::SplitCommandLine(*line), expected) << *line;
+  }
+  // Both ways are taken: values with a double quote are refused, all others are built.
+  EXPECT_GT(built, 1000);
+  EXPECT_GT(refused, 1000);
+}
+
 TEST(UpdaterCommandLine, RefusesADoubleQuoteInAnyValue) {
   const DownloadDetails good{"u", "t", "f", "n"};
   ASSERT_TRUE(BuildUpdaterCommandLine("C:\\R", good).has_value());

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "update/VersionNumber.h"
+#include "common/VersionNumber.h"
 
 namespace ravkit::update {
 namespace {

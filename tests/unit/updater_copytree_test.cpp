@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,18 +24,59 @@ class TempTreeFileSystem : public TreeFileSystem {
     if (fs::is_directory(Native(Folder(pattern)))) names.insert(names.begin(), {".", ".."});
     return names;
   }
+  bool FileExists(const std::string& path) override { return Up() && fs::is_regular_file(Native(path)); }
+  bool FolderExists(const std::string& path) override { return Up() && fs::is_directory(Native(path)); }
   bool CreateFolder(const std::string& path) override {
     std::error_code error;
-    return fs::create_directory(Native(path), error);
+    return Step() && fs::create_directory(Native(path), error);
   }
   bool CopyFileOver(const std::string& from, const std::string& to) override {
     std::error_code error;
-    return fs::copy_file(Native(from), Native(to), fs::copy_options::overwrite_existing, error);
+    if (++copies == failCopy) return false;
+    return Step() && fs::copy_file(Native(from), Native(to), fs::copy_options::overwrite_existing, error);
+  }
+  bool MoveFileOver(const std::string& from, const std::string& to) override {
+    std::error_code error;
+    if (!Step() || fs::is_directory(Native(to))) return false;
+    fs::rename(Native(from), Native(to), error);
+    return !error;
+  }
+  bool RemoveFile(const std::string& path) override {
+    std::error_code error;
+    return Step() && fs::is_regular_file(Native(path)) && fs::remove(Native(path), error);
+  }
+  bool RemoveFolder(const std::string& path) override {
+    std::error_code error;
+    return Step() && fs::is_directory(Native(path)) && fs::remove(Native(path), error);
+  }
+  bool RemoveTree(const std::string& path) override {
+    std::error_code error;
+    return Step() && fs::remove_all(Native(path), error) > 0 && !error;
+  }
+  bool AppendLine(const std::string& path, const std::string& line) override {
+    if (!Step()) return false;
+    std::ofstream(Native(path), std::ios::binary | std::ios::app) << line << "\r\n";
+    return true;
+  }
+  std::vector<std::string> ReadLines(const std::string& path) override {
+    std::vector<std::string> lines;
+    std::ifstream in(Native(path), std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
   }
 
   int pumps = 0;
+  int copies = 0;
+  int failCopy = 0;      // the copy of this number (1, 2, ...) fails
+  int steps = 0;
+  int crashAfter = -1;   // after this many changing steps nothing happens any more: the Updater died
 
  private:
+  bool Up() const { return crashAfter < 0 || steps < crashAfter; }
+  bool Step() { return Up() && (++steps, true); }
   static fs::path Native(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
@@ -82,6 +124,22 @@ class CopyTreeTest : public ::testing::Test {
   fs::path root_;
 };
 
+// Every file and folder of the tree, with the contents of the files.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).generic_string();
+    if (entry.is_directory()) {
+      out[name + "/"] = "";
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      out[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return out;
+}
+
 TEST_F(CopyTreeTest, CopiesFilesAndFoldersOverTheTarget) {
   Write("source/Ravkit.exe", "new exe");
   Write("source/.config", "dot file");
@@ -94,7 +152,7 @@ TEST_F(CopyTreeTest, CopiesFilesAndFoldersOverTheTarget) {
   Write("target/keep.txt", "kept");
 
   TempTreeFileSystem files;
-  CopyTree(files, Windows("source"), Windows("target"));
+  EXPECT_TRUE(CopyTree(files, Windows("source"), Windows("target"), Windows("backup")));
 
   EXPECT_EQ(Read("target/Ravkit.exe"), "new exe");
   EXPECT_EQ(Read("target/.config"), "dot file");
@@ -104,6 +162,7 @@ TEST_F(CopyTreeTest, CopiesFilesAndFoldersOverTheTarget) {
   EXPECT_TRUE(fs::is_directory(root_ / "target/empty"));
   EXPECT_TRUE(fs::is_directory(root_ / "target/.cache"));
   EXPECT_TRUE(fs::is_empty(root_ / "target/.cache"));
+  EXPECT_FALSE(fs::exists(root_ / "backup")) << "the backup goes once the copy is complete";
   // One message pump per folder visited: source, data, data/maps, empty.
   EXPECT_EQ(files.pumps, 4);
 }
@@ -112,26 +171,93 @@ TEST_F(CopyTreeTest, CreatesAMissingTargetAndAcceptsTrailingBackslashes) {
   Write("source/a.txt", "a");
   Write("source/sub/b.txt", "b");
   TempTreeFileSystem files;
-  CopyTree(files, Windows("source") + "\\", Windows("target/new") + "\\");
+  EXPECT_TRUE(CopyTree(files, Windows("source") + "\\", Windows("target/new") + "\\", Windows("backup")));
   EXPECT_EQ(Read("target/new/a.txt"), "a");
   EXPECT_EQ(Read("target/new/sub/b.txt"), "b");
 }
 
 TEST_F(CopyTreeTest, AnEmptyOrMissingSourceCopiesNothing) {
   TempTreeFileSystem files;
-  CopyTree(files, Windows("source"), Windows("target/never"));
-  CopyTree(files, Windows("missing"), Windows("target/never"));
+  EXPECT_TRUE(CopyTree(files, Windows("source"), Windows("target/never"), Windows("backup")));
+  EXPECT_TRUE(CopyTree(files, Windows("missing"), Windows("target/never"), Windows("backup")));
   EXPECT_FALSE(fs::exists(root_ / "target/never"));
+  EXPECT_FALSE(fs::exists(root_ / "backup"));
 }
 
-TEST_F(CopyTreeTest, AFileThatCannotBeReplacedDoesNotStopTheCopy) {
-  Write("source/a.txt", "new a");
-  Write("source/b.txt", "new b");
-  fs::create_directories(root_ / "target/a.txt");  // a folder where a file should go
+class CopyTreeFailureTest : public CopyTreeTest {
+ protected:
+  // An update of three replaced files, two new ones and a new folder, over a program folder.
+  void SetUp() override {
+    CopyTreeTest::SetUp();
+    Write("source/a.txt", "new a");
+    Write("source/b.txt", "new b");
+    Write("source/c.txt", "new c");
+    Write("source/n1.txt", "new file");
+    Write("source/newdir/n2.txt", "new file in a new folder");
+    Write("source/data/d.txt", "new d");
+    Write("target/a.txt", "old a");
+    Write("target/b.txt", "old b");
+    Write("target/data/d.txt", "old d");
+    Write("target/keep.txt", "kept");
+  }
+};
+
+// Whichever copy fails, the program folder is exactly as it was and no backup is left.
+TEST_F(CopyTreeFailureTest, AFailedCopyPutsEveryFileBack) {
+  const auto before = Snapshot(root_ / "target");
+  for (int failing = 1; failing <= 6; ++failing) {
+    TempTreeFileSystem files;
+    files.failCopy = failing;
+    EXPECT_FALSE(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"))) << failing;
+    EXPECT_EQ(Snapshot(root_ / "target"), before) << "copy " << failing << " failed";
+    EXPECT_FALSE(fs::exists(root_ / "backup")) << failing;
+  }
   TempTreeFileSystem files;
-  CopyTree(files, Windows("source"), Windows("target"));
-  EXPECT_TRUE(fs::is_directory(root_ / "target/a.txt"));
+  EXPECT_TRUE(CopyTree(files, Windows("source"), Windows("target"), Windows("backup")));
   EXPECT_EQ(Read("target/b.txt"), "new b");
+}
+
+TEST_F(CopyTreeFailureTest, AFolderWhereAFileGoesStopsTheWholeCopy) {
+  fs::create_directories(root_ / "target/c.txt");
+  const auto before = Snapshot(root_ / "target");
+  TempTreeFileSystem files;
+  EXPECT_FALSE(CopyTree(files, Windows("source"), Windows("target"), Windows("backup")));
+  EXPECT_EQ(Snapshot(root_ / "target"), before);
+}
+
+// An Updater that dies part-way leaves its backup; the next run puts the folder back as it was,
+// wherever the end came.
+TEST_F(CopyTreeFailureTest, ABackupLeftByAnInterruptedCopyIsPutBack) {
+  const auto before = Snapshot(root_ / "target");
+  TempTreeFileSystem measure;
+  ASSERT_TRUE(CopyTree(measure, Windows("source"), Windows("target"), Windows("backup")));
+  const int allSteps = measure.steps;
+  for (int crash = 1; crash < allSteps; ++crash) {
+    fs::remove_all(root_ / "target");
+    for (const auto& [name, content] : before) {
+      if (name.back() == '/') fs::create_directories(root_ / "target" / name);
+      else Write(fs::path("target") / name, content);
+    }
+    TempTreeFileSystem dying;
+    dying.crashAfter = crash;
+    (void)CopyTree(dying, Windows("source"), Windows("target"), Windows("backup"));
+
+    TempTreeFileSystem next;
+    EXPECT_TRUE(RestoreLeftBackup(next, Windows("target"), Windows("backup"))) << crash;
+    const auto after = Snapshot(root_ / "target");
+    const bool completed = after.count("n1.txt") && after.at("a.txt") == "new a" && after.at("b.txt") == "new b" &&
+                           after.at("c.txt") == "new c" && after.at("data/d.txt") == "new d" &&
+                           after.count("newdir/n2.txt");
+    EXPECT_TRUE(after == before || completed) << "crash after step " << crash << ": half installed";
+    EXPECT_FALSE(fs::exists(root_ / "backup")) << crash;
+  }
+}
+
+TEST_F(CopyTreeTest, NoBackupIsNothingToRestore) {
+  Write("target/a.txt", "a");
+  TempTreeFileSystem files;
+  EXPECT_TRUE(RestoreLeftBackup(files, Windows("target"), Windows("backup")));
+  EXPECT_EQ(Read("target/a.txt"), "a");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "updater/CloseQuery.h"
 #include "updater/CommandLineItems.h"
 #include "updater/EcdsaSignature.h"
+#include "updater/FileNameRules.h"
 #include "updater/ResumeCheck.h"
 #include "updater/TransferFigures.h"
 #include "updater/TransferNotices.h"
@@ -35,8 +36,11 @@ TEST(SplitCommandLine, FollowsTheItemRules) {
       {"x ab\"c d\"ef", {"ab", "c d", "ef"}},
       // An empty quoted item is an item; an unclosed quote runs to the end.
       {"x \"\" a \"b c", {"", "a", "b c"}},
-      // GBK: "誠" is D5 5C and "\x81\x20" keeps its 0x20 trail byte; "\x81\x22" keeps its quote byte.
-      {"x 誠a \x81\x20z \x81\"q", {"誠a", "\x81\x20z", "\x81\"q"}},
+      // GBK: "誠" is D5 5C, one character whose trail byte is a backslash. A lead byte before a
+      // space or a quote is no character with it: the space still separates, the quote still
+      // ends the item; 0x80 and 0xFF always stand alone.
+      {"x 誠a \x81\x20z \x81\"q", {"誠a", "\x81", "z", "\x81", "q"}},
+      {"x \"a\x80\" b \xFF\"c\"", {"a\x80", "b", "\xFF", "c"}},
       // A lead byte at the very end stands alone.
       {"x ab\x81", {"ab\x81"}},
       // Own path only, or nothing at all.
@@ -67,6 +71,36 @@ TEST(CommandLineAccepted, NeedsSixItemsAndTheExactToken) {
     changed[i] = static_cast<char>(changed[i] ^ 0x01);
     EXPECT_FALSE(CommandLineAccepted({changed, "u", "t", "运行", "R.exe", "f"})) << i;
   }
+}
+
+// Item 5 is the program the Updater starts at the end: only a plain file name of the program folder.
+TEST(CommandLineAccepted, ItemFiveIsOnlyAPlainFileName) {
+  struct Case { const char* program; bool accepted; };
+  const Case cases[] = {
+      {"Ravkit.exe", true},       {"誠.exe", true},           // a trail byte 0x5C is no backslash
+      {"a b.exe", true},          {"\x80.exe", true},
+      {"", false},                {"..\\evil.exe", false},   {"sub\\Ravkit.exe", false},
+      {"sub/Ravkit.exe", false},  {"C:evil.exe", false},      {"C:\\Windows\\evil.exe", false},
+      {"\\\\host\\x.exe", false}, {"..", false},            {"a..exe", false},
+      {".", false},               {"NUL", false},             {"con.exe", false},
+      {"COM1.txt", false},        {"lpt9", false},            {"Ravkit.exe.", false},
+      {"Ravkit.exe ", false},     {"\x80\\evil.exe", false}, // "€" then a real backslash
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandLineAccepted({"调用凭证", "u", "t", "运行", c.program, "f"}), c.accepted) << c.program;
+    EXPECT_EQ(IsPlainFileName(c.program), c.accepted) << c.program;
+  }
+}
+
+TEST(FileNameRules, DeviceNamesWithOrWithoutExtension) {
+  struct Case { const char* name; bool device; };
+  const Case cases[] = {
+      {"CON", true},  {"con", true},   {"Nul.txt", true}, {"aux.tar.gz", true}, {"PRN", true},
+      {"COM1", true}, {"com9.x", true}, {"LPT1", true},  {"lpt5.dat", true},   {"nul .txt", true},
+      {"COM0", false}, {"COM10", false}, {"LPT", false}, {"CONSOLE", false}, {"NULL.txt", false},
+      {"a.con", false}, {"x", false},    {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsDeviceName(c.name), c.device) << c.name;
 }
 
 TEST(SizeText, ShortestFormWithHalvesAwayFromZero) {
@@ -131,7 +165,7 @@ TEST(SafeZipEntryPath, NothingLeavesTheUnpackFolder) {
       {".hidden/", true, ".hidden", true},
       {".hidden/x.txt", true, ".hidden\\x.txt", false},
       {"./a//b/./c", true, "a\\b\\c", false},
-      {"a..b/..c/d..", true, "a..b\\..c\\d..", false},
+      {"a..b/..c/d", true, "a..b\\..c\\d", false},
       {"誠\\a", true, "誠\\a", false},           // D5 5C: one character, then a separator
       {"\x81\\", true, "\x81\\", false},         // 0x5C as a trail byte is no separator
       {"../evil.txt", false, "", false},
@@ -148,6 +182,19 @@ TEST(SafeZipEntryPath, NothingLeavesTheUnpackFolder) {
       {"", false, "", false},
       {"./", false, "", false},
       {"/", false, "", false},
+      // Devices, with or without extension, in any component, and names Windows would change.
+      {"NUL", false, "", false},
+      {"data/con.txt", false, "", false},
+      {"COM1/a.txt", false, "", false},
+      {"lpt9.dat", false, "", false},
+      {"a/aux", false, "", false},
+      {"d..", false, "", false},
+      {"Ravkit.exe.", false, "", false},
+      {"Ravkit.exe ", false, "", false},
+      {"folder. /a.txt", false, "", false},
+      {"folder./a.txt", false, "", false},
+      {"CONSOLE.txt", true, "CONSOLE.txt", false},
+      {"com10", true, "com10", false},
   };
   for (const Case& c : cases) {
     const auto target = SafeZipEntryPath(c.name);

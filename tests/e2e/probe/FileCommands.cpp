@@ -111,6 +111,20 @@ int CmdResources(const Args& a) {
   return 0;
 }
 
+// Opens a file for reading with no sharing at all, as a program that keeps its file to itself does,
+// says so, and holds it until the time is up or the probe is ended. Nobody else can open, replace,
+// rename or delete the file meanwhile.
+int CmdHold(const Args& a) {
+  if (a.positional.size() < 2) return Usage(L"hold PATH MS");
+  HANDLE file = ::CreateFileW(a.positional[0].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Fail("cannot-open", a.positional[0]);
+  Emit(Json().Str("held", a.positional[0]));
+  ::Sleep(static_cast<DWORD>(ToInt(a.positional[1], 10)));
+  ::CloseHandle(file);
+  return 0;
+}
+
 // The handles a process holds in the system's handle table (NtQuerySystemInformation,
 // SystemHandleInformation), or -1 when that table cannot be read. Wine's GetProcessHandleCount
 // always answers 0, while its system handle table is kept by the server and is exact.

@@ -32,6 +32,7 @@ int CmdReadMem(const Args& a);
 int CmdWriteMem(const Args& a);
 int CmdVersionInfo(const Args& a);
 int CmdResources(const Args& a);
+int CmdHold(const Args& a);
 int CmdHandles(const Args& a);
 int CmdResponding(const Args& a);
 

@@ -54,6 +54,7 @@ constexpr Command kCommands[] = {
     {L"write-mem", CmdWriteMem, L"PID|NAME ADDR(hex) HEXBYTES"},
     {L"version-info", CmdVersionInfo, L"PATH"},
     {L"resources", CmdResources, L"PATH"},
+    {L"hold", CmdHold, L"PATH MS"},
     {L"handles", CmdHandles, L"PID"},
     {L"responding", CmdResponding, L"HWND"},
 };

@@ -1,5 +1,6 @@
 // The version number rule of the update check: reading a number from the manifest's version text,
-// and deciding whether it is newer than the program's own. Portable; texts are GBK.
+// and deciding whether it is newer than the program's own. The Updater holds a signed release
+// statement's version against the same rule. Portable; texts are GBK.
 #pragma once
 
 #include <string>

@@ -1,6 +1,8 @@
-#include "update/VersionNumber.h"
+#include "common/VersionNumber.h"
 
 #include <cstdlib>
+
+#include "common/Gbk.h"
 
 namespace ravkit::update {
 
@@ -11,7 +13,6 @@ constexpr unsigned char kFullWidthYen = 0xA4;      // 0xA3A4 is the yen sign, no
 constexpr unsigned char kSymbolRow = 0xA1;
 constexpr unsigned char kIdeographicSpace = 0xA1;  // 0xA1A1
 
-bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -44,7 +45,7 @@ std::string FoldFullWidth(std::string_view gbk) {
   out.reserve(gbk.size());
   for (std::size_t i = 0; i < gbk.size(); ++i) {
     const auto lead = static_cast<unsigned char>(gbk[i]);
-    if (!IsLeadByte(lead) || i + 1 >= gbk.size()) {
+    if (::ravkit::gbk::CharLength(gbk, i) == 1) {
       out.push_back(gbk[i]);
       continue;
     }

@@ -1,0 +1,22 @@
+// Names the Updater will create or start: no device names, no names Windows would change. Portable;
+// names are GBK.
+#pragma once
+
+#include <string_view>
+
+namespace ravkit::updater {
+
+// CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 in any case, with or without an extension ("nul.txt"
+// opens the device too).
+bool IsDeviceName(std::string_view component);
+
+// One path component that Windows keeps as written: not empty, not "." or "..", no device name,
+// and not ending in a dot or a space (Windows drops those, so "a.exe." would be "a.exe").
+bool IsSafeComponent(std::string_view component);
+
+// The program the Updater starts at the end (item 5): a plain file name in the program folder,
+// with no "\", "/" or ":" (whole GBK characters are skipped: the trail byte 0x5C of "誠" is no
+// backslash), no "..", and a safe component.
+bool IsPlainFileName(std::string_view name);
+
+}  // namespace ravkit::updater
