@@ -13,10 +13,6 @@ ManifestReply FetchManifest(const ServerAddress& server, const std::string& path
   // A direct connection: no proxy is configured or looked up.
   InternetHandle session(::InternetOpenA(text::kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
   if (!session) return reply;
-  DWORD timeout = kManifestTimeoutMs;
-  for (const DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
-    (void)::InternetSetOptionA(session, option, &timeout, sizeof timeout);
-  }
   InternetHandle connection(::InternetConnectA(session, server.host.c_str(), server.port, nullptr, nullptr,
                                                INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) return reply;
@@ -26,6 +22,15 @@ ManifestReply FetchManifest(const ServerAddress& server, const std::string& path
   InternetHandle request(::HttpOpenRequestA(connection, "GET", path.c_str(), "HTTP/1.0", nullptr, acceptTypes,
                                             kFlags, 0));
   if (!request) return reply;
+  // The time-outs are set on every handle: some WinINet versions take a session's receive time-out
+  // only from the connection or the request.
+  for (HINTERNET handle : {session.Get(), connection.Get(), request.Get()}) {
+    DWORD timeout = kManifestTimeoutMs;
+    for (const DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                               INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT}) {
+      (void)::InternetSetOptionA(handle, option, &timeout, sizeof timeout);
+    }
+  }
   if (!::HttpSendRequestA(request, nullptr, 0, nullptr, 0)) return reply;
   // The status is not looked at: an error page is read like any body and then fails as a manifest.
   char buffer[4096];

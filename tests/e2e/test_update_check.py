@@ -218,7 +218,7 @@ def test_a_server_that_does_not_answer_reads_as_no_server(ravkit, server, probe)
     server.serve(MANIFEST_PATH, manifest("3.3"), delay_headers=40)
     started = time.monotonic()
     start_check(probe, window)
-    box = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=30000)
+    box = probe.one("dialog", "--title", NOTICE_TITLE, "--pid", pid, "--timeout", 30000, timeout=40)
     assert box["text"] == "未接通升级服务器"
     assert time.monotonic() - started < 25, "the check gave up after its time-outs, not when the server answered"
     assert probe.one("wait-gone", box["hwnd"], "--timeout", 8000, check=False).get("gone")

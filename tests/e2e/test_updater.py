@@ -336,6 +336,10 @@ def test_the_row_is_copied_from_the_hidden_templates(wine, probe, program, http,
     pytest.param(items("http://127.0.0.1:9/u.zip", token="调用凭芝"), id="token-one-byte-changed"),
     pytest.param(items("http://127.0.0.1:9/u.zip", token="调用凭证X"), id="token-longer"),
     pytest.param(items("http://127.0.0.1:9/u.zip")[1:] + ["x"], id="token-missing"),
+    # Item 5, the program started at the end, is only a plain file name of the program folder.
+    pytest.param(items("http://127.0.0.1:9/u.zip", program_name="..\\evil.exe"), id="program-outside"),
+    pytest.param(items("http://127.0.0.1:9/u.zip", program_name="C:\\Windows\\evil.exe"), id="program-path"),
+    pytest.param(items("http://127.0.0.1:9/u.zip", program_name="CON"), id="program-device"),
 ])
 def test_a_bad_command_line_is_refused(wine, probe, program, http, args):
     args = [a.replace("http://127.0.0.1:9", f"http://127.0.0.1:{http.port}") for a in args]
@@ -674,6 +678,22 @@ def test_a_file_in_use_installs_nothing_and_every_replaced_file_comes_back(wine,
     assert not program.backup_folder.exists()
 
 
+def test_an_unpack_folder_that_is_a_link_is_refused(wine, probe, build, program, http, private_key, tmp_path):
+    # The unpack folder made a link to another folder: nothing is written through it.
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    (elsewhere / "mine.txt").write_bytes(b"not the Updater's to empty")
+    program.unpack_folder.symlink_to(elsewhere, target_is_directory=True)
+    archive = _archive(tmp_path, {"readme.txt": b"new readme"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    before = program.fingerprint()
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    _refused_install(wine, probe, program, process, UNPACK_REFUSED)
+    assert sorted(p.name for p in elsewhere.iterdir()) == ["mine.txt"]
+    assert program.fingerprint() == before
+
+
 def test_a_backup_left_by_an_interrupted_install_is_put_back_first(wine, probe, program, http, tmp_path):
     # What an Updater that died in the middle of its copy leaves: one file moved aside and replaced,
     # one new file written, and the journal of both. The next run puts the folder back first.
@@ -722,19 +742,21 @@ def test_a_slow_line_shows_data_about_every_second_at_its_own_speed(wine, probe,
     wait_for_log(probe, window["hwnd"], LOG_STARTED)
     started = time.monotonic()
 
-    readings: list[str] = []
+    speeds: list[float] = []
     first_at = None
-    while time.monotonic() - started < 9 and len(readings) < 5:
+    notices_at_first = 0
+    while time.monotonic() - started < 9:
         state = window_state(probe, window["hwnd"])
-        text = state[ROW_SPEED]["text"] if state and ROW_SPEED in state else ""
-        if text and (not readings or text != readings[-1]):
+        if state and ROW_SPEED in state and state[ROW_SPEED]["text"]:
+            speeds.append(float(state[ROW_SPEED]["text"].removesuffix("KB/s")))
             if first_at is None:
                 first_at = time.monotonic() - started
-            readings.append(text)
+                notices_at_first = state[LOG_ID]["text"].count(LOG_DATA)
         time.sleep(0.2)
-    speeds = [float(t.removesuffix("KB/s")) for t in readings]
+    notices = log_text(probe, window["hwnd"]).count(LOG_DATA) - notices_at_first
     assert first_at is not None and first_at < 4, f"no speed shown within 4 s of the start: {speeds}"
-    assert len(speeds) >= 3, f"readings came about once a second: {speeds}"
+    # A data notice about every second from then on (each one writes a log line).
+    assert notices >= (9 - first_at) * 0.6, f"{notices} data notices in {9 - first_at:.1f} s"
     # The line gives 20.48 KB a second; a reading taken a little early or late differs somewhat.
     assert all(5 <= v <= 45 for v in speeds), speeds
     close_and_cancel(probe, process, window["hwnd"])
