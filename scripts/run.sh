@@ -27,11 +27,13 @@ if [ "$("$root/scripts/wine-mode.sh")" = guest ]; then
   command -v xtigervncviewer >/dev/null || apt-get install -y --no-install-recommends tigervnc-viewer >/dev/null
   RAVKIT_RUN_VNC=1 "$root/scripts/guest.sh" run --forward "$port:5900" -- scripts/run.sh --no-build &
   guest=$!
-  # The viewer connects once the guest's screen is up, and ends when the guest powers off.
-  until xtigervncviewer -SecurityTypes None "127.0.0.1::$port" >/dev/null 2>&1; do
-    kill -0 "$guest" 2>/dev/null || break
-    sleep 3
+  # qemu takes the port at once; the guest's screen is up when the VNC server greets ("RFB ...").
+  until [ "$(timeout 5 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port && head -c 3 <&3" 2>/dev/null)" = RFB ]; do
+    kill -0 "$guest" 2>/dev/null || { wait "$guest"; exit; }
+    sleep 2
   done
+  # The viewer ends when Ravkit's window is closed and the guest powers off.
+  xtigervncviewer -SecurityTypes None -ReconnectOnError=0 -AlertOnFatalError=0 "127.0.0.1::$port" >/dev/null 2>&1 || true
   wait "$guest"
   exit
 fi
