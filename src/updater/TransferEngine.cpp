@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -186,8 +187,13 @@ class Download {
       DWORD got = 0;
       BOOL ok = TRUE;
       if (available > 0) {
-        const DWORD want = available < buffer.size() ? available : static_cast<DWORD>(buffer.size());
-        ok = ::InternetReadFile(request, buffer.data(), want, &got);
+        // On a fast line each answer is small next to what arrives: reading a quarter of what the
+        // last second (or this one so far) brought keeps the reads large there, and still returns
+        // within about a quarter of a second on a line of steady speed, however slow.
+        const std::int64_t pace = std::max(lastSecondBytes_, received_ - receivedAtNotice_) / 4;
+        std::int64_t want = std::max<std::int64_t>(available, pace);
+        if (want > static_cast<std::int64_t>(buffer.size())) want = static_cast<std::int64_t>(buffer.size());
+        ok = ::InternetReadFile(request, buffer.data(), static_cast<DWORD>(want), &got);
         if (Stopped()) return AttemptEnd::Stopped;
       }
       if (!ok) return AttemptEnd::Dropped;
@@ -202,6 +208,8 @@ class Download {
       const DWORD now = ::GetTickCount();
       if (now - lastNotice_ >= static_cast<DWORD>(s_.tuning.noticeIntervalMs)) {
         lastNotice_ = now;
+        lastSecondBytes_ = received_ - receivedAtNotice_;
+        receivedAtNotice_ = received_;
         if (!Notify(kNoticeData)) return AttemptEnd::Stopped;
       }
     }
@@ -219,6 +227,8 @@ class Download {
   std::int64_t received_ = 0;
   bool started_ = false;
   DWORD lastNotice_ = 0;
+  std::int64_t receivedAtNotice_ = 0;
+  std::int64_t lastSecondBytes_ = 0;  // received between the last two data notices
 };
 
 DWORD WINAPI TransferThread(void* parameter) {
