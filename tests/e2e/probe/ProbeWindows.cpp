@@ -131,7 +131,8 @@ void ForegroundOf(HWND hwnd) {
   HWND root = ::GetAncestor(hwnd, GA_ROOT);
   if (root == nullptr) root = hwnd;
   ::SetForegroundWindow(root);
-  PollUntil(500, [&] { return ::GetForegroundWindow() == root; });
+  // Returns as soon as it is in front; a slow (emulated) machine may need a second or two.
+  PollUntil(3000, [&] { return ::GetForegroundWindow() == root; });
 }
 
 namespace {
