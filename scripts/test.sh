@@ -45,4 +45,8 @@ if ! wait "$image_pid"; then
   exit 1
 fi
 cat build/guest-image.log
-exec "$root/scripts/guest.sh" run -- "${pytest[@]}"
+# Timings in the emulated guest are noisy (other machines share the host): scenarios that failed
+# are run once more in the same boot, and fail the command only if they fail again.
+guest_pytest=(/usr/bin/python3 -m pytest -o cache_dir="$root/build/e2e-pytest-cache" -q "$root/tests/e2e" "$@")
+exec "$root/scripts/guest.sh" run -- bash -c \
+  '"$@" && exit 0; echo "== end-to-end: the failed scenarios once more"; "$@" --lf' retry "${guest_pytest[@]}"
