@@ -35,7 +35,7 @@ void Plan(TreeFileSystem& fs, const std::string& source, const std::string& rela
 class Journal {
  public:
   Journal(TreeFileSystem& fs, std::string target, const std::string& backup)
-      : fs_(fs), target_(std::move(target)), backup_(backup), files_(backup + "\\files\\"), path_(backup + "\\journal.txt") {}
+      : fs_(fs), target_(std::move(target)), files_(backup + "\\files\\"), path_(backup + "\\journal.txt") {}
 
   const std::string& Path() const { return path_; }
 
@@ -84,7 +84,6 @@ class Journal {
  private:
   TreeFileSystem& fs_;
   std::string target_;
-  std::string backup_;
   std::string files_;
   std::string path_;
   std::vector<std::string> lines_;

@@ -61,8 +61,10 @@ Verdict JudgeRelease(HANDLE archive, const std::string& archiveUrl) {
   const auto statement = ParseReleaseStatement(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
   if (!statement || !PublisherSigned(statement->signedPart, statement->signatureDer, key)) return Verdict::NotSigned;
   const auto digest = Sha256OfOpenFile(archive);
-  if (!digest || statement->sha256Hex != HexOf(digest->data(), digest->size())) return Verdict::NotSigned;
-  return StatementAllowsInstall(*statement, statement->sha256Hex, kBuiltVersion) ? Verdict::Install : Verdict::NotNewer;
+  if (!digest) return Verdict::NotSigned;
+  const std::string archiveHex = HexOf(digest->data(), digest->size());
+  if (statement->sha256Hex != archiveHex) return Verdict::NotSigned;  // not the archive that was signed
+  return StatementAllowsInstall(*statement, archiveHex, kBuiltVersion) ? Verdict::Install : Verdict::NotNewer;
 }
 
 struct ReleaseJob {
