@@ -23,6 +23,11 @@ void OnMoneyLockClick();
 void OnPowerLockClick();
 void OnMoneyLockTick();
 void OnPowerLockTick();
+// The global keys of the four boxes; each returns the box's new state.
+bool OnPowerLoadZeroHotkey();
+bool OnFastBuildHotkey();
+bool OnMoneyLockHotkey();
+bool OnPowerLockHotkey();
 }
 
 namespace ui {

@@ -14,6 +14,11 @@ inline constexpr char kCaptionPowerLoad[] = "电力负载为0";
 inline constexpr char kCaptionFastBuild[] = "快速建造";
 inline constexpr char kCaptionMoney[] = "金钱";
 inline constexpr char kCaptionPower[] = "电量";
+// Tooltips of the check boxes: the global key of each.
+inline constexpr char kHotkeyPowerLoad[] = "快捷键：Ctrl+Shift+F1";
+inline constexpr char kHotkeyFastBuild[] = "快捷键：Ctrl+Shift+F2";
+inline constexpr char kHotkeyMoney[] = "快捷键：Ctrl+Shift+F3";
+inline constexpr char kHotkeyPower[] = "快捷键：Ctrl+Shift+F4";
 
 // Start-up and single instance
 inline constexpr char kAlreadyRunning[] = "程序已运行，请确定！";

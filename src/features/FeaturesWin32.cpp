@@ -1,4 +1,4 @@
-// The operations the main window runs for the four check boxes and the two lock timers, wired to
+// The operations the main window runs for the four check boxes, their keys and the two lock timers, wired to
 // the game session, the memory primitives, the main window and the input dialog.
 #include "common/Operations.h"
 #include "features/PatchApply.h"
@@ -38,6 +38,10 @@ void OnPowerLoadZeroClick() { OnPatchClick(PowerLoadZeroPatch, ui::Controls(), g
 void OnFastBuildClick() { OnPatchClick(FastBuildPatch, ui::Controls(), g_game); }
 void OnMoneyLockClick() { OnLockClick(MoneyValueLock, ValueLockBase, ui::Controls(), g_game, g_input); }
 void OnPowerLockClick() { OnLockClick(PowerValueLock, ValueLockBase, ui::Controls(), g_game, g_input); }
+bool OnPowerLoadZeroHotkey() { return OnPatchHotkey(PowerLoadZeroPatch, ui::Controls(), g_game); }
+bool OnFastBuildHotkey() { return OnPatchHotkey(FastBuildPatch, ui::Controls(), g_game); }
+bool OnMoneyLockHotkey() { return OnLockHotkey(MoneyValueLock, ValueLockBase, ui::Controls(), g_game); }
+bool OnPowerLockHotkey() { return OnLockHotkey(PowerValueLock, ValueLockBase, ui::Controls(), g_game); }
 void OnMoneyLockTick() { OnLockTick(MoneyValueLock, ValueLockBase, g_game); }
 void OnPowerLockTick() { OnLockTick(PowerValueLock, ValueLockBase, g_game); }
 

@@ -15,4 +15,11 @@ void OnPatchClick(const PatchToggle& toggle, const ui::WindowControls& controls,
   ApplyPatch(toggle, controls.CheckedState(toggle.checkBox) == 1, game);
 }
 
+bool OnPatchHotkey(const PatchToggle& toggle, ui::WindowControls& controls, GameAccess& game) {
+  const bool on = controls.CheckedState(toggle.checkBox) != 1;
+  controls.SetCheckedState(toggle.checkBox, on ? 1 : 0);
+  OnPatchClick(toggle, controls, game);
+  return on;
+}
+
 }  // namespace ravkit::features

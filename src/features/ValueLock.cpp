@@ -8,23 +8,39 @@ int32_t ReadBase(GameAccess& game, uint32_t handle) {
   return game.ReadInt32(handle, game.ParseHexAddress(kBasePointerText));
 }
 
+void RereadBase(LockBase& base, GameAccess& game) {
+  const uint32_t handle = game.ProcessHandle();
+  base.address = ReadBase(game, handle);
+  base.readThrough = handle;
+  base.followsGame = base.address != -1;
+}
+
+void HoldOrStop(const ValueLock& lock, ui::WindowControls& controls, bool on) {
+  controls.SetTimerInterval(lock.timer, on && lock.value > 0 ? kHoldingIntervalMs : 0);
+}
+
 }  // namespace
 
 void OnLockClick(ValueLock& lock, LockBase& base, ui::WindowControls& controls, GameAccess& game,
                  NumberInput& input) {
   // Every click re-reads the base for both locks, also a click that unchecks.
-  const uint32_t handle = game.ProcessHandle();
-  base.address = ReadBase(game, handle);
-  base.readThrough = handle;
-  base.followsGame = base.address != -1;
-
+  RereadBase(base, game);
   if (controls.CheckedState(lock.checkBox) != 1) {
-    controls.SetTimerInterval(lock.timer, 0);
+    HoldOrStop(lock, controls, false);
     return;
   }
-  // What the dialog reports does not matter: a cancel keeps the previous number.
-  (void)input.Ask(lock.prompt, lock.dialogTitle, lock.initialText, lock.value);
-  controls.SetTimerInterval(lock.timer, lock.value > 0 ? kHoldingIntervalMs : 0);
+  // A cancel keeps the previous number.
+  if (input.Ask(lock.prompt, lock.dialogTitle, lock.initialText, lock.value)) lock.entered = true;
+  HoldOrStop(lock, controls, true);
+}
+
+bool OnLockHotkey(ValueLock& lock, LockBase& base, ui::WindowControls& controls, GameAccess& game) {
+  const bool on = controls.CheckedState(lock.checkBox) != 1;
+  controls.SetCheckedState(lock.checkBox, on ? 1 : 0);
+  RereadBase(base, game);
+  if (on && !lock.entered) lock.value = kHotkeyFirstValue;
+  HoldOrStop(lock, controls, on);
+  return on;
 }
 
 void OnLockTick(const ValueLock& lock, LockBase& base, GameAccess& game) {

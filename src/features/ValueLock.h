@@ -23,7 +23,8 @@ struct ValueLock {
   const char* prompt;
   const char* initialText;
   std::string_view offsetText;  // hexadecimal, converted at every tick
-  int32_t value;                // the number held; changes only when the dialog is confirmed
+  int32_t value;                // the number held; set by a confirmed dialog, or by the key (below)
+  bool entered = false;         // a number was confirmed in the dialog during this run
 };
 
 // The base address shared by both locks, and which process it was read from.
@@ -43,9 +44,16 @@ class NumberInput {
 
 inline constexpr std::string_view kBasePointerText = "A1E0C4";
 inline constexpr int32_t kHoldingIntervalMs = 2000;
+// What the lock's global key holds before any number was confirmed in its dialog.
+inline constexpr int32_t kHotkeyFirstValue = 10000;
 
 void OnLockClick(ValueLock& lock, LockBase& base, ui::WindowControls& controls, GameAccess& game,
                  NumberInput& input);
+// The lock's global key: turns the box over and, with no dialog (the player stays in the game),
+// holds the number confirmed last, or kHotkeyFirstValue when none was; turning it off stops the
+// writes. Otherwise as a click: the base is re-read, and the first write comes one period later.
+// Returns the new state.
+bool OnLockHotkey(ValueLock& lock, LockBase& base, ui::WindowControls& controls, GameAccess& game);
 void OnLockTick(const ValueLock& lock, LockBase& base, GameAccess& game);
 
 }  // namespace ravkit::features

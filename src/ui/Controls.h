@@ -22,6 +22,8 @@ class WindowControls {
   virtual void SetLabelColor(Label label, uint32_t colorRef) = 0;
   // 1 when checked, 0 when not.
   virtual int CheckedState(CheckBox box) const = 0;
+  // Checks (1) or clears (0) the box as a click would show it, without running its click handler.
+  virtual void SetCheckedState(CheckBox box, int state) = 0;
   // Milliseconds; 0 stops. Writing the interval a timer already has changes nothing.
   virtual void SetTimerInterval(Timer timer, int32_t milliseconds) = 0;
   virtual int32_t TimerInterval(Timer timer) const = 0;

@@ -1,12 +1,18 @@
 #include "ui/MainWindow.h"
 
+#include <windows.h>
+#include <commctrl.h>
+#include <mmsystem.h>
+
 #include <array>
 #include <string>
 
 #include "common/Operations.h"
 #include "common/Texts.h"
+#include "ui/Hotkeys.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/TimerRule.h"
+#include "ui/ToneWave.h"
 
 namespace ravkit::ui {
 
@@ -38,6 +44,9 @@ class MainWindowControls final : public WindowControls {
   }
   int CheckedState(CheckBox box) const override {
     return ::SendMessageA(Child(IdOf(box)), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+  }
+  void SetCheckedState(CheckBox box, int state) override {
+    ::SendMessageA(Child(IdOf(box)), BM_SETCHECK, state == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
   }
   void SetTimerInterval(Timer timer, int32_t milliseconds) override {
     int32_t& current = intervals[static_cast<std::size_t>(timer)];
@@ -90,11 +99,67 @@ constexpr std::array<ClickEvent, 4> kClickEvents{{
     {CheckBox::Power, features::OnPowerLockClick},
 }};
 
+struct HotkeyEvent { CheckBox box; bool (*operation)(); };
+constexpr std::array<HotkeyEvent, 4> kHotkeyEvents{{
+    {CheckBox::PowerLoad, features::OnPowerLoadZeroHotkey},
+    {CheckBox::FastBuild, features::OnFastBuildHotkey},
+    {CheckBox::Money, features::OnMoneyLockHotkey},
+    {CheckBox::Power, features::OnPowerLockHotkey},
+}};
+
 struct MenuEvent { int command; void (*operation)(); };
 constexpr std::array<MenuEvent, 2> kMenuEvents{{
     {kCommandCheckUpdate, update::CheckForUpdate},
     {kCommandAbout, ui::ShowAbout},
 }};
+
+// The four global keys. One that another program holds is skipped without a word; the others work.
+void RegisterHotkeys(HWND hwnd) {
+  for (const HotkeySpec& key : kHotkeys) {
+    // A held key toggles once; a system that does not know "no repeat" takes the key without it.
+    if (!::RegisterHotKey(hwnd, key.id, key.modifiers | kModNoRepeat, key.virtualKey))
+      (void)::RegisterHotKey(hwnd, key.id, key.modifiers, key.virtualKey);
+  }
+}
+
+void UnregisterHotkeys(HWND hwnd) {
+  for (const HotkeySpec& key : kHotkeys) ::UnregisterHotKey(hwnd, key.id);
+}
+
+void OnHotkey(HWND hwnd, int id) {
+  // While one of Ravkit's own boxes waits for an answer (the input dialog above all, which decides
+  // what its lock holds), the keys do nothing.
+  if (!::IsWindowEnabled(hwnd)) return;
+  for (const HotkeySpec& key : kHotkeys) {
+    if (key.id != id) continue;
+    for (const HotkeyEvent& e : kHotkeyEvents) {
+      if (e.box != key.box) continue;
+      const bool on = e.operation();
+      // Heard, not seen: the game keeps the screen. No sound device, no sound; nothing else changes.
+      (void)::PlaySoundA(reinterpret_cast<LPCSTR>(SwitchTone(on).data()), nullptr,
+                         SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
+    }
+  }
+}
+
+// A tooltip on each check box names its key; the window's layout stays as it is.
+void AddKeyTooltips(HWND hwnd, HINSTANCE instance) {
+  INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_BAR_CLASSES};
+  ::InitCommonControlsEx(&classes);
+  HWND tips = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance,
+                                nullptr);
+  if (tips == nullptr) return;
+  for (const HotkeySpec& key : kHotkeys) {
+    TTTOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd;
+    tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(hwnd, IdOf(key.box)));
+    tool.lpszText = const_cast<char*>(key.tooltip);
+    ::SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
 
 void ShowContextMenu() {
   // The hidden top item "菜单" holds the pop-up; it is never shown as a menu bar.
@@ -141,6 +206,9 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         return 0;
       }
       return 0;
+    case WM_HOTKEY:
+      OnHotkey(hwnd, static_cast<int>(wParam));
+      return 0;
     case WM_RBUTTONDOWN:
       ShowContextMenu();
       return 0;
@@ -151,6 +219,7 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_DESTROY:
+      UnregisterHotkeys(hwnd);
       g_controls.window = nullptr;
       ::PostQuitMessage(0);
       return 0;
@@ -212,6 +281,8 @@ bool CreateMainWindow(HINSTANCE instance) {
   // The start-up sequence runs once every control exists and before any input is handled; a
   // second instance ends inside it, before its window was ever shown.
   app::OnMainWindowCreated();
+  AddKeyTooltips(hwnd, instance);
+  RegisterHotkeys(hwnd);
   ::ShowWindow(hwnd, SW_SHOWNORMAL);
   ::UpdateWindow(hwnd);
   return true;

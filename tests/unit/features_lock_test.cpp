@@ -68,6 +68,7 @@ class FakeWindow final : public ui::WindowControls {
     const auto it = checked.find(box);
     return it == checked.end() ? 0 : it->second;
   }
+  void SetCheckedState(ui::CheckBox box, int state) override { checked[box] = state; }
   void SetTimerInterval(ui::Timer timer, int32_t ms) override {
     const auto next = ui::NextTimerInterval(intervals[timer], ms);
     if (!next) return;
@@ -177,6 +178,80 @@ TEST_F(Locks, StateTable) {
     // A lock that was already holding 2000 keeps its phase when it stays at 2000.
     EXPECT_EQ(w.restarts[lock.timer], 0) << c.name;
   }
+}
+
+// The lock's global key among clicks: each row starts from a fresh lock (nothing entered yet) and
+// runs its steps: K = the key, "N" = check and confirm N, C = check and cancel, U = uncheck.
+TEST_F(Locks, HotkeyStateTable) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;
+    int checked;
+    int32_t value;
+    int32_t interval;
+    std::size_t dialogs;
+  };
+  const Case cases[] = {
+      {"key on before any number holds 10000", {"K"}, 1, 10000, 2000, 0},
+      {"key on, key off stops", {"K", "K"}, 0, 10000, 0, 0},
+      {"key turns a lock held by a click off", {"300", "K"}, 0, 300, 0, 1},
+      {"key on after a confirmed number holds it", {"300", "U", "K"}, 1, 300, 2000, 1},
+      {"off and on again by key keeps the number", {"300", "K", "K"}, 1, 300, 2000, 1},
+      {"a cancelled dialog entered nothing", {"C", "U", "K"}, 1, 10000, 2000, 1},
+      {"a confirmed 0 holds nothing, as after the dialog", {"0", "U", "K"}, 1, 0, 0, 1},
+      {"a confirmed negative holds nothing", {"-20", "U", "K"}, 1, -20, 0, 1},
+      {"the last number confirmed wins", {"300", "U", "45", "U", "K"}, 1, 45, 2000, 2},
+      {"a click after the key, cancelled, keeps holding", {"K", "U", "C"}, 1, 10000, 2000, 1},
+      {"a click after the key, confirmed, holds the new number", {"K", "U", "77", "U", "K"}, 1, 77, 2000, 1},
+  };
+  for (const Case& c : cases) {
+    FakeWindow w;
+    ScriptedDialog d;
+    LockBase b;
+    ValueLock lock = MoneyValueLock;
+    for (const std::string& step : c.steps) {
+      if (step == "K") {
+        const bool on = OnLockHotkey(lock, b, w, game);
+        EXPECT_EQ(on, w.CheckedState(lock.checkBox) == 1) << c.name;
+        continue;
+      }
+      w.checked[lock.checkBox] = step == "U" ? 0 : 1;
+      if (step == "C") d.replies.push_back(std::nullopt);
+      else if (step != "U") d.replies.push_back(step);
+      OnLockClick(lock, b, w, game, d);
+    }
+    EXPECT_EQ(w.CheckedState(lock.checkBox), c.checked) << c.name;
+    EXPECT_EQ(lock.value, c.value) << c.name;
+    EXPECT_EQ(w.TimerInterval(lock.timer), c.interval) << c.name;
+    EXPECT_EQ(d.shown.size(), c.dialogs) << c.name;
+  }
+}
+
+TEST_F(Locks, HotkeyRereadsTheBaseAndHoldsFromTheFirstTick) {
+  game.handle = 7;
+  game.AddProcess(7, 0x1820000);
+  dialog.replies = {"500"};
+  Click(power, 1);  // reads the base at 0x1820000
+  game.processes[7][kPointer] = 0x1900000;
+  game.processes[7][0x1900000 + 0x24C] = 0;
+  game.processes[7][0x1900000 + 0x52D0] = 0;
+  const int readsBefore = game.reads;
+  EXPECT_TRUE(OnLockHotkey(money, base, window, game));
+  EXPECT_GT(game.reads, readsBefore);
+  EXPECT_EQ(base.address, 0x1900000);
+  EXPECT_TRUE(game.writes.empty());  // nothing during the key
+  EXPECT_EQ(dialog.shown.size(), 1u);
+  Ticks();
+  ASSERT_EQ(game.writes.size(), 2u);
+  EXPECT_EQ(game.writes[0].address, 0x1900000 + 0x24C);
+  EXPECT_EQ(game.writes[0].value, 10000);
+  EXPECT_EQ(game.writes[1].address, 0x1900000 + 0x52D0);  // the power lock follows the new base too
+  EXPECT_EQ(game.writes[1].value, 500);
+  EXPECT_FALSE(OnLockHotkey(money, base, window, game));
+  game.writes.clear();
+  Ticks();
+  ASSERT_EQ(game.writes.size(), 1u);  // only power still holds
+  EXPECT_EQ(game.writes[0].address, 0x1900000 + 0x52D0);
 }
 
 TEST_F(Locks, FirstCheckCancelledWritesNothing) {

@@ -49,6 +49,7 @@ class FixedBoxes final : public ui::WindowControls {
   void SetLabelText(ui::Label, std::string_view) override {}
   void SetLabelColor(ui::Label, uint32_t) override {}
   int CheckedState(ui::CheckBox) const override { return state; }
+  void SetCheckedState(ui::CheckBox, int newState) override { state = newState; }
   void SetTimerInterval(ui::Timer, int32_t) override {}
   int32_t TimerInterval(ui::Timer) const override { return 0; }
   void SetTitle(std::string_view) override {}
@@ -122,6 +123,17 @@ TEST(Patches, ClickChoosesByCheckedStateAndWritesEvenWithoutGame) {
   EXPECT_EQ(absent.writes.size(), 5u);
   EXPECT_EQ(absent.handles, std::vector<uint32_t>(5, 0u));
   EXPECT_TRUE(absent.bytes.empty());
+}
+
+TEST(Patches, HotkeyTurnsTheBoxOverAndWritesWhatAClickWould) {
+  FixedBoxes boxes;
+  FakeGame game;
+  EXPECT_TRUE(OnPatchHotkey(FastBuildPatch, boxes, game));
+  EXPECT_EQ(boxes.state, 1);
+  EXPECT_EQ(game.Read(0x4B8E87, 11), (Bytes{0xC7, 0x46, 0x24, 0x36, 0x00, 0x00, 0x00, 0x90, 0x8B, 0x54, 0x24}));
+  EXPECT_FALSE(OnPatchHotkey(FastBuildPatch, boxes, game));
+  EXPECT_EQ(boxes.state, 0);
+  EXPECT_EQ(game.Read(0x4B8E87, 11), (Bytes{0x89, 0x56, 0x24, 0xA1, 0x4C, 0x89, 0xA2, 0x00, 0x8B, 0x54, 0x24}));
 }
 
 TEST(Patches, TheTwoPatchesDoNotOverlap) {

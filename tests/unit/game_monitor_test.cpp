@@ -30,6 +30,7 @@ class FakeControls final : public ui::WindowControls {
     if (label == Label::Status) statusColor = color;
   }
   int CheckedState(ui::CheckBox) const override { return 0; }
+  void SetCheckedState(ui::CheckBox, int) override {}
   void SetTimerInterval(Timer timer, int32_t ms) override {
     const auto next = ui::NextTimerInterval(intervals[timer], ms);
     if (!next) return;
