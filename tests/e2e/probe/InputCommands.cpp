@@ -62,4 +62,32 @@ int CmdKey(const Args& a) {
   return 0;
 }
 
+// Takes a global key as another program would, for MS milliseconds: prints {"held": true|false},
+// and at the end {"pressed": N}, the times the key reached this process.
+int CmdHoldHotkey(const Args& a) {
+  if (a.positional.size() < 2) return Usage(L"hold-hotkey VK MS [--shift] [--ctrl] [--alt]");
+  const auto vk = VirtualKey(a.positional[0]);
+  if (!vk) return Usage(L"unknown key " + a.positional[0]);
+  UINT modifiers = 0;
+  if (a.Has(L"--shift")) modifiers |= MOD_SHIFT;
+  if (a.Has(L"--ctrl")) modifiers |= MOD_CONTROL;
+  if (a.Has(L"--alt")) modifiers |= MOD_ALT;
+  const bool held = ::RegisterHotKey(nullptr, 1, modifiers, *vk) != FALSE;
+  Emit(Json().Bool("held", held));
+  int pressed = 0;
+  const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(ToInt(a.positional[1], 10));
+  for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_HOTKEY) {
+        ++pressed;
+        Emit(Json().Int("pressed", pressed));
+      }
+    }
+  }
+  if (held) ::UnregisterHotKey(nullptr, 1);
+  return 0;
+}
+
 }  // namespace probe

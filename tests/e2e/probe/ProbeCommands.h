@@ -17,6 +17,7 @@ int CmdClick(const Args& a);
 int CmdMouse(const Args& a);
 int CmdMove(const Args& a);
 int CmdKey(const Args& a);
+int CmdHoldHotkey(const Args& a);
 int CmdSetText(const Args& a);
 int CmdClose(const Args& a);
 int CmdFocus(const Args& a);

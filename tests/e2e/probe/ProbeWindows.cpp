@@ -203,7 +203,7 @@ namespace {
 struct KeyName { const wchar_t* name; WORD vk; };
 constexpr KeyName kKeys[] = {
     {L"ESC", VK_ESCAPE}, {L"ESCAPE", VK_ESCAPE}, {L"TAB", VK_TAB}, {L"RETURN", VK_RETURN}, {L"ENTER", VK_RETURN},
-    {L"SPACE", VK_SPACE}, {L"F1", VK_F1}, {L"F4", VK_F4}, {L"UP", VK_UP}, {L"DOWN", VK_DOWN},
+    {L"SPACE", VK_SPACE}, {L"F1", VK_F1}, {L"F2", VK_F2}, {L"F3", VK_F3}, {L"F4", VK_F4}, {L"UP", VK_UP}, {L"DOWN", VK_DOWN},
     {L"LEFT", VK_LEFT}, {L"RIGHT", VK_RIGHT}, {L"BACK", VK_BACK}, {L"DELETE", VK_DELETE},
     {L"HOME", VK_HOME}, {L"END", VK_END}, {L"SHIFT", VK_SHIFT}, {L"CONTROL", VK_CONTROL}, {L"ALT", VK_MENU},
 };

@@ -39,6 +39,7 @@ constexpr Command kCommands[] = {
     {L"mouse", CmdMouse, L"X Y [--right] [--double] [--hwnd H]"},
     {L"move", CmdMove, L"X Y"},
     {L"key", CmdKey, L"VK [--hwnd H] [--shift] [--ctrl] [--alt]"},
+    {L"hold-hotkey", CmdHoldHotkey, L"VK MS [--shift] [--ctrl] [--alt]"},
     {L"set-text", CmdSetText, L"HWND TEXT"},
     {L"close", CmdClose, L"HWND"},
     {L"focus", CmdFocus, L"HWND"},

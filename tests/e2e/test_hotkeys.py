@@ -1,0 +1,205 @@
+"""The global keys Ctrl+Shift+F1..F4, pressed while the stand-in game has the keyboard: each turns
+its box over and writes what a click writes; a lock's key opens no dialog and holds the number
+confirmed last (10000 before any), its first write about 2000 ms after the key. A key that another
+program holds is skipped without a word, a second Ravkit under another name takes none, and a
+tooltip on each box names its key."""
+from __future__ import annotations
+
+import struct
+import time
+
+import pytest
+
+from harness import box_state, click_box, poll
+
+POINTER = 0xA1E0C4
+MONEY, POWER = 0x24C, 0x52D0
+# caption, control id, key
+POWER_LOAD = ("电力负载为0", 102, "F1")
+FAST_BUILD = ("快速建造", 103, "F2")
+MONEY_BOX = ("金钱", 104, "F3")
+POWER_BOX = ("电量", 105, "F4")
+BOXES = [POWER_LOAD, FAST_BUILD, MONEY_BOX, POWER_BOX]
+PATCHES = {  # control id -> address, on bytes, off bytes
+    102: (0x4E3A3E, bytes.fromhex("C7 86 D4 52 00 00 00 00 00 00 90 90 90 90 90 90 75 11"),
+          bytes.fromhex("C7 86 D4 52 00 00 66 8B 01 66 90 90 90 90 90 90 75 11")),
+    103: (0x4B8E87, bytes.fromhex("C7 46 24 36 00 00 00 90 8B 54 24"),
+          bytes.fromhex("89 56 24 A1 4C 89 A2 00 8B 54 24")),
+}
+OK = "确认输入(&O)"
+GAME_TITLE = "Game stand-in"
+# Longer than one lock period (2000 ms) plus slack: a write that has not come by then never will.
+QUIET = 4.5
+
+
+def read_i32(probe, game, address: int) -> int:
+    return struct.unpack("<i", probe.read_mem(game.winpid(), address, 4))[0]
+
+
+def set_i32(probe, game, address: int, value: int) -> None:
+    probe.write_mem(game.winpid(), address, struct.pack("<i", value))
+
+
+def press(probe, game_window: dict, key: str) -> float:
+    """Ctrl+Shift+key with the game window in front; returns when the key was let go."""
+    line = probe.one("key", key, "--ctrl", "--shift", "--hwnd", game_window["hwnd"])
+    assert line["foreground"] == game_window["hwnd"], "the game had the keyboard"
+    return time.monotonic()
+
+
+def toggled(probe, window, box, state: int) -> bool:
+    return bool(poll(lambda: box_state(probe, window, box[1]) == state, 5, 0.1))
+
+
+def no_dialog(probe, pid: int) -> bool:
+    return probe("windows", "--class", "#32770", "--pid", pid) == []
+
+
+def stays(read, value: int, seconds: float = QUIET) -> bool:
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if read() != value:
+            return False
+        time.sleep(0.25)
+    return read() == value
+
+
+@pytest.fixture
+def session(start_game, start_ravkit, ravkit_dir, main_window, probe):
+    """A blank-code stand-in game with money 1000 and power 200, Ravkit attached to it, and the
+    game's window in front."""
+    game = start_game(args=["--blank-code", "--money", "1000", "--power", "200"])
+    game.winpid()
+    ravkit = start_ravkit(ravkit_dir)
+    window = main_window(ravkit)
+    game_window = probe.window(GAME_TITLE, pid=game.winpid())
+    return game, ravkit, window, game_window
+
+
+def test_each_patch_key_writes_the_bytes_of_a_click_and_the_game_keeps_the_keyboard(session, probe):
+    game, _, window, game_window = session
+    for box in (POWER_LOAD, FAST_BUILD):
+        address, on, off = PATCHES[box[1]]
+        for state, expected in ((1, on), (0, off)):
+            press(probe, game_window, box[2])
+            assert toggled(probe, window, box, state), f"{box[0]} did not turn to {state}"
+            assert poll(lambda: probe.read_mem(game.winpid(), address, len(expected)) == expected, 5, 0.1), \
+                f"{box[0]}: {probe.read_mem(game.winpid(), address, len(expected)).hex(' ')}"
+            assert probe.one("screen")["foreground"] == game_window["hwnd"], "Ravkit took no screen"
+    assert no_dialog(probe, window["pid"])
+
+
+@pytest.mark.parametrize("box, offset", [(MONEY_BOX, MONEY), (POWER_BOX, POWER)], ids=["money", "power"])
+def test_a_lock_key_holds_10000_from_about_2000ms_after_the_key_without_a_dialog(session, probe, box, offset):
+    game, _, window, game_window = session
+    base = read_i32(probe, game, POINTER) & 0xFFFFFFFF
+    original = read_i32(probe, game, base + offset)
+    value = lambda: read_i32(probe, game, base + offset)  # noqa: E731
+
+    pressed = press(probe, game_window, box[2])
+    assert toggled(probe, window, box, 1)
+    samples: list[tuple[float, int]] = []
+
+    def sample() -> bool:
+        samples.append((time.monotonic(), value()))
+        return samples[-1][1] == 10000
+    assert poll(sample, 6, 0.1), samples
+    early = [v for at, v in samples if at < pressed + 1.9]
+    assert early and set(early) == {original}, samples
+    assert no_dialog(probe, window["pid"]), "the key opens no dialog"
+    set_i32(probe, game, base + offset, 3)  # the game spends
+    assert poll(lambda: value() == 10000, 4, 0.1)
+
+    press(probe, game_window, box[2])
+    assert toggled(probe, window, box, 0)
+    time.sleep(0.5)
+    set_i32(probe, game, base + offset, 7)
+    assert stays(value, 7), "off by the key stops the writes"
+    assert probe.one("screen")["foreground"] == game_window["hwnd"]
+
+
+def test_a_lock_key_holds_the_number_confirmed_last(session, probe):
+    game, _, window, game_window = session
+    base = read_i32(probe, game, POINTER) & 0xFFFFFFFF
+    money = lambda: read_i32(probe, game, base + MONEY)  # noqa: E731
+    assert click_box(probe, window, MONEY_BOX[0], MONEY_BOX[1]) == 1
+    dialog = probe.dialog("金钱", pid=window["pid"], timeout_ms=5000)
+    edit = next(c for c in probe.controls(dialog["hwnd"]) if c["class"] == "Edit")
+    probe("set-text", edit["hwnd"], "4321")
+
+    # While the dialog waits for its answer the keys do nothing: it decides what the lock holds.
+    press(probe, probe.window(GAME_TITLE, pid=game.winpid()), "F3")
+    time.sleep(1)
+    assert box_state(probe, window, MONEY_BOX[1]) == 1
+    assert probe.maybe("find-window", "--title", "金钱", "--class", "#32770", "--pid", window["pid"])
+    assert probe.answer("金钱", OK, pid=window["pid"])["closed"]
+    assert poll(lambda: money() == 4321, 5, 0.1)
+
+    press(probe, game_window, "F3")
+    assert toggled(probe, window, MONEY_BOX, 0)
+    set_i32(probe, game, base + MONEY, 5)
+    press(probe, game_window, "F3")
+    assert toggled(probe, window, MONEY_BOX, 1)
+    assert poll(lambda: money() == 4321, 5, 0.1)
+    assert no_dialog(probe, window["pid"])
+
+
+def test_a_key_another_program_holds_is_skipped_and_the_others_work(start_game, start_ravkit, ravkit_dir,
+                                                                     main_window, probe, wine, build):
+    holder = wine.start(build.probe_exe, ["hold-hotkey", "F2", 120000, "--ctrl", "--shift"])
+    assert poll(lambda: '"held": true' in holder.stdout(), 20, 0.1), holder.stdout()
+    game = start_game(args=["--blank-code", "--money", "1000", "--power", "200"])
+    ravkit = start_ravkit(ravkit_dir)
+    window = main_window(ravkit)
+    game_window = probe.window(GAME_TITLE, pid=game.winpid())
+    time.sleep(1)
+    assert no_dialog(probe, window["pid"]), "no message about the key"
+
+    press(probe, game_window, "F2")
+    assert poll(lambda: '"pressed"' in holder.stdout(), 5, 0.1), "the holder gets its key"
+    time.sleep(1)
+    assert box_state(probe, window, FAST_BUILD[1]) == 0
+    for box in (POWER_LOAD, MONEY_BOX, POWER_BOX):
+        press(probe, game_window, box[2])
+        assert toggled(probe, window, box, 1), f"{box[0]} still has its key"
+    address, on, _ = PATCHES[POWER_LOAD[1]]
+    assert poll(lambda: probe.read_mem(game.winpid(), address, len(on)) == on, 5, 0.1)
+    assert no_dialog(probe, window["pid"])
+    holder.kill()
+
+
+def test_a_second_ravkit_under_another_name_takes_no_key_and_says_nothing(start_game, start_ravkit, ravkit_dir,
+                                                                          copy_ravkit, main_window, probe):
+    game = start_game(args=["--blank-code"])
+    first = main_window(start_ravkit(ravkit_dir))
+    other_dir = copy_ravkit(ravkit_dir, "Ravkit2.exe")
+    second = main_window(start_ravkit(other_dir, "Ravkit2.exe"))
+    assert second["hwnd"] != first["hwnd"]
+    time.sleep(1)
+    assert no_dialog(probe, second["pid"]) and no_dialog(probe, first["pid"])
+
+    game_window = probe.window(GAME_TITLE, pid=game.winpid())
+    press(probe, game_window, "F2")
+    assert toggled(probe, first, FAST_BUILD, 1), "the first Ravkit keeps its keys"
+    time.sleep(1)
+    assert box_state(probe, second, FAST_BUILD[1]) == 0
+    assert no_dialog(probe, second["pid"])
+
+
+def test_each_box_has_a_tooltip_naming_its_key(start_ravkit, ravkit_dir, main_window, probe, screenshot):
+    window = main_window(start_ravkit(ravkit_dir))
+    boxes = {c["id"]: c for c in probe.controls(window["hwnd"])}
+    for caption, box_id, key in BOXES:
+        x, y, w, h = boxes[box_id]["screen"]
+        probe.pointer_to(window["rect"][0] - 40, window["rect"][1] - 40)  # leave the window between boxes
+        probe.pointer_to(x + w // 2, y + h // 2)
+
+        def shown() -> str | None:
+            for tip in probe("windows", "--class", "tooltips_class32", "--pid", window["pid"]):
+                if tip["title"]:
+                    return tip["title"]
+            return None
+        text = poll(shown, 6, 0.2)
+        assert text == f"快捷键：Ctrl+Shift+{key}", (caption, text)
+        if key == "F1":
+            screenshot("tooltip-power-load")
