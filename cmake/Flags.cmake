@@ -29,6 +29,12 @@ function(ravkit_flags target)
       target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     endif()
   endif()
+  if(WIN32 AND NOT MSVC)
+    # No code of these programs catches an exception or asks for a type at run time: without
+    # exception tables and type information the exes carry only what they run.
+    target_compile_options(${target} PRIVATE -fno-asynchronous-unwind-tables
+      $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  endif()
   if(WIN32)
     target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   endif()
@@ -41,6 +47,8 @@ function(ravkit_static_runtime target)
   else()
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
       $<$<CONFIG:MinSizeRel,Release>:-s -Wl,--gc-sections>)
+    # The runtime's end-of-program paths without their console report (see the file).
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/LeanRuntime.cpp)
   endif()
 endfunction()
 

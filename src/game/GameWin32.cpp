@@ -23,8 +23,10 @@ using platform::CallApi;
 
 static_assert(sizeof(PROCESSENTRY32) == 296, "the snapshot record is 296 bytes");
 
+// Both the watch and the process list read only the process records, so the snapshot holds only
+// those: the threads, heaps and modules of every process would cost most of the watch's time and
+// change nothing it sees.
 constexpr uint32_t kSnapProcess = 0x02;  // TH32CS_SNAPPROCESS
-constexpr uint32_t kSnapAll = 0x0F;      // TH32CS_SNAPALL
 constexpr uint32_t kProcessAllAccess = 0x1F0FFF;
 
 // One system snapshot, walked through rows 14 and 16 and closed through row 15.
@@ -85,7 +87,7 @@ std::vector<ProcessRecord> TakeProcessList() {
 }
 
 bool IsProcessRunning(std::string_view name, bool caseSensitive) {
-  SystemSnapshot snapshot(kSnapAll);
+  SystemSnapshot snapshot(kSnapProcess);
   if (!snapshot.Created()) return false;
   return AnyProcessNamed(snapshot, name, caseSensitive);
 }

@@ -91,7 +91,8 @@ class Journal {
 
 }  // namespace
 
-bool CopyTree(TreeFileSystem& fs, std::string source, std::string target, const std::string& backup) {
+bool CopyTree(TreeFileSystem& fs, std::string source, std::string target, const std::string& backup,
+              SourceFiles sourceFiles) {
   EnsureTrailingBackslash(source);
   EnsureTrailingBackslash(target);
   std::vector<Step> steps;
@@ -102,6 +103,11 @@ bool CopyTree(TreeFileSystem& fs, std::string source, std::string target, const 
   if (!fs.CreateFolder(backup) || !fs.CreateFolder(backup + "\\files")) return false;
   Journal journal(fs, target, backup);
 
+  const auto place = [&](const std::string& from, const std::string& to) {
+    if (sourceFiles == SourceFiles::Moved && fs.MoveFileOver(from, to)) return true;
+    return fs.CopyFileOver(from, to);
+  };
+
   bool ok = true;
   // The target itself is made when something goes into it.
   if (!fs.FolderExists(target.substr(0, target.size() - 1))) {
@@ -109,19 +115,19 @@ bool CopyTree(TreeFileSystem& fs, std::string source, std::string target, const 
   }
   for (std::size_t i = 0; ok && i < steps.size(); ++i) {
     const Step& step = steps[i];
-    const std::string place = target + step.relative;
+    const std::string destination = target + step.relative;
     if (step.folder) {
-      if (!fs.FolderExists(place)) ok = journal.Record(kNewFolder, step.relative) && fs.CreateFolder(place);
+      if (!fs.FolderExists(destination)) ok = journal.Record(kNewFolder, step.relative) && fs.CreateFolder(destination);
       continue;
     }
-    if (fs.FolderExists(place)) {
+    if (fs.FolderExists(destination)) {
       ok = false;  // a folder where a file goes: the file cannot be written
-    } else if (fs.FileExists(place)) {
+    } else if (fs.FileExists(destination)) {
       ok = journal.Record(kMovedFile, step.relative) && journal.PrepareBackupFolders(step.relative) &&
-           fs.MoveFileOver(place, journal.Backup(step.relative)) &&
-           fs.CopyFileOver(source + step.relative, place);
+           fs.MoveFileOver(destination, journal.Backup(step.relative)) &&
+           place(source + step.relative, destination);
     } else {
-      ok = journal.Record(kNewFile, step.relative) && fs.CopyFileOver(source + step.relative, place);
+      ok = journal.Record(kNewFile, step.relative) && place(source + step.relative, destination);
     }
     if (i % 64 == 63) fs.ProcessPendingMessages();
   }

@@ -34,8 +34,15 @@ class TreeFileSystem {
   virtual std::vector<std::string> ReadLines(const std::string& path) = 0;
 };
 
+// What becomes of the source's files. Moved: each is moved to its place (a rename, when source and
+// target share a volume; copied where a move is not possible), so a freshly unpacked folder that
+// is not needed afterwards is not written a second time. Its files are then gone from the source,
+// also when the copy fails and the target is put back.
+enum class SourceFiles { Kept, Moved };
+
 // True when everything was copied; false when the target was put back as it was.
-bool CopyTree(TreeFileSystem& fs, std::string source, std::string target, const std::string& backup);
+bool CopyTree(TreeFileSystem& fs, std::string source, std::string target, const std::string& backup,
+              SourceFiles sourceFiles = SourceFiles::Kept);
 
 // Puts back what the journal of a backup left behind records, then removes the backup. True when
 // there was none, or it was put back whole.

@@ -140,7 +140,9 @@ void InstallUpdate(const InstallRequest& request) {
   // All or nothing: if any file of the program folder cannot be replaced (in use, a full disk),
   // every file already replaced is put back and the program restarts as it was.
   Win32TreeFileSystem files;
-  const bool installed = CopyTree(files, unpack, InstallTarget(d), BackupFolder(d));
+  // The unpacked files are moved into place, not written a second time: the unpack folder is
+  // emptied before every install anyway.
+  const bool installed = CopyTree(files, unpack, InstallTarget(d), BackupFolder(d), SourceFiles::Moved);
   (void)::DeleteFileA(archive.c_str());  // failures are silent by design
   if (!installed) {
     (void)EmptyFolder(unpack);

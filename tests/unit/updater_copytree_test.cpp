@@ -38,6 +38,7 @@ class TempTreeFileSystem : public TreeFileSystem {
   bool MoveFileOver(const std::string& from, const std::string& to) override {
     std::error_code error;
     if (!Step() || fs::is_directory(Native(to))) return false;
+    if (!noMovesFrom.empty() && from.rfind(noMovesFrom, 0) == 0) return false;  // another volume
     fs::rename(Native(from), Native(to), error);
     return !error;
   }
@@ -71,6 +72,7 @@ class TempTreeFileSystem : public TreeFileSystem {
   int pumps = 0;
   int copies = 0;
   int failCopy = 0;      // the copy of this number (1, 2, ...) fails
+  std::string noMovesFrom;   // a move from under this path fails, as one to another volume
   int steps = 0;
   int crashAfter = -1;   // after this many changing steps nothing happens any more: the Updater died
 
@@ -215,6 +217,41 @@ TEST_F(CopyTreeFailureTest, AFailedCopyPutsEveryFileBack) {
   TempTreeFileSystem files;
   EXPECT_TRUE(CopyTree(files, Windows("source"), Windows("target"), Windows("backup")));
   EXPECT_EQ(Read("target/b.txt"), "new b");
+}
+
+// Moved: the same result in the target, the source's files moved there (dot folders stay), and the
+// replaced files still go through the backup, so a failure puts everything back.
+TEST_F(CopyTreeFailureTest, MovedFilesLeaveTheSourceAndLandAsCopiesWould) {
+  Write("source/.cache/kept.bin", "not copied, not moved");
+  TempTreeFileSystem files;
+  ASSERT_TRUE(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), SourceFiles::Moved));
+  EXPECT_EQ(files.copies, 0) << "one volume: nothing is copied";
+  EXPECT_EQ(Read("target/a.txt"), "new a");
+  EXPECT_EQ(Read("target/newdir/n2.txt"), "new file in a new folder");
+  EXPECT_EQ(Read("target/data/d.txt"), "new d");
+  EXPECT_EQ(Read("target/keep.txt"), "kept");
+  EXPECT_FALSE(fs::exists(root_ / "backup"));
+  std::map<std::string, std::string> left = Snapshot(root_ / "source");
+  EXPECT_EQ(left, (std::map<std::string, std::string>{{".cache/", ""}, {".cache/kept.bin", "not copied, not moved"},
+                                                      {"data/", ""}, {"newdir/", ""}}));
+}
+
+TEST_F(CopyTreeFailureTest, MovedFilesThatCannotMoveAreCopiedAndAFailureStillPutsEveryFileBack) {
+  const auto before = Snapshot(root_ / "target");
+  for (int failing = 1; failing <= 6; ++failing) {
+    TempTreeFileSystem files;
+    files.noMovesFrom = Windows("source");
+    files.failCopy = failing;
+    EXPECT_FALSE(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), SourceFiles::Moved))
+        << failing;
+    EXPECT_EQ(Snapshot(root_ / "target"), before) << "copy " << failing << " failed";
+    EXPECT_FALSE(fs::exists(root_ / "backup")) << failing;
+  }
+  TempTreeFileSystem files;
+  files.noMovesFrom = Windows("source");
+  EXPECT_TRUE(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), SourceFiles::Moved));
+  EXPECT_EQ(files.copies, 6);
+  EXPECT_EQ(Read("target/c.txt"), "new c");
 }
 
 TEST_F(CopyTreeFailureTest, AFolderWhereAFileGoesStopsTheWholeCopy) {
