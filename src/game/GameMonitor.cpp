@@ -30,8 +30,9 @@ void AttachGame(GameSession& session, GameHost& host, ui::WindowControls& contro
   }
 }
 
-void OnWatchTimer(GameHost& host, ui::WindowControls& controls) {
-  if (host.IsProcessRunning(text::kGameExe, true)) {
+void OnWatchTimer(const GameSession& session, GameHost& host, ui::WindowControls& controls) {
+  // The attached process was found by the same exact name, and a running process keeps its name.
+  if (host.IsStillRunning(session.processHandle) || host.IsProcessRunning(text::kGameExe, true)) {
     ShowRunning(controls);
     return;
   }

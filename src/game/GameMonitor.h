@@ -18,6 +18,8 @@ class GameHost {
   virtual ~GameHost() = default;
   virtual std::vector<ProcessRecord> TakeProcessList() = 0;
   virtual bool IsProcessRunning(std::string_view name, bool caseSensitive) = 0;
+  // True while the process behind this open handle has not ended; false for 0 or an ended one.
+  virtual bool IsStillRunning(uint32_t processHandle) = 0;
   // Opens the process with full access; 0 on failure.
   virtual uint32_t OpenProcess(uint32_t processId) = 0;
   // Shows the restart notice and returns once the user has closed it.
@@ -30,8 +32,9 @@ class GameHost {
 void AttachGame(GameSession& session, GameHost& host, ui::WindowControls& controls, AttachForm form);
 
 // The watch: blue status while "Game.exe" runs; otherwise red status and the compare timer at
-// 2000 ms. Never touches the session.
-void OnWatchTimer(GameHost& host, ui::WindowControls& controls);
+// 2000 ms. Never changes the session: while the game it holds runs, that answers the question
+// without a list of every process on the system; only then is the system asked.
+void OnWatchTimer(const GameSession& session, GameHost& host, ui::WindowControls& controls);
 
 inline constexpr int32_t kWatchIntervalMs = 2000;
 inline constexpr int32_t kCompareIntervalMs = 2000;

@@ -69,6 +69,10 @@ class SystemGameHost final : public GameHost {
   bool IsProcessRunning(std::string_view name, bool caseSensitive) override {
     return game::IsProcessRunning(name, caseSensitive);
   }
+  bool IsStillRunning(uint32_t processHandle) override {
+    if (processHandle == 0) return false;
+    return ::WaitForSingleObject(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(processHandle)), 0) == WAIT_TIMEOUT;
+  }
   uint32_t OpenProcess(uint32_t processId) override {
     return CallApi(Api::OpenProcess, kProcessAllAccess, 0, processId);
   }
@@ -94,7 +98,7 @@ bool IsProcessRunning(std::string_view name, bool caseSensitive) {
 
 void AttachGame(AttachForm form) { AttachGame(Session(), g_host, ui::Controls(), form); }
 
-void OnWatchTimer() { OnWatchTimer(g_host, ui::Controls()); }
+void OnWatchTimer() { OnWatchTimer(Session(), g_host, ui::Controls()); }
 
 void OnCompareTimer() { AttachGame(Session(), g_host, ui::Controls(), AttachForm::Compare); }
 

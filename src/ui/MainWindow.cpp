@@ -9,6 +9,7 @@
 
 #include "common/Operations.h"
 #include "common/Texts.h"
+#include "platform/LateLibrary.h"
 #include "ui/Hotkeys.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/TimerRule.h"
@@ -19,6 +20,8 @@ namespace ravkit::ui {
 namespace {
 
 constexpr char kClassName[] = "RavkitMainWindow";
+// Posted once the window shows: what the first look at it does not need is set up then.
+constexpr UINT kAfterShownMessage = WM_APP + 1;
 
 class MainWindowControls final : public WindowControls {
  public:
@@ -136,16 +139,21 @@ void OnHotkey(HWND hwnd, int id) {
       if (e.box != key.box) continue;
       const bool on = e.operation();
       // Heard, not seen: the game keeps the screen. No sound device, no sound; nothing else changes.
-      (void)::PlaySoundA(reinterpret_cast<LPCSTR>(SwitchTone(on).data()), nullptr,
-                         SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
+      static const auto playSound = platform::LateFunction<decltype(&::PlaySoundA)>("winmm.dll", "PlaySoundA");
+      if (playSound != nullptr) {
+        (void)playSound(reinterpret_cast<LPCSTR>(SwitchTone(on).data()), nullptr,
+                        SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
+      }
     }
   }
 }
 
 // A tooltip on each check box names its key; the window's layout stays as it is.
 void AddKeyTooltips(HWND hwnd, HINSTANCE instance) {
+  const auto initControls =
+      platform::LateFunction<decltype(&::InitCommonControlsEx)>("comctl32.dll", "InitCommonControlsEx");
   INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_BAR_CLASSES};
-  ::InitCommonControlsEx(&classes);
+  if (initControls == nullptr || !initControls(&classes)) return;
   HWND tips = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance,
                                 nullptr);
@@ -205,6 +213,9 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         ::PostMessageA(hwnd, WM_CLOSE, 0, 0);
         return 0;
       }
+      return 0;
+    case kAfterShownMessage:
+      AddKeyTooltips(hwnd, reinterpret_cast<HINSTANCE>(::GetWindowLongPtrA(hwnd, GWLP_HINSTANCE)));
       return 0;
     case WM_HOTKEY:
       OnHotkey(hwnd, static_cast<int>(wParam));
@@ -281,10 +292,10 @@ bool CreateMainWindow(HINSTANCE instance) {
   // The start-up sequence runs once every control exists and before any input is handled; a
   // second instance ends inside it, before its window was ever shown.
   app::OnMainWindowCreated();
-  AddKeyTooltips(hwnd, instance);
   RegisterHotkeys(hwnd);
   ::ShowWindow(hwnd, SW_SHOWNORMAL);
   ::UpdateWindow(hwnd);
+  ::PostMessageA(hwnd, kAfterShownMessage, 0, 0);
   return true;
 }
 

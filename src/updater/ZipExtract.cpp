@@ -81,7 +81,7 @@ bool WriteEntry(unzFile zip, const std::string& path) {
   if (::unzOpenCurrentFile(zip) != UNZ_OK) return false;
   KernelHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   bool ok = file.Get() != INVALID_HANDLE_VALUE && file.Valid();
-  std::vector<char> buffer(1 << 16);
+  std::vector<char> buffer(1 << 20);
   while (ok) {
     const int got = ::unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
     if (got < 0) ok = false;

@@ -54,14 +54,27 @@ class FakeHost final : public GameHost {
   std::vector<uint32_t> opened;  // process ids, in the order they were opened
   int notices = 0;
   int listsTaken = 0;
+  int aliveChecks = 0;
+  int runningQueries = 0;                 // system-wide name searches
+  std::map<uint32_t, uint32_t> handles;  // open handle -> process id
 
   std::vector<ProcessRecord> TakeProcessList() override {
     ++listsTaken;
     return running;
   }
   bool IsProcessRunning(std::string_view name, bool caseSensitive) override {
+    ++runningQueries;
     for (const ProcessRecord& r : running) {
       if (ProcessNamesEqual(r.exeName, name, caseSensitive)) return true;
+    }
+    return false;
+  }
+  bool IsStillRunning(uint32_t processHandle) override {
+    ++aliveChecks;
+    const auto it = handles.find(processHandle);
+    if (it == handles.end()) return false;
+    for (const ProcessRecord& r : running) {
+      if (r.processId == it->second) return true;
     }
     return false;
   }
@@ -69,6 +82,7 @@ class FakeHost final : public GameHost {
     opened.push_back(processId);
     if (openFails) return 0;
     nextHandle += 4;
+    handles[nextHandle] = processId;
     return nextHandle;
   }
   void ShowRestartNotice() override { ++notices; }
@@ -86,7 +100,7 @@ struct Monitor : ::testing::Test {
   FakeHost host;
   FakeControls controls;
 
-  void Watch() { OnWatchTimer(host, controls); }
+  void Watch() { OnWatchTimer(session, host, controls); }
   // The compare timer's tick, only while it runs, as the window would deliver it.
   void CompareTick() {
     if (controls.TimerInterval(Timer::Compare) > 0) AttachGame(session, host, controls, AttachForm::Compare);
@@ -218,6 +232,28 @@ TEST_F(Monitor, WatchNeverTouchesTheSessionNorStopsCompare) {
   EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);
   EXPECT_EQ(host.listsTaken, 1);
   EXPECT_EQ(host.opened.size(), 1u);
+}
+
+// While the attached game runs, the watch knows without a list of every process; once it has
+// ended, the system is asked, and another Game.exe still counts.
+TEST_F(Monitor, TheAttachedGameAnswersTheWatchWhileItRuns) {
+  host.running = {Proc(1, "a.exe"), Proc(70, "Game.exe")};
+  AttachGame(session, host, controls, AttachForm::StartUp);
+  for (int i = 0; i < 3; ++i) Watch();
+  EXPECT_EQ(host.runningQueries, 0);
+  EXPECT_EQ(controls.statusColor, ui::kBlue);
+
+  host.running = {Proc(1, "a.exe"), Proc(71, "Game.exe")};  // restarted within one period
+  Watch();
+  EXPECT_EQ(host.runningQueries, 1);
+  EXPECT_EQ(controls.statusColor, ui::kBlue);
+  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 0);
+
+  host.running = {Proc(1, "a.exe")};
+  Watch();
+  EXPECT_EQ(host.runningQueries, 2);
+  EXPECT_EQ(controls.statusColor, ui::kRed);
+  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);
 }
 
 TEST_F(Monitor, EachAttemptReplacesTheList) {
