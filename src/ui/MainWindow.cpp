@@ -20,8 +20,6 @@ namespace ravkit::ui {
 namespace {
 
 constexpr char kClassName[] = "RavkitMainWindow";
-// Posted once the window shows: what the first look at it does not need is set up then.
-constexpr UINT kAfterShownMessage = WM_APP + 1;
 
 class MainWindowControls final : public WindowControls {
  public:
@@ -214,9 +212,6 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         return 0;
       }
       return 0;
-    case kAfterShownMessage:
-      AddKeyTooltips(hwnd, reinterpret_cast<HINSTANCE>(::GetWindowLongPtrA(hwnd, GWLP_HINSTANCE)));
-      return 0;
     case WM_HOTKEY:
       OnHotkey(hwnd, static_cast<int>(wParam));
       return 0;
@@ -292,10 +287,11 @@ bool CreateMainWindow(HINSTANCE instance) {
   // The start-up sequence runs once every control exists and before any input is handled; a
   // second instance ends inside it, before its window was ever shown.
   app::OnMainWindowCreated();
+  // Before the window shows: once it is on the screen, its thread answers the user at once.
+  AddKeyTooltips(hwnd, instance);
   RegisterHotkeys(hwnd);
   ::ShowWindow(hwnd, SW_SHOWNORMAL);
   ::UpdateWindow(hwnd);
-  ::PostMessageA(hwnd, kAfterShownMessage, 0, 0);
   return true;
 }
 

@@ -258,7 +258,8 @@ def test_clicking_the_lock_boxes_without_a_game_changes_only_the_boxes(start_rav
     lock(probe, window, POWER_BOX, "10000")
     time.sleep(QUIET)  # both lock timers tick and every write fails
     assert box_state(probe, window, MONEY_BOX) == 1 and box_state(probe, window, POWER_BOX) == 1
-    windows = probe("windows", "--pid", ravkit.winpid())
+    # A tooltip of the box under the pointer may show; a message or any other window may not.
+    windows = [w for w in probe("windows", "--pid", ravkit.winpid()) if w["class"] != "tooltips_class32"]
     assert [w["class"] for w in windows] == ["RavkitMainWindow"], f"no message, no other window: {windows}"
     assert click_box(probe, window, MONEY_BOX) == 0
     assert ravkit.alive()

@@ -104,6 +104,7 @@ def test_clicking_the_patch_boxes_without_a_game_changes_only_the_boxes(start_ra
         click_box(probe, window, caption, box_id)
     assert box_state(probe, window, POWER_LOAD[1]) == 0 and box_state(probe, window, FAST_BUILD[1]) == 1
     time.sleep(0.5)
-    windows = probe("windows", "--pid", ravkit.winpid())
+    # A tooltip of the box under the pointer may show; a message or any other window may not.
+    windows = [w for w in probe("windows", "--pid", ravkit.winpid()) if w["class"] != "tooltips_class32"]
     assert [w["class"] for w in windows] == ["RavkitMainWindow"], f"no message, no other window: {windows}"
     assert ravkit.alive()
