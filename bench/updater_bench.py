@@ -20,6 +20,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zipfile
 from pathlib import Path
@@ -48,6 +49,41 @@ def make_archive(path: Path, size_mb: int) -> None:
         for i in range(max(1, size_mb * 1024 * 1024 // piece)):
             z.writestr(f"data/random{i:03d}.bin", os.urandom(piece), compress_type=zipfile.ZIP_STORED)
         z.writestr("readme.txt", b"bench\n")
+
+
+class Milestones:
+    """Watches the program folder from outside while the Updater installs, every 10 ms: when the
+    first folder appears in its unpack folder (the archive was checked), when the first file is
+    placed in the program folder (all unpacked; root files are placed first), and when the copy's
+    backup folder is gone again (all placed)."""
+
+    def __init__(self, program: Path) -> None:
+        self.unpack = program / "升级文件" / "e_update" / "data"
+        self.first_placed = program / "readme.txt"
+        self.backup = program / "升级文件" / "e_backup"
+        self.seen: dict[str, float] = {}
+        self._backup_seen = False
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+        self._thread.start()
+
+    def _watch(self) -> None:
+        while not self._stop.is_set():
+            now = time.time()
+            if "checked" not in self.seen and self.unpack.exists():
+                self.seen["checked"] = now
+            if "unpacked" not in self.seen and self.first_placed.exists():
+                self.seen["unpacked"] = now
+            if self.backup.exists():
+                self._backup_seen = True
+            elif self._backup_seen and "placed" not in self.seen:
+                self.seen["placed"] = now
+            time.sleep(0.01)
+
+    def stop(self) -> dict[str, float]:
+        self._stop.set()
+        self._thread.join()
+        return self.seen
 
 
 def mb_per_s(size: int, seconds: float) -> float:
@@ -79,6 +115,9 @@ def main() -> int:
         unpacked = sum(i.file_size for i in zipfile.ZipFile(archive).infolist())
         figures: dict[str, list[float]] = {"updater download": [], "curl download": [], "updater install": [],
                                            "unzip -o + cp": []}
+        # The install's parts, from the signature's request: the check (statement and hash), the
+        # unpacking, placing the files, and the restart up to the Updater's exit.
+        parts: dict[str, list[float]] = {"check": [], "unpack": [], "place": [], "restart and exit": []}
         with HttpServer() as server:
             server.serve("/update.zip", archive.read_bytes(), chunk=256 * 1024)
             server.serve("/update.zip.sig", archive.with_name("update.zip.sig").read_bytes())
@@ -88,11 +127,13 @@ def main() -> int:
                 shutil.copy2(build.ravkit_exe, program / "Ravkit.exe")
                 shutil.copy2(build.updater_exe, program / "升级文件" / "update.exe")
                 server.requests.clear()
+                milestones = Milestones(program)
                 process = session.start(program / "升级文件" / "update.exe",
                                         ["调用凭证", server.url("/update.zip"), "bench", "运行", "Ravkit.exe", "u.zip"],
                                         cwd=program)
                 code = process.wait(600)
                 ended = time.time()
+                seen = milestones.stop()
                 restarted = poll(lambda: [p for p in session.processes() if p["name"].lower() == "ravkit.exe"], 15, 0.3)
                 for p in restarted or []:
                     probe("kill", p["pid"], check=False)
@@ -102,6 +143,10 @@ def main() -> int:
                     return 1
                 figures["updater download"].append(times["/update.zip.sig"] - times["/update.zip"])
                 figures["updater install"].append(ended - times["/update.zip.sig"])
+                if len(seen) == 3:
+                    marks = [times["/update.zip.sig"], seen["checked"], seen["unpacked"], seen["placed"], ended]
+                    for name, start, end in zip(parts, marks, marks[1:]):
+                        parts[name].append(end - start)
 
                 target = work / f"curl{run}.zip"
                 start = time.monotonic()
@@ -124,6 +169,9 @@ def main() -> int:
             print(f"  {name:18s} {medians[name]:7.2f} s  {mb_per_s(size, medians[name]):8.1f} MB/s")
         print(f"  {'updater install':18s} {medians['updater install']:7.2f} s  "
               f"{mb_per_s(unpacked, medians['updater install']):8.1f} MB/s  (signature hash, unpack, copy, restart)")
+        for name, values in parts.items():
+            if values:
+                print(f"    {name:16s} {statistics.median(values):7.2f} s")
         print(f"  {'unzip -o + cp':18s} {medians['unzip -o + cp']:7.2f} s  {mb_per_s(unpacked, medians['unzip -o + cp']):8.1f} MB/s")
         print(f"download: updater takes {medians['updater download'] / medians['curl download']:.2f}x the time of curl")
         print(f"install:  updater takes {medians['updater install'] / medians['unzip -o + cp']:.2f}x the time of unzip -o + cp")
