@@ -12,4 +12,7 @@ namespace ravkit::ui {
 // untouched, false.
 bool AskWholeNumber(const char* prompt, const char* title, const char* initialText, int32_t& value);
 
+// True while the dialog is open.
+bool InputDialogOpen();
+
 }  // namespace ravkit::ui

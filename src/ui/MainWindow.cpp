@@ -11,6 +11,7 @@
 #include "common/Texts.h"
 #include "platform/LateLibrary.h"
 #include "ui/Hotkeys.h"
+#include "ui/InputDialog.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/TimerRule.h"
 #include "ui/ToneWave.h"
@@ -127,10 +128,11 @@ void UnregisterHotkeys(HWND hwnd) {
   for (const HotkeySpec& key : kHotkeys) ::UnregisterHotKey(hwnd, key.id);
 }
 
-void OnHotkey(HWND hwnd, int id) {
-  // While one of Ravkit's own boxes waits for an answer (the input dialog above all, which decides
-  // what its lock holds), the keys do nothing.
-  if (!::IsWindowEnabled(hwnd)) return;
+void OnHotkey(int id) {
+  // While the input dialog is open it decides what its lock holds: the keys do nothing meanwhile.
+  // Every other box (the restart notice above all, which comes up while the player is in the game)
+  // leaves them working.
+  if (InputDialogOpen()) return;
   for (const HotkeySpec& key : kHotkeys) {
     if (key.id != id) continue;
     for (const HotkeyEvent& e : kHotkeyEvents) {
@@ -213,7 +215,7 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       }
       return 0;
     case WM_HOTKEY:
-      OnHotkey(hwnd, static_cast<int>(wParam));
+      OnHotkey(static_cast<int>(wParam));
       return 0;
     case WM_RBUTTONDOWN:
       ShowContextMenu();

@@ -127,7 +127,7 @@ def test_a_lock_key_holds_the_number_confirmed_last(session, probe):
     edit = next(c for c in probe.controls(dialog["hwnd"]) if c["class"] == "Edit")
     probe("set-text", edit["hwnd"], "4321")
 
-    # While the dialog waits for its answer the keys do nothing: it decides what the lock holds.
+    # While the input dialog is open the keys do nothing: it decides what the lock holds.
     press(probe, probe.window(GAME_TITLE, pid=game.winpid()), "F3")
     time.sleep(1)
     assert box_state(probe, window, MONEY_BOX[1]) == 1
@@ -142,6 +142,23 @@ def test_a_lock_key_holds_the_number_confirmed_last(session, probe):
     assert toggled(probe, window, MONEY_BOX, 1)
     assert poll(lambda: money() == 4321, 5, 0.1)
     assert no_dialog(probe, window["pid"])
+
+
+def test_the_keys_work_while_the_restart_notice_is_open(start_game, start_ravkit, ravkit_dir, main_window, probe):
+    # The player restarts the game and is back in it before looking at Ravkit's notice.
+    game = start_game(args=["--blank-code"])
+    window = main_window(start_ravkit(ravkit_dir))
+    game.kill()
+    status = lambda: next(c for c in probe.controls(window["hwnd"]) if c["id"] == 106)["text"]  # noqa: E731
+    assert poll(lambda: status() == "红警2共和国之辉未运行", 6, 0.2), "the watch saw the game end"
+    game = start_game(args=["--blank-code"])
+    notice = probe.dialog("游戏辅助提示", pid=window["pid"], timeout_ms=10000)
+    assert notice["main_enabled"] is False, "the notice is task-modal"
+    address, on, _ = PATCHES[FAST_BUILD[1]]
+    press(probe, probe.window(GAME_TITLE, pid=game.winpid()), FAST_BUILD[2])
+    assert toggled(probe, window, FAST_BUILD, 1)
+    assert poll(lambda: probe.read_mem(game.winpid(), address, len(on)) == on, 5, 0.1), "written into the new game"
+    assert probe.answer("游戏辅助提示", "确定", pid=window["pid"])["closed"]
 
 
 def test_a_key_another_program_holds_is_skipped_and_the_others_work(start_game, start_ravkit, ravkit_dir,
