@@ -231,7 +231,8 @@ def test_a_click_on_the_power_box_moves_the_money_lock_to_the_new_base(session, 
 def test_a_running_lock_follows_the_game_to_its_new_process(start_game, session, probe, wine, control_file):
     game, ravkit, window = session
     lock(probe, window, MONEY_BOX, "10000")
-    assert becomes(lambda: read_i32(probe, game, record(probe, game) + MONEY), 10000, 5)
+    old_base = record(probe, game)
+    assert becomes(lambda: read_i32(probe, game, old_base + MONEY), 10000, 5)
 
     game.kill()
     assert poll(lambda: next(c for c in probe.controls(window["hwnd"]) if c["id"] == STATUS_ID)["text"]
@@ -242,10 +243,18 @@ def test_a_running_lock_follows_the_game_to_its_new_process(start_game, session,
     probe.dialog("游戏辅助提示", pid=ravkit.winpid(), timeout_ms=8000)
     probe.answer("游戏辅助提示", "确定", pid=ravkit.winpid())
     time.sleep(QUIET)
+    # Read before the game leaves its menu, since a tick may write the moment it has: a lock that
+    # aimed the old game's base at the new process would have written there (the new record
+    # usually lies at the same address; elsewhere the address may not even be readable).
+    line = probe("read-mem", again.winpid(), f"{old_base + MONEY:X}", 4, check=False)
+    stale = struct.unpack("<i", bytes.fromhex(line[0]["hex"]))[0] if line and "hex" in line[0] else None
     control_file("enter")
     base = record(probe, again)
     assert base != 0
-    assert read_i32(probe, again, base + MONEY) == 1000, "nothing was written while the game was in its menu"
+    if base == old_base:
+        assert stale == 1000, "nothing was written while the game was in its menu"
+    else:
+        assert stale != 10000, "nothing was written at the old game's address"
     # Without any click, the lock finds the new record at its next tick and holds there.
     assert becomes(lambda: read_i32(probe, again, base + MONEY), 10000, 5)
     assert box_state(probe, window, MONEY_BOX) == 1

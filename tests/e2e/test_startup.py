@@ -3,6 +3,7 @@ the executable carries, and the binding table with its fatal error report (platf
 from __future__ import annotations
 
 import json
+import os
 import time
 
 import pytest
@@ -91,6 +92,9 @@ def test_status_label_is_empty_before_the_first_watch_tick_and_version_is_shown(
     after start-up. The window and its controls are read in one probe run right after it appears;
     a run that was too slow to tell (a loaded machine) is repeated with a fresh start."""
     assert not [p for p in wine.processes() if p["name"].lower() == "game.exe"]
+    # Measured from the start of the process, so Wine's own start counts too: under emulation
+    # that alone is about 1.4 s (a bare window's start there), which leaves the same 1.8 s after it.
+    limit = 3.2 if os.environ.get("RAVKIT_EMULATED") == "1" else 1.8
     for attempt in range(3):
         started = time.monotonic()
         process = start_ravkit(ravkit_dir)
@@ -99,12 +103,12 @@ def test_status_label_is_empty_before_the_first_watch_tick_and_version_is_shown(
         window, controls = lines[0], lines[1:]
         version, status = controls[0], controls[-1]
         assert version["text"] == "版本号：3.2"
-        if elapsed < 1.8:
+        if elapsed < limit:
             assert status["text"] == ""
             break
         process.kill()
     else:
-        pytest.fail("the window could not be read within 1.8 s of the start in three attempts")
+        pytest.fail(f"the window could not be read within {limit} s of the start in three attempts")
     probe("close", window["hwnd"])
     assert process.wait(10) == 0
 

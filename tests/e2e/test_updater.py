@@ -269,6 +269,7 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
 
     seen = {"started": False, "progress": False, "ended": False}
     speeds, progress_values = [], []
+    mixed = 0  # readings in a row with both the bar and the operation text shown
     deadline = time.monotonic() + 60
     while process.alive() and time.monotonic() < deadline and not all(seen.values()):
         state = window_state(probe, window["hwnd"])
@@ -276,6 +277,12 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
             continue
         operation, progress, speed = state[ROW_OPERATION], state[ROW_PROGRESS], state[ROW_SPEED]
         log = state[LOG_ID]["text"]
+        # The controls are read one after the other, not at one instant: a reading taken while the
+        # window switches from the text to the bar can see both. Seen twice in a row, it shows both.
+        mixed = mixed + 1 if progress["visible"] and operation["visible"] else 0
+        assert mixed < 2, state
+        if mixed:
+            continue
         if operation["visible"] and operation["text"] == "下载开始":
             seen["started"] = True
             assert state[ROW_NAME]["text"] == TITLE
@@ -284,7 +291,6 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
             assert log.startswith("执行下载任务1" + LOG_STARTED)
         if progress["visible"] and speed["text"]:
             seen["progress"] = True
-            assert not operation["visible"]
             speeds.append(speed["text"])
             assert LOG_DATA in log
         if operation["visible"] and operation["text"] == "下载结束":
