@@ -206,17 +206,18 @@ def test_a_second_ravkit_under_another_name_takes_no_key_and_says_nothing(start_
 def test_each_box_has_a_tooltip_naming_its_key(start_ravkit, ravkit_dir, main_window, probe, screenshot):
     window = main_window(start_ravkit(ravkit_dir))
     boxes = {c["id"]: c for c in probe.controls(window["hwnd"])}
-    for caption, box_id, key in BOXES:
-        x, y, w, h = boxes[box_id]["screen"]
-        probe.pointer_to(window["rect"][0] - 40, window["rect"][1] - 40)  # leave the window between boxes
-        probe.pointer_to(x + w // 2, y + h // 2)
 
-        def shown() -> str | None:
-            for tip in probe("windows", "--class", "tooltips_class32", "--pid", window["pid"]):
-                if tip["title"]:
-                    return tip["title"]
-            return None
-        text = poll(shown, 6, 0.2)
-        assert text == f"快捷键：Ctrl+Shift+{key}", (caption, text)
+    def shown() -> list[str]:
+        return [tip["title"] for tip in probe("windows", "--class", "tooltips_class32", "--pid", window["pid"])
+                if tip["title"]]
+
+    for caption, box_id, key in BOXES:
+        # Off the window first, until the tip of the box before has gone.
+        probe.pointer_to(window["rect"][0] - 40, window["rect"][1] - 40)
+        assert poll(lambda: not shown(), 6, 0.2), shown()
+        x, y, w, h = boxes[box_id]["screen"]
+        probe.pointer_to(x + w // 2, y + h // 2)
+        expected = f"快捷键：Ctrl+Shift+{key}"
+        assert poll(lambda: shown() == [expected], 6, 0.2), (caption, shown())
         if key == "F1":
             screenshot("tooltip-power-load")
