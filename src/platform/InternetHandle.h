@@ -5,15 +5,13 @@
 #include <wininet.h>
 
 #include "platform/UniqueHandle.h"
-#include "platform/WinInetCalls.h"
 
 namespace ravkit {
 
 struct InternetHandleTraits {
   using Handle = HINTERNET;
   static Handle Invalid() { return nullptr; }
-  // A handle exists only where WinINet was loaded and its functions found.
-  static void Close(Handle h) { platform::WinInet().closeHandle(h); }
+  static void Close(Handle h) { ::InternetCloseHandle(h); }
 };
 using InternetHandle = UniqueHandle<InternetHandleTraits>;
 

@@ -9,7 +9,6 @@
 
 #include "common/Operations.h"
 #include "common/Texts.h"
-#include "platform/LateLibrary.h"
 #include "ui/Hotkeys.h"
 #include "ui/InputDialog.h"
 #include "ui/MainWindowLayout.h"
@@ -139,21 +138,16 @@ void OnHotkey(int id) {
       if (e.box != key.box) continue;
       const bool on = e.operation();
       // Heard, not seen: the game keeps the screen. No sound device, no sound; nothing else changes.
-      static const auto playSound = platform::LateFunction<decltype(&::PlaySoundA)>("winmm.dll", "PlaySoundA");
-      if (playSound != nullptr) {
-        (void)playSound(reinterpret_cast<LPCSTR>(SwitchTone(on).data()), nullptr,
-                        SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
-      }
+      (void)::PlaySoundA(reinterpret_cast<LPCSTR>(SwitchTone(on).data()), nullptr,
+                         SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
     }
   }
 }
 
 // A tooltip on each check box names its key; the window's layout stays as it is.
 void AddKeyTooltips(HWND hwnd, HINSTANCE instance) {
-  const auto initControls =
-      platform::LateFunction<decltype(&::InitCommonControlsEx)>("comctl32.dll", "InitCommonControlsEx");
   INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_BAR_CLASSES};
-  if (initControls == nullptr || !initControls(&classes)) return;
+  if (!::InitCommonControlsEx(&classes)) return;
   HWND tips = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance,
                                 nullptr);

@@ -10,18 +10,16 @@ namespace ravkit::update {
 
 ManifestReply FetchManifest(const ServerAddress& server, const std::string& path) {
   ManifestReply reply;
-  const platform::WinInetCalls& net = platform::WinInet();
-  if (!net.Complete()) return reply;  // no network library: as a server that cannot be reached
   // A direct connection: no proxy is configured or looked up.
-  InternetHandle session(net.open(text::kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  InternetHandle session(::InternetOpenA(text::kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
   if (!session) return reply;
-  InternetHandle connection(net.connect(session, server.host.c_str(), server.port, nullptr, nullptr,
+  InternetHandle connection(::InternetConnectA(session, server.host.c_str(), server.port, nullptr, nullptr,
                                                INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) return reply;
   const char* acceptTypes[] = {"*/*", nullptr};
   // Neither taken from nor stored in any cache.
   constexpr DWORD kFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
-  InternetHandle request(net.openRequest(connection, "GET", path.c_str(), "HTTP/1.0", nullptr, acceptTypes,
+  InternetHandle request(::HttpOpenRequestA(connection, "GET", path.c_str(), "HTTP/1.0", nullptr, acceptTypes,
                                             kFlags, 0));
   if (!request) return reply;
   // The time-outs are set on every handle: some WinINet versions take a session's receive time-out
@@ -30,15 +28,15 @@ ManifestReply FetchManifest(const ServerAddress& server, const std::string& path
     DWORD timeout = kManifestTimeoutMs;
     for (const DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
                                INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT}) {
-      (void)net.setOption(handle, option, &timeout, sizeof timeout);
+      (void)::InternetSetOptionA(handle, option, &timeout, sizeof timeout);
     }
   }
-  if (!net.sendRequest(request, nullptr, 0, nullptr, 0)) return reply;
+  if (!::HttpSendRequestA(request, nullptr, 0, nullptr, 0)) return reply;
   // The status is not looked at: an error page is read like any body and then fails as a manifest.
   char buffer[4096];
   for (;;) {
     DWORD read = 0;
-    if (!net.readFile(request, buffer, sizeof buffer, &read)) return ManifestReply{};  // broke off
+    if (!::InternetReadFile(request, buffer, sizeof buffer, &read)) return ManifestReply{};  // broke off
     if (read == 0) break;
     if (reply.body.size() + read > kManifestMaxBytes) {
       reply.reached = true;

@@ -5,15 +5,13 @@ program holds is skipped without a word, a second Ravkit under another name take
 tooltip on each box names its key."""
 from __future__ import annotations
 
-import struct
 import time
 
 import pytest
 
 from harness import box_state, click_box, poll
+from test_locks import MONEY, POINTER, POWER, read_i32, set_i32, stays
 
-POINTER = 0xA1E0C4
-MONEY, POWER = 0x24C, 0x52D0
 # caption, control id, key
 POWER_LOAD = ("电力负载为0", 102, "F1")
 FAST_BUILD = ("快速建造", 103, "F2")
@@ -28,16 +26,6 @@ PATCHES = {  # control id -> address, on bytes, off bytes
 }
 OK = "确认输入(&O)"
 GAME_TITLE = "Game stand-in"
-# Longer than one lock period (2000 ms) plus slack: a write that has not come by then never will.
-QUIET = 4.5
-
-
-def read_i32(probe, game, address: int) -> int:
-    return struct.unpack("<i", probe.read_mem(game.winpid(), address, 4))[0]
-
-
-def set_i32(probe, game, address: int, value: int) -> None:
-    probe.write_mem(game.winpid(), address, struct.pack("<i", value))
 
 
 def press(probe, game_window: dict, key: str) -> float:
@@ -53,15 +41,6 @@ def toggled(probe, window, box, state: int) -> bool:
 
 def no_dialog(probe, pid: int) -> bool:
     return probe("windows", "--class", "#32770", "--pid", pid) == []
-
-
-def stays(read, value: int, seconds: float = QUIET) -> bool:
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if read() != value:
-            return False
-        time.sleep(0.25)
-    return read() == value
 
 
 @pytest.fixture
