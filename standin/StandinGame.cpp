@@ -13,7 +13,11 @@
 //   --write-log FILE    log every write that lands on money or power, with its time (WriteLog.h)
 //   --control FILE      every 200 ms, run the one command found in FILE and delete it:
 //                       "move" (record to a new address, the old one is released), "menu" (pointer
-//                       to 0), "enter" (pointer back to the record), "money N", "power N"
+//                       to 0, as when a match ends), "enter" (pointer back to the record),
+//                       "match" (a new match: a new record elsewhere, with the values carried
+//                       over, the pointer aimed at it; the old record stays mapped with money and
+//                       power set to kLeftMark, so that a write into it shows), "money N",
+//                       "power N"
 #include <windows.h>
 
 #include <cstdint>
@@ -42,6 +46,8 @@ constexpr uint32_t kPowerOffset = 0x52D0;
 constexpr uint32_t kRecordSize = 0x6000;
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMs = 200;
+// What a record left by the game holds at money and power: no value a lock or the game writes.
+constexpr int32_t kLeftMark = 0x5A5A5A5A;
 
 struct Options {
   bool menu = false;
@@ -92,10 +98,27 @@ void MoveRecord() {
   ::LeaveCriticalSection(&g_recordLock);
 }
 
+// The game starts the next match: a new record, the old one left behind (kept mapped and marked,
+// where the real game frees it, so that a write aimed at it can be seen from outside).
+void NewMatch() {
+  unsigned char* next = NewRecord();
+  if (next == nullptr) return;
+  std::memcpy(next, g_record, kRecordSize);
+  ::EnterCriticalSection(&g_recordLock);
+  unsigned char* left = g_record;
+  g_record = next;
+  PointerSlot() = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_record));
+  std::memcpy(left + kMoneyOffset, &kLeftMark, 4);
+  std::memcpy(left + kPowerOffset, &kLeftMark, 4);
+  ::LeaveCriticalSection(&g_recordLock);
+}
+
 void RunCommand(const char* command) {
   int value = 0;
   if (std::strncmp(command, "move", 4) == 0) {
     MoveRecord();
+  } else if (std::strncmp(command, "match", 5) == 0) {
+    NewMatch();
   } else if (std::strncmp(command, "menu", 4) == 0) {
     PointerSlot() = 0;
   } else if (std::strncmp(command, "enter", 5) == 0) {
@@ -205,13 +228,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   if (g_record == nullptr) return 4;
   WriteField(kMoneyOffset, g_options.money);
   WriteField(kPowerOffset, g_options.power);
-  PointerSlot() = g_options.menu ? 0 : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_record));
   if (g_options.writeLog != nullptr) {
     const standin::RecordAccess access{
         ReadField, WriteField, [] { ::EnterCriticalSection(&g_recordLock); },
         [] { ::LeaveCriticalSection(&g_recordLock); }};
     if (!standin::StartWriteLog(g_options.writeLog, access, kMoneyOffset, kPowerOffset)) return 6;
   }
+  // Published only now: the write log has taken the starting values, so the first write of a
+  // Ravkit that attaches at once is seen as a write, not taken for the game's own value.
+  PointerSlot() = g_options.menu ? 0 : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_record));
 
   WNDCLASSA wc{};
   wc.lpfnWndProc = GameWindowProc;

@@ -14,6 +14,7 @@ void AttachGame(AttachForm form);
 void OnWatchTimer();
 void OnCompareTimer();
 void ReleaseProcessList();  // part of the end-of-program cleanup
+bool GameAttached();        // the session's process is open and has not ended
 }
 
 namespace features {

@@ -4,16 +4,12 @@ namespace ravkit::features {
 
 namespace {
 
-int32_t ReadBase(GameAccess& game, uint32_t handle) {
-  return game.ReadInt32(handle, game.ParseHexAddress(kBasePointerText));
+void RereadBase(LockBase& base, GameAccess& game, uint32_t handle) {
+  base.address = game.ReadInt32(handle, game.ParseHexAddress(kBasePointerText));
 }
 
-void RereadBase(LockBase& base, GameAccess& game) {
-  const uint32_t handle = game.ProcessHandle();
-  base.address = ReadBase(game, handle);
-  base.readThrough = handle;
-  base.followsGame = base.address != -1;
-}
+// A record to write through: the read worked and the game has one (0 in its menu).
+bool HasRecord(const LockBase& base) { return base.address != -1 && base.address != 0; }
 
 void HoldOrStop(const ValueLock& lock, ui::WindowControls& controls, bool on) {
   controls.SetTimerInterval(lock.timer, on && lock.value > 0 ? kHoldingIntervalMs : 0);
@@ -24,7 +20,7 @@ void HoldOrStop(const ValueLock& lock, ui::WindowControls& controls, bool on) {
 void OnLockClick(ValueLock& lock, LockBase& base, ui::WindowControls& controls, GameAccess& game,
                  NumberInput& input) {
   // Every click re-reads the base for both locks, also a click that unchecks.
-  RereadBase(base, game);
+  RereadBase(base, game, game.ProcessHandle());
   if (controls.CheckedState(lock.checkBox) != 1) {
     HoldOrStop(lock, controls, false);
     return;
@@ -37,25 +33,21 @@ void OnLockClick(ValueLock& lock, LockBase& base, ui::WindowControls& controls, 
 bool OnLockHotkey(ValueLock& lock, LockBase& base, ui::WindowControls& controls, GameAccess& game) {
   const bool on = controls.CheckedState(lock.checkBox) != 1;
   controls.SetCheckedState(lock.checkBox, on ? 1 : 0);
-  RereadBase(base, game);
+  RereadBase(base, game, game.ProcessHandle());
   if (on && !lock.entered) lock.value = kHotkeyFirstValue;
   HoldOrStop(lock, controls, on);
   return on;
 }
 
 void OnLockTick(const ValueLock& lock, LockBase& base, GameAccess& game) {
+  // One handle for the read and the write: both go to the same process.
   const uint32_t handle = game.ProcessHandle();
-  if (base.followsGame && handle != base.readThrough) {
-    // The game was attached anew: its values lie elsewhere. Until it has a record, write nothing.
-    const int32_t fresh = ReadBase(game, handle);
-    if (fresh == -1 || fresh == 0) return;
-    base.address = fresh;
-    base.readThrough = handle;
-  }
+  RereadBase(base, game, handle);
+  if (!HasRecord(base)) return;  // in the menu, or no game: nothing to hold yet
   const uint32_t offset = static_cast<uint32_t>(game.ParseHexAddress(lock.offsetText));
   const auto target = static_cast<int32_t>(static_cast<uint32_t>(base.address) + offset);  // wraps at 2^32
   // Failures are silent by design; the next tick simply tries again.
-  (void)game.WriteInt32(game.ProcessHandle(), target, lock.value);
+  (void)game.WriteInt32(handle, target, lock.value);
 }
 
 }  // namespace ravkit::features

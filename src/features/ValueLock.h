@@ -1,11 +1,12 @@
 // The money and power locks: a click re-reads the shared base from the game's pointer and asks
 // for the number; each tick of a running lock writes the number at base + offset.
 //
-// After the game has been attached anew (the session's handle is no longer the one the base was
-// read through), a running lock does not aim the old process's base at the new process: at its
-// next tick it reads the base from the new process, and keeps re-reading at every tick while the
-// pointer reads 0 or the read fails, writing nothing meanwhile; then it holds as before. A base
-// whose own read failed at the click is not followed; it stays until the next click.
+// The game makes a record for each match and frees it when the match ends; in its menu the pointer
+// reads 0. So every tick reads the pointer afresh through the session's current handle and writes
+// only through a record that is there (a read that worked and gave a non-zero address): a lock
+// switched on in the menu starts holding at the first tick after the match has its record, it
+// follows the game from one match to the next and to a restarted process, and it never writes
+// into a record the game has left, nor at an offset from 0 or from a failed read.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +28,9 @@ struct ValueLock {
   bool entered = false;         // a number was confirmed in the dialog during this run
 };
 
-// The base address shared by both locks, and which process it was read from.
+// The base address shared by both locks: the pointer's value at the last click or tick.
 struct LockBase {
-  int32_t address = 0;          // -1 after a failed read
-  uint32_t readThrough = 0;     // the session's process handle at the read
-  bool followsGame = false;     // read successfully: re-read it when the game is attached anew
+  int32_t address = 0;  // -1 after a failed read
 };
 
 // The modal input dialog for whole numbers. Confirming stores the number in `value` and reports

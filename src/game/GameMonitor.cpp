@@ -32,8 +32,17 @@ void AttachGame(GameSession& session, GameHost& host, ui::WindowControls& contro
 
 void OnWatchTimer(const GameSession& session, GameHost& host, ui::WindowControls& controls) {
   // The attached process was found by the same exact name, and a running process keeps its name.
-  if (host.IsStillRunning(session.processHandle) || host.IsProcessRunning(text::kGameExe, true)) {
+  if (host.IsStillRunning(session.processHandle)) {
     ShowRunning(controls);
+    return;
+  }
+  if (host.IsProcessRunning(text::kGameExe, true)) {
+    ShowRunning(controls);
+    // The game that was attached has ended and another runs: it was restarted between two
+    // ticks. Left alone, every feature would go on writing through the dead handle while the
+    // status line says the game runs; the compare timer attaches the new one, with the notice,
+    // as after any restart.
+    if (session.processHandle != 0) controls.SetTimerInterval(ui::Timer::Compare, kCompareIntervalMs);
     return;
   }
   controls.SetLabelColor(ui::Label::Status, ui::kRed);

@@ -102,6 +102,8 @@ void OnWatchTimer() { OnWatchTimer(Session(), g_host, ui::Controls()); }
 
 void OnCompareTimer() { AttachGame(Session(), g_host, ui::Controls(), AttachForm::Compare); }
 
+bool GameAttached() { return g_host.IsStillRunning(Session().processHandle); }
+
 void ReleaseProcessList() { std::vector<ProcessRecord>().swap(Session().processList); }
 
 }  // namespace ravkit::game

@@ -137,8 +137,10 @@ void OnHotkey(int id) {
     for (const HotkeyEvent& e : kHotkeyEvents) {
       if (e.box != key.box) continue;
       const bool on = e.operation();
-      // Heard, not seen: the game keeps the screen. No sound device, no sound; nothing else changes.
-      (void)::PlaySoundA(reinterpret_cast<LPCSTR>(SwitchTone(on).data()), nullptr,
+      // Heard, not seen: the game keeps the screen. With no game attached the key still does what
+      // a click does, but nothing could be written, and the sound says so. No sound device, no
+      // sound; nothing else changes.
+      (void)::PlaySoundA(reinterpret_cast<LPCSTR>(KeyTone(on, game::GameAttached()).data()), nullptr,
                          SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
     }
   }

@@ -21,8 +21,8 @@ void PutTag(std::vector<uint8_t>& out, const char (&tag)[5]) { out.insert(out.en
 constexpr uint32_t kFadeSamples = kToneSampleRate / 200;  // 5 ms at each end of a note
 constexpr double kAmplitude = 90.0;                       // of 127: loud enough, never clipping
 
-void PutNote(std::vector<uint8_t>& out, uint32_t hz) {
-  const uint32_t samples = kToneSampleRate * kToneNoteMs / 1000;
+void PutNote(std::vector<uint8_t>& out, uint32_t hz, uint32_t ms) {
+  const uint32_t samples = kToneSampleRate * ms / 1000;
   for (uint32_t i = 0; i < samples; ++i) {
     const uint32_t edge = std::min(i, samples - 1 - i);
     const double fade = edge < kFadeSamples ? static_cast<double>(edge) / kFadeSamples : 1.0;
@@ -31,13 +31,7 @@ void PutNote(std::vector<uint8_t>& out, uint32_t hz) {
   }
 }
 
-}  // namespace
-
-std::vector<uint8_t> TwoNoteWave(uint32_t firstHz, uint32_t secondHz) {
-  std::vector<uint8_t> samples;
-  PutNote(samples, firstHz);
-  PutNote(samples, secondHz);
-
+std::vector<uint8_t> WaveOf(const std::vector<uint8_t>& samples) {
   std::vector<uint8_t> out;
   const auto dataSize = static_cast<uint32_t>(samples.size());
   PutTag(out, "RIFF");
@@ -57,10 +51,30 @@ std::vector<uint8_t> TwoNoteWave(uint32_t firstHz, uint32_t secondHz) {
   return out;
 }
 
+}  // namespace
+
+std::vector<uint8_t> TwoNoteWave(uint32_t firstHz, uint32_t secondHz) {
+  std::vector<uint8_t> samples;
+  PutNote(samples, firstHz, kToneNoteMs);
+  PutNote(samples, secondHz, kToneNoteMs);
+  return WaveOf(samples);
+}
+
+std::vector<uint8_t> OneNoteWave(uint32_t hz, uint32_t ms) {
+  std::vector<uint8_t> samples;
+  PutNote(samples, hz, ms);
+  return WaveOf(samples);
+}
+
 const std::vector<uint8_t>& SwitchTone(bool on) {
   static const std::vector<uint8_t> rising = TwoNoteWave(660, 990);
   static const std::vector<uint8_t> falling = TwoNoteWave(990, 660);
   return on ? rising : falling;
+}
+
+const std::vector<uint8_t>& KeyTone(bool on, bool gameAttached) {
+  static const std::vector<uint8_t> noGame = OneNoteWave(kNoGameHz, kNoGameMs);
+  return gameAttached ? SwitchTone(on) : noGame;
 }
 
 }  // namespace ravkit::ui

@@ -9,6 +9,7 @@
 namespace ravkit::update {
 
 ManifestReply FetchManifest(const ServerAddress& server, const std::string& path) {
+  const DWORD started = ::GetTickCount();
   ManifestReply reply;
   // A direct connection: no proxy is configured or looked up.
   InternetHandle session(::InternetOpenA(text::kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
@@ -37,6 +38,7 @@ ManifestReply FetchManifest(const ServerAddress& server, const std::string& path
   for (;;) {
     DWORD read = 0;
     if (!::InternetReadFile(request, buffer, sizeof buffer, &read)) return ManifestReply{};  // broke off
+    if (::GetTickCount() - started > kManifestDeadlineMs) return ManifestReply{};            // too slow
     if (read == 0) break;
     if (reply.body.size() + read > kManifestMaxBytes) {
       reply.reached = true;

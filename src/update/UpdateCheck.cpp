@@ -1,6 +1,8 @@
 // The update check: the menu item "检测升级".
 #include <windows.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,20 +33,8 @@ ManifestDocument& Manifest() {
 
 constexpr uint32_t kPromptStyle = MB_OKCANCEL | MB_ICONINFORMATION;  // 0x41, made task-modal
 constexpr uint32_t kUnreachableTimeoutMs = 3000;
-constexpr DWORD kNoNewVersionMs = 3000;
+constexpr UINT kNoNewVersionMs = 3000;
 constexpr DWORD kUpdaterReadyMs = 1000;
-
-void ProcessPendingMessages() {
-  MSG message;
-  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      ::PostQuitMessage(static_cast<int>(message.wParam));  // left for the main loop
-      return;
-    }
-    ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
-  }
-}
 
 // The notice "未接通升级服务器" closes itself after 3 s through MessageBoxTimeoutA. Wine's version of
 // that function shows the box but ignores the time-out, so a thread timer closes the box as well
@@ -129,17 +119,58 @@ void ShowServerUnreachable() {
   app::EndProgram(0);
 }
 
-}  // namespace
+// The fetch runs on a thread of its own, so that the window keeps painting, the locks keep their
+// period and the keys answer while the server takes its time. The thread only fetches; everything
+// the user sees (the boxes, the titles, the Updater's start) stays on the window's thread, which
+// looks for the result a few times a second. The job is shared: a check that gave up at its
+// deadline leaves the thread to finish on its own.
+struct FetchJob {
+  ServerAddress server;
+  std::string path;
+  ManifestReply reply;
+  std::atomic<bool> done{false};
+};
 
-void CheckForUpdate() {
-  ui::WindowControls& controls = ui::Controls();
-  controls.SetTitle(text::kTitleChecking);
-  EnsureUpdaterFile(app::ProgramDirectory());
+constexpr UINT kResultPollMs = 100;
 
-  ManifestReply reply = FetchManifest(SplitHostPort(UpdateHost()), ManifestRequestPath());
+std::shared_ptr<FetchJob> g_job;  // the running check's fetch; empty when no check runs
+DWORD g_checkStarted = 0;
+UINT_PTR g_pollTimer = 0;
+bool g_checkRunning = false;  // from the click until the title reads "Ravkit" again
+
+DWORD WINAPI FetchThread(LPVOID parameter) {
+  auto* held = static_cast<std::shared_ptr<FetchJob>*>(parameter);
+  std::shared_ptr<FetchJob> job = std::move(*held);
+  delete held;
+  job->reply = FetchManifest(job->server, job->path);
+  job->done.store(true, std::memory_order_release);
+  return 0;
+}
+
+void EndCheck() {
+  ui::Controls().SetTitle(text::kWindowTitle);
+  g_checkRunning = false;
+}
+
+void StopPolling() {
+  if (g_pollTimer != 0) ::KillTimer(nullptr, g_pollTimer);
+  g_pollTimer = 0;
+}
+
+void CALLBACK OnNoNewVersionShown(HWND, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(nullptr, timer);
+  EndCheck();
+}
+
+void ServerUnreachable() {
+  ShowServerUnreachable();
+  EndCheck();
+}
+
+// What the reply says, on the window's thread.
+void OnReply(ManifestReply& reply) {
   if (!reply.reached || (reply.body.empty() && !reply.tooLarge)) {
-    ShowServerUnreachable();
-    controls.SetTitle(text::kWindowTitle);
+    ServerUnreachable();
     return;
   }
   std::string& body = reply.body;  // a reply too long to be a manifest arrives empty: version 0
@@ -147,17 +178,62 @@ void CheckForUpdate() {
   (void)Manifest().Load(Utf8ToAnsi(body));  // a broken document reads as empty: version 0
 
   const std::optional<UpdateOffer> offer = EvaluateManifest(Manifest(), ui::ProgramVersion, app::ProgramDirectory());
-  if (offer) {
-    if (app::ShowMessage(offer->prompt.c_str(), text::kUpdatePromptTitle, kPromptStyle) == IDOK) {
-      LaunchUpdater(offer->commandLine);
-    }
-    controls.SetTitle(text::kWindowTitle);
-  } else {
-    controls.SetTitle(text::kTitleNoNewVersion);
-    ::Sleep(kNoNewVersionMs);
-    controls.SetTitle(text::kWindowTitle);
+  if (!offer) {
+    // Shown for its time by a timer, not a sleep: the window goes on answering meanwhile.
+    ui::Controls().SetTitle(text::kTitleNoNewVersion);
+    if (::SetTimer(nullptr, 0, kNoNewVersionMs, OnNoNewVersionShown) == 0) EndCheck();
+    return;
   }
-  ProcessPendingMessages();
+  if (app::ShowMessage(offer->prompt.c_str(), text::kUpdatePromptTitle, kPromptStyle) == IDOK) {
+    LaunchUpdater(offer->commandLine);
+  }
+  EndCheck();
+}
+
+void CALLBACK OnPollResult(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_job) {
+    StopPolling();
+    return;
+  }
+  const bool done = g_job->done.load(std::memory_order_acquire);
+  if (!done && ::GetTickCount() - g_checkStarted <= kManifestDeadlineMs) return;
+  // Stopped before any box opens: its message loop must not deliver this tick again.
+  StopPolling();
+  std::shared_ptr<FetchJob> job = std::move(g_job);
+  if (!done) {
+    ServerUnreachable();  // the thread finishes on its own and its reply is dropped
+    return;
+  }
+  OnReply(job->reply);
+}
+
+}  // namespace
+
+void CheckForUpdate() {
+  // One check at a time: a second click while one runs does nothing.
+  if (g_checkRunning) return;
+  g_checkRunning = true;
+  ui::Controls().SetTitle(text::kTitleChecking);
+  EnsureUpdaterFile(app::ProgramDirectory());
+
+  auto job = std::make_shared<FetchJob>();
+  job->server = SplitHostPort(UpdateHost());
+  job->path = ManifestRequestPath();
+  auto* handOver = new std::shared_ptr<FetchJob>(job);
+  HANDLE thread = ::CreateThread(nullptr, 0, FetchThread, handOver, 0, nullptr);
+  if (thread == nullptr) {
+    delete handOver;
+    ServerUnreachable();
+    return;
+  }
+  ::CloseHandle(thread);
+  g_job = std::move(job);
+  g_checkStarted = ::GetTickCount();
+  g_pollTimer = ::SetTimer(nullptr, 0, kResultPollMs, OnPollResult);
+  if (g_pollTimer == 0) {
+    g_job.reset();
+    ServerUnreachable();
+  }
 }
 
 void ReleaseManifestDocument() { Manifest().Reset(); }

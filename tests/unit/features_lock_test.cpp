@@ -290,41 +290,76 @@ TEST_F(Locks, UncheckStopsAndRecheckWithCancelResumes) {
 TEST_F(Locks, AnyClickRereadsTheSharedBase) {
   game.handle = 7;
   game.AddProcess(7, 0x1820000);
-  dialog.replies = {"10000", std::nullopt};
-  Click(money, 1);
-  Ticks();
-  // The game moves its record; the power box's click (here a cancelled first check) re-reads.
+  dialog.replies = {std::nullopt};
   game.processes[7][kPointer] = 0x1900000;
-  game.processes[7][0x1900000 + 0x24C] = 1;
-  game.processes[7][0x1900000 + 0x52D0] = 1;
-  Ticks();
-  EXPECT_EQ(game.writes.back().address, 0x1820000 + 0x24C);
-  Click(power, 1);
+  Click(power, 1);  // a cancelled first check still reads the base
   EXPECT_EQ(base.address, 0x1900000);
-  Ticks();
-  EXPECT_EQ(game.writes.back().address, 0x1900000 + 0x24C);
-  EXPECT_EQ(game.Money(7, 0x1900000), 10000);
-  // Unchecking re-reads too.
   game.processes[7][kPointer] = 0x1A00000;
-  Click(power, 0);
+  Click(power, 0);  // unchecking reads it too
   EXPECT_EQ(base.address, 0x1A00000);
 }
 
-TEST_F(Locks, NoGameAtTheClickAimsAtOffsetMinusOneUntilTheNextClick) {
-  dialog.replies = {"10000", std::nullopt};
+// A player's session: the game's menu (no record), a match, the menu again, the next match with a
+// record elsewhere. Each tick reads the pointer, so a lock follows without any click and the
+// record of an ended match is never written again.
+TEST_F(Locks, EveryTickFollowsTheRecordThroughMenuAndMatches) {
+  game.handle = 7;
+  game.processes[7][kPointer] = 0;  // in the menu
+  dialog.replies = {"10000"};
+  Click(money, 1);
+  EXPECT_EQ(window.TimerInterval(ui::Timer::Money), 2000);
+  Ticks();
+  Ticks();
+  EXPECT_TRUE(game.writes.empty()) << "nothing is written in the menu";
+
+  game.AddProcess(7, 0x1820000);  // the first match makes its record
+  Ticks();
+  ASSERT_EQ(game.writes.size(), 1u) << "the first tick after the record exists holds";
+  EXPECT_EQ(game.writes[0].address, 0x1820000 + 0x24C);
+
+  game.processes[7][kPointer] = 0;  // back in the menu; the old record's memory stays mapped here
+  game.processes[7][0x1820000 + 0x24C] = 0x5A5A5A5A;
+  Ticks();
+  Ticks();
+  EXPECT_EQ(game.writes.size(), 1u);
+  EXPECT_EQ(game.Money(7, 0x1820000), 0x5A5A5A5A) << "the ended match's record is left alone";
+
+  game.AddProcess(7, 0x2A40000);  // the next match, its record elsewhere
+  Ticks();
+  ASSERT_EQ(game.writes.size(), 2u);
+  EXPECT_EQ(game.writes[1].address, 0x2A40000 + 0x24C);
+  EXPECT_EQ(game.Money(7, 0x1820000), 0x5A5A5A5A);
+  for (const Write& w : game.writes) EXPECT_NE(w.address, 0x24C) << "never at an offset from 0";
+}
+
+TEST_F(Locks, KeyPressedInTheMenuHoldsFromTheFirstTickOfTheMatch) {
+  game.handle = 7;
+  game.processes[7][kPointer] = 0;
+  EXPECT_TRUE(OnLockHotkey(power, base, window, game));
+  Ticks();
+  EXPECT_TRUE(game.writes.empty());
+  game.AddProcess(7, 0x1820000);
+  Ticks();
+  ASSERT_EQ(game.writes.size(), 1u);
+  EXPECT_EQ(game.writes[0].address, 0x1820000 + 0x52D0);
+  EXPECT_EQ(game.writes[0].value, 10000);
+}
+
+TEST_F(Locks, LockSwitchedOnWithoutAGameHoldsOnceAGameHasARecord) {
+  dialog.replies = {"10000"};
   Click(money, 1);  // handle 0: the read fails
   EXPECT_EQ(base.address, -1);
   EXPECT_EQ(window.TimerInterval(ui::Timer::Money), 2000);
-  // A game is attached later: the failed base is not followed.
+  Ticks();
+  EXPECT_TRUE(game.writes.empty());
+  // A game is attached later. Even a mapped offset-minus-one is never aimed at.
   game.handle = 9;
   game.AddProcess(9, 0x1820000);
-  game.processes[9][0x24B] = 0;  // even a mapped offset-minus-one shows where the tick aims
+  game.processes[9][0x24B] = 0;
   Ticks();
   ASSERT_EQ(game.writes.size(), 1u);
-  EXPECT_EQ(game.writes[0].address, 0x24B);
-  Click(power, 1);  // any click re-reads
-  Ticks();
-  EXPECT_EQ(game.writes.back().address, 0x1820000 + 0x24C);
+  EXPECT_EQ(game.writes[0].handle, 9u);
+  EXPECT_EQ(game.writes[0].address, 0x1820000 + 0x24C);
 }
 
 TEST_F(Locks, RunningLockFollowsTheGameToItsNewProcess) {
@@ -349,12 +384,6 @@ TEST_F(Locks, RunningLockFollowsTheGameToItsNewProcess) {
   EXPECT_EQ(game.writes.back().handle, 11u);
   EXPECT_EQ(game.writes.back().address, 0x2220000 + 0x24C);
   EXPECT_EQ(base.address, 0x2220000);
-  // Holds as before: later moves of the record within this process wait for a click again.
-  game.processes[11][kPointer] = 0x2330000;
-  const int readsBefore = game.reads;
-  Ticks();
-  EXPECT_EQ(game.reads, readsBefore);
-  EXPECT_EQ(game.writes.back().address, 0x2220000 + 0x24C);
 }
 
 TEST_F(Locks, ReattachedGameThatCannotBeOpenedIsRetriedEveryTick) {

@@ -179,15 +179,39 @@ TEST_F(Monitor, EveryRestartIsAttachedAnewAndNoticed) {
   }
 }
 
-TEST_F(Monitor, RestartWithinOneWatchPeriodIsNeverNoticed) {
+// The game ends and starts again between two watch ticks: no tick sees it missing, yet the
+// handle held is dead. The new process is attached at the next compare tick, with the notice.
+TEST_F(Monitor, RestartWithinOneWatchPeriodIsAttachedWithTheNotice) {
   host.running = {Proc(70, "Game.exe")};
   AttachGame(session, host, controls, AttachForm::StartUp);
   const uint32_t handle = session.processHandle;
   host.running = {Proc(71, "Game.exe")};
   Watch();
+  EXPECT_EQ(controls.statusColor, ui::kBlue);
+  EXPECT_EQ(controls.status, text::kGameName);
+  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);
   CompareTick();
-  EXPECT_EQ(session.processHandle, handle);
-  EXPECT_EQ(host.notices, 0);
+  EXPECT_NE(session.processHandle, handle);
+  EXPECT_EQ(host.opened.back(), 71u);
+  EXPECT_EQ(host.notices, 1);
+  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 0);
+  // Attached again: later ticks neither attach nor notice anything more.
+  Watch();
+  CompareTick();
+  EXPECT_EQ(host.opened.size(), 2u);
+  EXPECT_EQ(host.notices, 1);
+}
+
+// A game found at start-up that could not be opened (handle 0) is not taken for a restart: the
+// watch does not start a retry every period.
+TEST_F(Monitor, AGameThatCouldNotBeOpenedIsNoRestart) {
+  host.running = {Proc(72, "Game.exe")};
+  host.openFails = true;
+  AttachGame(session, host, controls, AttachForm::StartUp);
+  Watch();
+  EXPECT_EQ(controls.statusColor, ui::kBlue);
+  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 0);
+  EXPECT_EQ(host.opened.size(), 1u);
 }
 
 TEST_F(Monitor, FirstGameInSnapshotOrderIsAttached) {
@@ -247,7 +271,7 @@ TEST_F(Monitor, TheAttachedGameAnswersTheWatchWhileItRuns) {
   Watch();
   EXPECT_EQ(host.runningQueries, 1);
   EXPECT_EQ(controls.statusColor, ui::kBlue);
-  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 0);
+  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);  // the new one is to be attached
 
   host.running = {Proc(1, "a.exe")};
   Watch();

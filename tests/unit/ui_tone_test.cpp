@@ -59,5 +59,23 @@ TEST(ToneWave, OnRisesAndOffFalls) {
   EXPECT_NEAR(Crossings(off, note, 2 * note), 46, 2);
 }
 
+// Without a game the key's sound is neither pair: one low note, longer than a pair, the same
+// whichever way the box turned.
+TEST(ToneWave, NoGameIsOneLowNote) {
+  for (const bool on : {true, false}) {
+    const auto& wave = KeyTone(on, false);
+    const std::size_t samples = kToneSampleRate * kNoGameMs / 1000;
+    ASSERT_EQ(wave.size(), 44 + samples);
+    EXPECT_EQ(U32(wave, 40), samples);
+    // 200 ms of 220 Hz cross about 44 times, evenly: the same pitch in both halves.
+    EXPECT_NEAR(Crossings(wave, 0, samples), 44, 2);
+    EXPECT_NEAR(Crossings(wave, 0, samples / 2), Crossings(wave, samples / 2, samples), 1);
+    EXPECT_NE(wave, SwitchTone(true));
+    EXPECT_NE(wave, SwitchTone(false));
+  }
+  EXPECT_EQ(KeyTone(true, true), SwitchTone(true));
+  EXPECT_EQ(KeyTone(false, true), SwitchTone(false));
+}
+
 }  // namespace
 }  // namespace ravkit::ui
