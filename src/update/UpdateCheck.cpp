@@ -162,9 +162,13 @@ void CALLBACK OnNoNewVersionShown(HWND, UINT, UINT_PTR timer, DWORD) {
   EndCheck();
 }
 
+// The fetch is over once the notice shows: the notice leaves the main window enabled, and a check
+// started from it meanwhile runs as any other. The title goes back to "Ravkit" when the notice
+// closes, unless such a check is running by then.
 void ServerUnreachable() {
+  g_checkRunning = false;
   ShowServerUnreachable();
-  EndCheck();
+  if (!g_checkRunning) ui::Controls().SetTitle(text::kWindowTitle);
 }
 
 // What the reply says, on the window's thread.

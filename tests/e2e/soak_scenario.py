@@ -27,6 +27,7 @@ import time
 from pathlib import Path
 
 from harness import box_state, click_box, poll
+from harness.gamelog import read_write_log
 
 PERIOD_MS = 2000
 # A re-attachment takes up to one watch period to see the game gone and one compare period to
@@ -67,16 +68,6 @@ def lock(probe, window, box, value: int) -> float:
 
 def status_text(probe, window) -> str:
     return next(c for c in probe.controls(window["hwnd"]) if c["id"] == STATUS_ID)["text"]
-
-
-def read_log(path: Path) -> dict[str, list[tuple[float, int]]]:
-    writes: dict[str, list[tuple[float, int]]] = {"money": [], "power": []}
-    if path.exists():
-        for line in path.read_text(encoding="ascii", errors="replace").splitlines():
-            parts = line.split()
-            if len(parts) == 3 and parts[1] in writes:
-                writes[parts[1]].append((float(parts[0]), int(parts[2])))
-    return writes
 
 
 def judge(times: list[float], active_ms: float, first_due_ms: float, end_ms: float) -> dict:
@@ -154,7 +145,7 @@ def test_soak(start_game, start_ravkit, ravkit_dir, main_window, probe, wine, bu
         killed = time.monotonic()
         if not last:
             game.kill()
-        writes = read_log(log)
+        writes = read_write_log(log)
         killed_ms = (killed - origin) * 1000
         record = {"game": index, "life_s": round(killed_ms / 1000, 1), "log": log.name}
         for field, value in (("money", MONEY_VALUE), ("power", POWER_VALUE)):

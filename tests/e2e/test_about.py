@@ -6,7 +6,8 @@ import math
 import time
 from pathlib import Path
 
-from harness import poll
+from harness import SLOW, poll
+from harness.probe import probe_wait, stretched_ms
 
 ABOUT_TITLE = "关于作者"
 MAKER = "作者：虚构工作室（示例）"
@@ -45,8 +46,32 @@ def watch_box(probe, pid: int, timeout: float = 12.0, stop_at: str | None = None
     return hwnd, seen
 
 
+def texts_of(box: dict, seen: list[tuple[float, str]]) -> list[str]:
+    """The texts a box showed, in order. On a slow machine the watch may begin after the first
+    tick: the first form was then what the probe found when the box came, and is put in front."""
+    texts = [t for _, t in seen]
+    if texts and texts[0] != FIRST_FORM and box["text"] == FIRST_FORM:
+        texts = [FIRST_FORM] + texts
+    return texts
+
+
+def showed(texts: list[str], counts) -> bool:
+    """Whether the box showed the first form, then each count of `counts` in order, and at most the
+    0 after them (written just before the box closes; the watch may catch it). A slow machine may
+    find the box only after its first tick: then a sequence that begins with the first count is
+    accepted without the first form, which the box showed before anyone could look."""
+    expected = [countdown_form(n) for n in counts]
+    return any(texts == head + expected + tail for head in ([FIRST_FORM], []) for tail in ([], [countdown_form(0)]))
+
+
+def countdown_numbers(texts: list[str]) -> list[int]:
+    """The counts the texts showed, in the order they were seen."""
+    return [n for t in texts for n in range(7) if t == countdown_form(n)]
+
+
 def box_gone(probe, hwnd: int, timeout_ms: int = 3000) -> bool:
-    return bool(probe.one("wait-gone", hwnd, "--timeout", timeout_ms, check=False).get("gone"))
+    return bool(probe.one("wait-gone", hwnd, "--timeout", stretched_ms(timeout_ms), check=False,
+                          timeout=probe_wait(timeout_ms)).get("gone"))
 
 
 def test_version_line_reads_the_program_version(start_ravkit, main_window, probe):
@@ -67,19 +92,15 @@ def test_about_counts_down_from_five_and_closes_itself_then_starts_again(start_r
         assert box["owner"] == 0
         assert box["main_enabled"] is False, "task-modal: the main window is disabled"
         hwnd, seen = watch_box(probe, pid)
-        texts = [t for _, t in seen]
-        # On a slow (emulated) machine the watch may start after the first tick; the first form
-        # must then have been there when the box was found.
-        if texts and texts[0] == countdown_form(5):
-            texts = [box["text"]] + texts
-        # The count 0 is written just before the box closes; the watch may or may not catch it.
-        expected = [FIRST_FORM] + [countdown_form(n) for n in (5, 4, 3, 2, 1)]
-        assert texts in (expected, expected + [countdown_form(0)])
+        texts = texts_of(box, seen)
+        assert showed(texts, (5, 4, 3, 2, 1)), texts
         assert box_gone(probe, hwnd)
         steps = [b - a for (a, _), (b, _) in zip(seen, seen[1:]) if not math.isnan(a)]
         assert len(steps) >= 4 and all(0.5 < s < 1.6 for s in steps), steps
+        # Measured from this side, the probe's own time to find the box and see it gone comes on
+        # top: on a slow machine only the lower bound is tight.
         closed_after = time.monotonic() - opened
-        assert 4.5 < closed_after < 8.0, closed_after
+        assert 4.5 < closed_after < 8.0 * SLOW, closed_after
         assert probe.one("window", window["hwnd"])["enabled"]
 
 
@@ -92,22 +113,28 @@ def test_a_box_closed_by_the_user_keeps_the_count_for_the_next_one(start_ravkit,
     assert seen[-1][1] == countdown_form(3)
     probe.answer(ABOUT_TITLE, "确定", pid=pid)
     assert box_gone(probe, hwnd)
+    # The press comes a little after "(3)" was seen: on a slow machine one more tick may have
+    # come first, so the count kept is 3 or, at most, 2.
     time.sleep(1.3)  # the next tick finds no box and stops the timer
 
     open_about(probe, window)
-    start = time.monotonic()
+    box = probe.dialog(ABOUT_TITLE, pid=pid)
     hwnd, seen = watch_box(probe, pid)
-    texts = [t for _, t in seen]
-    expected = [FIRST_FORM, countdown_form(2), countdown_form(1)]
-    assert texts in (expected, expected + [countdown_form(0)])
+    texts = texts_of(box, seen)
+    numbers = countdown_numbers(texts)
+    # The count goes on from where the closed box left it, not from 5, and without a gap, down to 1.
+    assert numbers and numbers[0] in (2, 1), texts
+    assert showed(texts, range(numbers[0], 0, -1)), texts
     assert box_gone(probe, hwnd)
-    assert 1.5 < time.monotonic() - start < 5.0
+    steps = [b - a for (a, _), (b, _) in zip(seen, seen[1:]) if not math.isnan(a)]
+    assert all(0.5 < s < 1.6 for s in steps), steps
 
     # That box closed itself: the next one counts from 5 again.
     open_about(probe, window)
-    _, seen = watch_box(probe, pid, stop_at=countdown_form(5))
-    assert seen[-1][1] == countdown_form(5)
-    probe.answer(ABOUT_TITLE, "确定", pid=pid)
+    box = probe.dialog(ABOUT_TITLE, pid=pid)
+    hwnd, seen = watch_box(probe, pid)
+    assert showed(texts_of(box, seen), (5, 4, 3, 2, 1)), seen
+    assert box_gone(probe, hwnd)
 
 
 def _wscript(wine) -> Path:
@@ -126,11 +153,6 @@ def _foreign_message_box(wine, tmp_path: Path, text: str):
     return wine.start(_wscript(wine), [wine.winpath(script)])
 
 
-def countdown_numbers(texts: list[str]) -> list[int]:
-    """The counts the texts showed, in the order they were seen."""
-    return [n for t in texts for n in range(7) if t == countdown_form(n)]
-
-
 def test_a_window_of_another_program_with_the_same_title_is_never_touched(
         start_ravkit, main_window, probe, wine, tmp_path):
     process = start_ravkit()
@@ -138,7 +160,6 @@ def test_a_window_of_another_program_with_the_same_title_is_never_touched(
     pid = process.winpid()
     open_about(probe, window)
     ours = probe.dialog(ABOUT_TITLE, pid=pid)
-    opened = time.monotonic()
 
     # Opened after ours, the other program's box lies above it: a search by title finds it first.
     foreign_process = _foreign_message_box(wine, tmp_path, "别人的窗口")
@@ -147,20 +168,14 @@ def test_a_window_of_another_program_with_the_same_title_is_never_touched(
     assert foreign["text"] == "别人的窗口"
     assert probe.one("find-window", "--title", ABOUT_TITLE)["pid"] == foreign_pid
 
-    # Ours counts on and closes itself; the other one keeps its text and stays open.
-    texts: list[str] = []
-    while time.monotonic() - opened < 10:
-        other = probe.one("dialog", "--title", ABOUT_TITLE, "--pid", foreign_pid, "--timeout", 1000)
-        assert (other["hwnd"], other["text"]) == (foreign["hwnd"], "别人的窗口")
-        mine = probe.maybe("dialog", "--title", ABOUT_TITLE, "--pid", pid, "--timeout", 100)
-        if mine is None:
-            break
-        if not texts or texts[-1] != mine["text"]:
-            texts.append(mine["text"])
-    assert box_gone(probe, ours["hwnd"], 100), "our box closed itself"
-    assert time.monotonic() - opened < 9
-    numbers = countdown_numbers(texts)
-    assert numbers and numbers == list(range(numbers[0], 0, -1)), texts  # no count skipped, down to 1
+    # Ours counts on and closes itself; the other one keeps its text and stays open. Our box is
+    # followed inside Wine by the probe's watch, so no count can go unseen on a slow machine.
+    hwnd, seen = watch_box(probe, pid)
+    assert hwnd == ours["hwnd"]
+    assert box_gone(probe, ours["hwnd"]), "our box closed itself"
+    assert showed(texts_of(ours, seen), (5, 4, 3, 2, 1)), seen  # no count skipped, down to 1
+    other = probe.one("dialog", "--title", ABOUT_TITLE, "--pid", foreign_pid)
+    assert (other["hwnd"], other["text"]) == (foreign["hwnd"], "别人的窗口")
 
     time.sleep(1.5)  # later ticks, if any, must not touch the other box either
     other = probe.one("dialog", "--title", ABOUT_TITLE, "--pid", foreign_pid)
@@ -182,7 +197,8 @@ def test_two_programs_count_their_own_boxes(start_ravkit, copy_ravkit, main_wind
     open_about(probe, second_window)  # above the first box now
     box2 = probe.dialog(ABOUT_TITLE, pid=pid2)
     _, seen2 = watch_box(probe, pid2)
-    expected = [FIRST_FORM] + [countdown_form(n) for n in (5, 4, 3, 2, 1)]
-    assert [t for _, t in seen2] in (expected, expected + [countdown_form(0)])
+    assert showed(texts_of(box2, seen2), (5, 4, 3, 2, 1)), seen2
     assert box_gone(probe, box2["hwnd"])
-    assert probe.maybe("dialog", "--title", ABOUT_TITLE, "--pid", pid1, "--timeout", 100) is None
+    # The first box, older by the 1.5 s and whatever a slow machine adds, has closed itself by now
+    # or does so at once.
+    assert poll(lambda: probe.maybe("dialog", "--title", ABOUT_TITLE, "--pid", pid1, "--timeout", 100) is None, 5)

@@ -135,7 +135,10 @@ def test_game_absent_is_blank_then_red_and_a_later_game_is_attached_with_notice(
     ravkit, window = ravkit_started()
     lines = probe("find-window", "--title", "Ravkit", "--class", "RavkitMainWindow", "--pid", ravkit.winpid(),
                   "--controls")
-    assert next(c for c in lines[1:] if c["id"] == STATUS_ID)["text"] == "", "blank until the first watch tick"
+    # Blank until the first watch tick, 2 s after start-up. A slow machine may take that long to
+    # show the window and answer the probe: then the red line is already there, and the blank
+    # state is passed over (the unit tests hold the order of the two).
+    assert next(c for c in lines[1:] if c["id"] == STATUS_ID)["text"] in ("", NOT_RUNNING)
     wait_status(wine, probe, window, NOT_RUNNING, "red", timeout=4)
     # Red stays while the game is away, without a notice.
     assert no_notice(probe, ravkit, 2.5)
@@ -190,10 +193,30 @@ def test_two_games_at_once_the_first_in_snapshot_order_is_attached(start_game, r
     ravkit, window = ravkit_started()
     wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
     prove_attached(probe, window, attached, others=[other])
-    # The watch sees the game as long as either runs; the attached one's end goes unnoticed.
+    # The watch sees the game as long as either runs. When the attached one ends, the other is
+    # attached, with the notice: every feature goes on working through it.
     attached.kill()
-    assert no_notice(probe, ravkit)
-    wait_status(wine, probe, window, GAME_NAME, "blue", timeout=1)
+    expect_notice(probe, ravkit)
+    wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
+    prove_attached(probe, window, other)
+    assert no_notice(probe, ravkit, 2.5), "one re-attachment, one notice"
+
+
+def test_a_game_restarted_within_one_watch_period_is_attached_with_the_notice(start_game, ravkit_started, probe,
+                                                                             wine):
+    game = start_game()
+    game.winpid()
+    ravkit, window = ravkit_started()
+    wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
+    # The new game is running before the old one ends, so no watch tick can find none running: the
+    # status line never turns red, yet the handle held is dead.
+    again = start_game()
+    again.winpid()
+    game.kill()
+    expect_notice(probe, ravkit)
+    assert status(probe, window)["text"] == GAME_NAME
+    prove_attached(probe, window, again)
+    assert no_notice(probe, ravkit, 2.5), "one re-attachment, one notice"
 
 
 def test_memory_primitives_under_wine(build, wine, start_game):

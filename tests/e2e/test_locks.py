@@ -12,6 +12,7 @@ from pathlib import Path
 import pytest
 
 from harness import checkboxes, poll
+from harness.gamelog import read_write_log
 
 POINTER = 0xA1E0C4
 MONEY, POWER = 0x24C, 0x52D0
@@ -75,7 +76,7 @@ def lock(probe, window, box, text: str | None) -> float:
     return close_dialog(probe, window, box, OK)
 
 
-def stays(read, value: int, seconds: float = QUIET) -> bool:
+def stays(read, value, seconds: float = QUIET) -> bool:
     """True when `read()` gives `value` all through `seconds`."""
     end = time.monotonic() + seconds
     while time.monotonic() < end:
@@ -211,7 +212,7 @@ def test_uncheck_stops_and_checking_again_with_cancel_resumes_the_previous_value
     assert becomes(money, 5000, 5)
 
 
-def test_a_click_on_the_power_box_moves_the_money_lock_to_the_new_base(session, probe, control_file):
+def test_a_running_lock_follows_its_record_when_the_game_moves_it(session, probe, control_file):
     game, _, window = session
     old = record(probe, game)
     lock(probe, window, MONEY_BOX, "10000")
@@ -221,11 +222,54 @@ def test_a_click_on_the_power_box_moves_the_money_lock_to_the_new_base(session, 
     new = record(probe, game)
     assert new not in (0, old)
     set_i32(probe, game, new + MONEY, 1)
-    assert stays(lambda: read_i32(probe, game, new + MONEY), 1), "the money lock still aims at the old base"
-
-    lock(probe, window, POWER_BOX, "8888")
+    # Without any click: every tick reads the pointer afresh.
     assert becomes(lambda: read_i32(probe, game, new + MONEY), 10000, 5)
-    assert becomes(lambda: read_i32(probe, game, new + POWER), 8888, 5)
+    assert read_i32(probe, game, new + POWER) == 200, "the power lock was never checked"
+
+
+LEFT_MARK = 0x5A5A5A5A  # what the stand-in leaves in the record of an ended match
+
+
+def test_locks_follow_the_player_from_the_menu_through_two_matches(start_game, start_ravkit, ravkit_dir, main_window,
+                                                                    probe, wine, control_file, tmp_path):
+    log = tmp_path / "writes.log"
+    game = start_game(args=["--menu", "--money", "1000", "--power", "200", "--write-log", wine.winpath(log),
+                            "--control", wine.winpath(control_file.path)])
+    assert poll(log.exists, 10, 0.05), "the stand-in made no write log"
+    window = main_window(start_ravkit(ravkit_dir))
+    assert record(probe, game) == 0, "the game sits in its menu"
+
+    # Switched on in the menu: the money lock by its box, the power lock by its key.
+    lock(probe, window, MONEY_BOX, "10000")
+    game_window = probe.window("Game stand-in", pid=game.winpid())
+    assert probe.one("key", "F4", "--ctrl", "--shift", "--hwnd", game_window["hwnd"])["foreground"] == game_window["hwnd"]
+    assert poll(lambda: box_state(probe, window, POWER_BOX) == 1, 5, 0.1)
+    time.sleep(QUIET)  # two ticks of each lock
+    assert read_write_log(log) == {"money": [], "power": []}, "nothing is written in the menu"
+
+    # The first match: its record is held from the next tick on, without any click.
+    control_file("enter")
+    first = record(probe, game)
+    assert first != 0
+    assert becomes(lambda: read_i32(probe, game, first + MONEY), 10000, 4), "the money lock holds in the match"
+    assert becomes(lambda: read_i32(probe, game, first + POWER), 10000, 4), "the power lock holds in the match"
+
+    # Back in the menu: the record is left as it is.
+    control_file("menu")
+    time.sleep(0.5)  # a tick that read the pointer just before may still land
+    set_i32(probe, game, first + MONEY, 1)
+    assert stays(lambda: read_i32(probe, game, first + MONEY), 1), "a write in the menu"
+
+    # The next match, its record elsewhere; the ended one is never written again.
+    control_file("match")
+    second = record(probe, game)
+    assert second not in (0, first)
+    assert read_i32(probe, game, first + MONEY) == LEFT_MARK
+    assert becomes(lambda: read_i32(probe, game, second + MONEY), 10000, 4)
+    assert becomes(lambda: read_i32(probe, game, second + POWER), 10000, 4)
+    assert stays(lambda: (read_i32(probe, game, first + MONEY), read_i32(probe, game, first + POWER)),
+                 (LEFT_MARK, LEFT_MARK)), "a write into the ended match's record"
+    assert box_state(probe, window, MONEY_BOX) == 1 and box_state(probe, window, POWER_BOX) == 1
 
 
 def test_a_running_lock_follows_the_game_to_its_new_process(start_game, session, probe, wine, control_file):

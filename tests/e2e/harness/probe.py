@@ -8,7 +8,17 @@ import threading
 import time
 from typing import TYPE_CHECKING, Optional
 
-from .wine import poll
+from .wine import SLOW, poll
+
+
+def stretched_ms(timeout_ms: int) -> int:
+    """A probe's own wait for a state, in milliseconds, stretched for this machine."""
+    return int(timeout_ms * SLOW)
+
+
+def probe_wait(timeout_ms: int) -> float:
+    """How long the harness waits for a probe command that itself waits `timeout_ms` (stretched)."""
+    return max(30.0, stretched_ms(timeout_ms) / 1000 + 15)
 
 if TYPE_CHECKING:
     from .wine import WineSession
@@ -174,31 +184,34 @@ class Probe:
 
     # -- conveniences over the raw commands
 
+    # The waits below are for a state (a window that comes): their deadlines are stretched by SLOW,
+    # and the harness waits for the probe a little longer than the probe itself waits.
+
     def window(self, title: str, *, cls: Optional[str] = None, pid: Optional[int] = None,
                timeout_ms: int = 5000, not_hwnds: tuple[int, ...] = ()) -> dict:
-        args: list[object] = ["--title", title, "--timeout", timeout_ms]
+        args: list[object] = ["--title", title, "--timeout", stretched_ms(timeout_ms)]
         if cls:
             args += ["--class", cls]
         if pid is not None:
             args += ["--pid", pid]
         for h in not_hwnds:
             args += ["--not", h]
-        return self.one("find-window", *args)
+        return self.one("find-window", *args, timeout=probe_wait(timeout_ms))
 
     def dialog(self, title: str, *, pid: Optional[int] = None, timeout_ms: int = 5000) -> dict:
-        args: list[object] = ["--title", title, "--timeout", timeout_ms]
+        args: list[object] = ["--title", title, "--timeout", stretched_ms(timeout_ms)]
         if pid is not None:
             args += ["--pid", pid]
-        return self.one("dialog", *args)
+        return self.one("dialog", *args, timeout=probe_wait(timeout_ms))
 
     def answer(self, title: str, button: str, *, pid: Optional[int] = None, timeout_ms: int = 5000,
                mouse: bool = False) -> dict:
-        args: list[object] = ["--title", title, "--button", button, "--timeout", timeout_ms]
+        args: list[object] = ["--title", title, "--button", button, "--timeout", stretched_ms(timeout_ms)]
         if pid is not None:
             args += ["--pid", pid]
         if mouse:
             args.append("--mouse")
-        return self.one("answer", *args)
+        return self.one("answer", *args, timeout=probe_wait(timeout_ms))
 
     def click_at(self, x: int, y: int, *, right: bool = False, double: bool = False,
                  hwnd: Optional[int] = None) -> dict:

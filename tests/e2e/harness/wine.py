@@ -52,10 +52,23 @@ def _end_with_parent() -> None:
         pass
 
 
+# How much longer than on a quiet native host a state may take to come: the emulated guest runs
+# the programs several times slower, and a shared host slows both ways down further at times.
+# Every deadline that waits for a state is stretched by it (RAVKIT_E2E_SLOW sets it by hand).
+# Deadlines only: a state that comes early ends the wait at once, so a green run takes no longer.
+SLOW = float(os.environ.get("RAVKIT_E2E_SLOW") or (4.0 if os.environ.get("RAVKIT_EMULATED") == "1" else 1.5))
+
+
+def deadline(seconds: float) -> float:
+    """`seconds` of a quiet native host, stretched for this machine: for waits for a state."""
+    return seconds * SLOW
+
+
 def poll(condition: Callable[[], object], timeout: float, interval: float = 0.05):
-    """Calls `condition` until it returns something true or `timeout` seconds pass; returns the
-    last result (falsy on time-out)."""
-    deadline = time.monotonic() + timeout
+    """Calls `condition` until it returns something true or `timeout` seconds (stretched by SLOW)
+    pass; returns the last result (falsy on time-out). For waits for a state: a check that
+    something does not happen within a time has to wait that time itself."""
+    deadline = time.monotonic() + timeout * SLOW
     while True:
         result = condition()
         if result or time.monotonic() >= deadline:

@@ -1,0 +1,77 @@
+"""An update check while the player plays: the fetch waits on a thread of its own, so the window
+answers, the locks keep their 2000 ms, the keys work and a second check does not start; a server
+that drips its reply for ever ends in the no-server notice after the check's whole deadline."""
+from __future__ import annotations
+
+import time
+
+from harness import SLOW, box_state, poll
+from harness.gamelog import read_write_log
+from test_locks import MONEY_BOX, lock
+from test_update_check import (MANIFEST_PATH, NOTICE_TITLE, PROMPT_TITLE, TITLE_CHECKING, TITLE_NO_NEW, manifest,
+                               start_check, title_of, wait_title)
+
+FAST_BUILD_ID = 103
+PERIOD_MS = 2000
+# How far a write may come after its period on a busy machine; a window blocked by the fetch
+# would hold the lock back for the whole reply, several periods.
+LATE_MS = 900 * SLOW
+
+
+def test_a_slow_reply_leaves_the_window_the_locks_and_the_keys_working(start_game, start_ravkit, ravkit_dir,
+                                                                      main_window, server, probe, wine, tmp_path):
+    log = tmp_path / "writes.log"
+    game = start_game(args=["--blank-code", "--money", "1000", "--write-log", wine.winpath(log)])
+    assert poll(log.exists, 10, 0.05), "the stand-in made no write log"
+    ravkit = start_ravkit(ravkit_dir)
+    window = main_window(ravkit)
+    lock(probe, window, MONEY_BOX, "10000")
+    assert poll(lambda: read_write_log(log)["money"], 6, 0.1), "the money lock holds before the check"
+
+    # The reply trickles in over about 10 s: no single wait is long, the whole fetch is.
+    body = manifest("3.2")
+    server.serve(MANIFEST_PATH, body, content_type="text/xml", chunk=len(body) // 8 + 1, chunk_delay=1.3)
+    start_check(probe, window)
+    assert wait_title(probe, window["hwnd"], TITLE_CHECKING, 3)
+    before = len(read_write_log(log)["money"])
+
+    # The window answers: its menu opens, and a second check does not start beside the first.
+    start_check(probe, window)
+    # A key pressed in the game is answered now, not after the check.
+    game_window = probe.window("Game stand-in", pid=game.winpid())
+    line = probe.one("key", "F2", "--ctrl", "--shift", "--hwnd", game_window["hwnd"])
+    assert line["foreground"] == game_window["hwnd"]
+    assert poll(lambda: box_state(probe, window, FAST_BUILD_ID) == 1, 5, 0.1), "the key was not answered"
+    assert title_of(probe, window["hwnd"]) == TITLE_CHECKING, "answered while the check still ran"
+
+    assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 25)
+    during = read_write_log(log)["money"]
+    assert wait_title(probe, window["hwnd"], "Ravkit", 6)
+    assert len(server.requests) == 1, "one check at a time"
+    assert probe.maybe("dialog", "--title", PROMPT_TITLE, "--timeout", 200) is None
+
+    # The lock kept its period all through the check (times on the game's own clock).
+    assert len(during) - before >= 4, during
+    gaps = [b - a for (a, _), (b, _) in zip(during, during[1:])]
+    assert all(PERIOD_MS - 300 < g < PERIOD_MS + LATE_MS for g in gaps), gaps
+    assert ravkit.alive()
+
+
+def test_a_reply_that_never_ends_gives_up_at_the_checks_deadline(start_ravkit, ravkit_dir, main_window, server,
+                                                                 probe):
+    ravkit = start_ravkit(ravkit_dir)
+    window = main_window(ravkit)
+    pid = ravkit.winpid()
+    # One byte every 5 s: each wait for data is answered in time, so only a deadline on the whole
+    # fetch ends it (without one, this reply would hold the check for half an hour).
+    server.serve(MANIFEST_PATH, manifest("3.3"), content_type="text/xml", chunk=1, chunk_delay=5)
+    started = time.monotonic()
+    start_check(probe, window)
+    box = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=30000)
+    waited = time.monotonic() - started
+    assert box["text"] == "未接通升级服务器"
+    assert 14 < waited < 15 + 15 * SLOW, waited
+    assert probe.one("wait-gone", box["hwnd"], "--timeout", 8000, check=False).get("gone")
+    assert wait_title(probe, window["hwnd"], "Ravkit", 4)
+    assert probe.maybe("dialog", "--title", PROMPT_TITLE, "--pid", pid, "--timeout", 300) is None
+    assert ravkit.alive()
