@@ -67,6 +67,13 @@ inline constexpr char kServerUnreachable[] = "未接通升级服务器";
 inline constexpr char kUpdatePromptHead[] = "发现有新版本可以更新！\r\n\r\n版本号：";
 inline constexpr char kUpdatePromptNotes[] = "\r\n下载说明：";
 inline constexpr char kUpdatePromptTitle[] = "版本升级";
+// The Updater's file could not be made the one this program carries (held by another program): it
+// is not started.
+inline constexpr char kUpdaterNotReplaced[] =
+    "升级程序文件“升级文件\\update.exe”正被其他程序占用，无法换成本程序自带的版本，因此没有启动升级。\r\n"
+    "请关闭占用它的程序后再检测升级。";
+// The Updater could not be started; the system's own words follow.
+inline constexpr char kUpdaterNotStarted[] = "无法启动升级程序，本程序继续运行。\r\n原因：";
 inline constexpr char kUpdateFolder[] = "\\升级文件";
 inline constexpr char kUpdaterFile[] = "\\升级文件\\update.exe";
 inline constexpr char kUpdaterToken[] = " 调用凭证";

@@ -104,14 +104,38 @@ void ShowServerUnreachable() {
   }
 }
 
-// Starts the Updater and ends the program, whether or not the Updater could start.
-[[noreturn]] void LaunchUpdater(std::string commandLine) {
+// The system's own words for an error code, in the program's code page, without the line break
+// the system puts at the end.
+std::string SystemMessage(DWORD error) {
+  char* buffer = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+  std::string message = length != 0 && buffer != nullptr ? std::string(buffer, length) : std::string();
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  if (message.empty()) message = text::kErrorCodePrefix + std::to_string(error);
+  return message;
+}
+
+// Starts the Updater and ends the program. When it cannot start (the file blocked or removed by a
+// protection program, elevation refused), the program says why and keeps running: ending it then
+// would look like a crash and leave the user with no program at all.
+void LaunchUpdater(std::string commandLine) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION process{};
-  if (::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+    const std::string message = text::kUpdaterNotStarted + SystemMessage(::GetLastError());
+    app::ShowMessage(message.c_str(), text::kNoticeTitle, MB_OK | MB_ICONERROR);
+    return;
+  }
+  {
     KernelHandle processHandle(process.hProcess);
     KernelHandle threadHandle(process.hThread);
     (void)::WaitForInputIdle(processHandle, kUpdaterReadyMs);
@@ -189,7 +213,15 @@ void OnReply(ManifestReply& reply) {
     return;
   }
   if (app::ShowMessage(offer->prompt.c_str(), text::kUpdatePromptTitle, kPromptStyle) == IDOK) {
-    LaunchUpdater(offer->commandLine);
+    // Only the Updater this program carries is started. The file was made so when the check
+    // began; it is made so again now, as the prompt may have been open for a long time. One that
+    // cannot be (in use by another program) is not started: it may be an older Updater, or one
+    // changed by anyone.
+    if (EnsureUpdaterFile(app::ProgramDirectory())) {
+      LaunchUpdater(offer->commandLine);
+    } else {
+      app::ShowMessage(text::kUpdaterNotReplaced, text::kNoticeTitle, MB_OK | MB_ICONERROR);
+    }
   }
   EndCheck();
 }
@@ -218,7 +250,7 @@ void CheckForUpdate() {
   if (g_checkRunning) return;
   g_checkRunning = true;
   ui::Controls().SetTitle(text::kTitleChecking);
-  EnsureUpdaterFile(app::ProgramDirectory());
+  (void)EnsureUpdaterFile(app::ProgramDirectory());  // checked again before the Updater starts
 
   auto job = std::make_shared<FetchJob>();
   job->server = SplitHostPort(UpdateHost());

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/CommandLineSplit.h"
+#include "common/Gbk.h"
 #include "common/Texts.h"
 
 namespace ravkit::update {
@@ -20,6 +21,15 @@ bool NeedsQuotes(std::string_view item) {
 std::string Item(std::string_view item) {
   if (!NeedsQuotes(item)) return std::string(item);
   return "\"" + std::string(item) + "\"";
+}
+
+// The longest head of `text` that fits in `room` bytes without cutting a double-byte character.
+std::string_view HeadThatFits(std::string_view text, std::size_t room) {
+  std::size_t end = 0;
+  gbk::ForEachChar(text, [&](std::size_t i, std::size_t length) {
+    if (i == end && i + length <= room) end = i + length;
+  });
+  return text.substr(0, end);
 }
 
 // The Updater splits the line with its own rule (common/CommandLineSplit.h). A value whose bytes
@@ -51,8 +61,15 @@ std::optional<std::string> BuildUpdaterCommandLine(std::string_view programDirec
   line += text::kRestartItems;
   line += " " + Item(details.fileName);
   // The notes are last and never read by the Updater; empty notes leave the line ending in a space.
-  line += " " + (details.notes.empty() ? std::string() : Item(details.notes));
-  if (!ReadsBackAsBuilt(line, details)) return std::nullopt;
+  // The system takes no longer line: the notes are cut to what fits, and a line that does not fit
+  // even without them gives nothing.
+  line += " ";
+  const std::size_t quotes = NeedsQuotes(details.notes) ? 2 : 0;
+  if (line.size() + quotes > kMaxUpdaterCommandLine) return std::nullopt;
+  DownloadDetails sent = details;
+  sent.notes = std::string(HeadThatFits(details.notes, kMaxUpdaterCommandLine - line.size() - quotes));
+  line += sent.notes.empty() ? std::string() : Item(sent.notes);
+  if (!ReadsBackAsBuilt(line, sent)) return std::nullopt;
   return line;
 }
 

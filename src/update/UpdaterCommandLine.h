@@ -15,12 +15,17 @@ struct DownloadDetails {
   std::string notes;     // 升级说明
 };
 
+// The longest command line the system starts a program with: 32,767 characters with the closing
+// NUL. A GBK character is one or two bytes and one UTF-16 unit, so a line of this many bytes fits.
+inline constexpr std::size_t kMaxUpdaterCommandLine = 32766;
+
 // `"<dir>\升级文件\update.exe" 调用凭证 <url> <title> 运行 Ravkit.exe <file name> <notes>`.
 // The Updater splits its command line at every byte up to 0x20, so the updater's path is always
 // quoted, and an item holding such a byte (a space, a tab, a line break) or an empty item is
 // quoted, so that no item moves. Nothing can escape a double quote on that command line: a value
 // holding one gives nothing. The line is then split again with the Updater's own rule, and a line
-// whose items do not all come back exactly, in their places, gives nothing either.
+// whose items do not all come back exactly, in their places, gives nothing either. Notes that would
+// make the line longer than kMaxUpdaterCommandLine are cut (never inside a character) to fit.
 std::optional<std::string> BuildUpdaterCommandLine(std::string_view programDirectory, const DownloadDetails& details);
 
 }  // namespace ravkit::update

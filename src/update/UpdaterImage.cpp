@@ -57,22 +57,25 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
 
 }  // namespace
 
-void EnsureUpdaterFile(const std::string& programDirectory) {
+bool EnsureUpdaterFile(const std::string& programDirectory) {
   const std::string folder = programDirectory + text::kUpdateFolder;
   const std::string file = programDirectory + text::kUpdaterFile;
   if (!Exists(folder)) (void)::CreateDirectoryA(folder.c_str(), nullptr);  // a failure shows when writing
   const std::string_view image = CarriedImage();
-  if (image.empty()) return;
+  if (image.empty()) return false;
   // The Updater that belongs to this program is the only one that runs: a file left by an older
   // version, or changed by anyone, is replaced, so that every fix of the Updater reaches every
   // install and an Updater that checks nothing is never started.
-  if (HoldsExactly(file, image)) return;
+  if (HoldsExactly(file, image)) return true;
   // The new bytes go beside the file's place first and then take it, so that a write that fails
   // part-way (a full disk) never leaves half an Updater to be started. A file that cannot be
   // replaced (in use) is left; the check goes on either way.
   const std::string fresh = file + ".new";
-  if (WriteWholeFile(fresh, image) && ::MoveFileExA(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+  if (WriteWholeFile(fresh, image) && ::MoveFileExA(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return true;
+  }
   (void)::DeleteFileA(fresh.c_str());
+  return false;
 }
 
 }  // namespace ravkit::update

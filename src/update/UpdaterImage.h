@@ -6,8 +6,9 @@
 namespace ravkit::update {
 
 // Writes the carried Updater to "<dir>\升级文件\update.exe" when that file is missing or its bytes
-// differ from the carried ones, creating the folder when nothing of its name exists. Failures are
-// silent: a file that cannot be replaced is left, and the check goes on.
-void EnsureUpdaterFile(const std::string& programDirectory);
+// differ from the carried ones, creating the folder when nothing of its name exists. Returns
+// whether the file now holds exactly the carried Updater. A file that cannot be replaced (in use)
+// is left; the check goes on, and only the start of the Updater is refused.
+bool EnsureUpdaterFile(const std::string& programDirectory);
 
 }  // namespace ravkit::update

@@ -1,6 +1,7 @@
 """An update check while the player plays: the fetch waits on a thread of its own, so the window
 answers, the locks keep their 2000 ms, the keys work and a second check does not start; a server
-that drips its reply for ever ends in the no-server notice after the check's whole deadline."""
+that drips its reply for ever ends in the no-server notice after the check's whole deadline; and
+an Updater file that cannot be made Ravkit's own is never started, while Ravkit keeps running."""
 from __future__ import annotations
 
 import time
@@ -12,6 +13,8 @@ from test_update_check import (MANIFEST_PATH, NOTICE_TITLE, PROMPT_TITLE, TITLE_
                                start_check, title_of, wait_title)
 
 FAST_BUILD_ID = 103
+UPDATER_NOT_REPLACED = ("升级程序文件“升级文件\\update.exe”正被其他程序占用，无法换成本程序自带的版本，因此没有启动升级。\r\n"
+                        "请关闭占用它的程序后再检测升级。")
 PERIOD_MS = 2000
 # How far a write may come after its period on a busy machine; a window blocked by the fetch
 # would hold the lock back for the whole reply, several periods.
@@ -75,3 +78,33 @@ def test_a_reply_that_never_ends_gives_up_at_the_checks_deadline(start_ravkit, r
     assert wait_title(probe, window["hwnd"], "Ravkit", 4)
     assert probe.maybe("dialog", "--title", PROMPT_TITLE, "--pid", pid, "--timeout", 300) is None
     assert ravkit.alive()
+
+
+def test_an_updater_file_held_by_another_program_is_never_started(start_ravkit, ravkit_dir, main_window, server,
+                                                                  probe, wine, build):
+    # An older Updater (here: a program that is not ours at all) sits in the Updater's place and
+    # another program holds it, so it cannot be replaced. Accepting an update starts nothing,
+    # says why, and the program keeps running.
+    updater_file = ravkit_dir / "升级文件" / "update.exe"
+    updater_file.parent.mkdir()
+    updater_file.write_bytes(build.game_exe.read_bytes())
+    holder = wine.start(build.probe_exe, ["hold", wine.winpath(updater_file), 120000])
+    assert poll(lambda: "held" in holder.stdout(), 20, 0.1), holder.stdout()
+
+    server.serve(MANIFEST_PATH, manifest("3.3"), content_type="text/xml")
+    ravkit = start_ravkit(ravkit_dir)
+    window = main_window(ravkit)
+    pid = ravkit.winpid()
+    start_check(probe, window)
+    probe.dialog(PROMPT_TITLE, pid=pid, timeout_ms=8000)
+    probe.answer(PROMPT_TITLE, "确定", pid=pid)
+    box = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=8000)
+    assert box["text"] == UPDATER_NOT_REPLACED
+    assert box["buttons"] == ["确定"] and box["icon"]
+    probe.answer(NOTICE_TITLE, "确定", pid=pid)
+    assert wait_title(probe, window["hwnd"], "Ravkit", 4)
+    assert ravkit.alive(), "the program keeps running"
+    names = [p["name"].lower() for p in wine.processes()]
+    assert "update.exe" not in names and "game.exe" not in names, names
+    holder.kill()
+    assert updater_file.read_bytes() == build.game_exe.read_bytes()

@@ -101,6 +101,31 @@ TEST(UpdaterCommandLine, BuildThenSplitGivesTheValuesBackOrNothingIsBuilt) {
   EXPECT_GT(refused, 1000);
 }
 
+// The system starts no program with a longer line: long notes are cut to fit, never inside a
+// double-byte character, and the other items stay whole; a line too long without notes is not built.
+TEST(UpdaterCommandLine, LongNotesAreCutToTheSystemsLimit) {
+  std::string notes;
+  for (int i = 0; i < 20000; ++i) notes += "说明";  // 80,000 bytes
+  for (const std::string& withSpace : {notes, "修复 " + notes}) {
+    const auto line = BuildUpdaterCommandLine("C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", withSpace});
+    ASSERT_TRUE(line.has_value());
+    EXPECT_LE(line->size(), kMaxUpdaterCommandLine);
+    EXPECT_GE(line->size(), kMaxUpdaterCommandLine - 1);  // filled up to a character's width
+    const std::vector<std::string> items = updater::SplitCommandLine(*line);
+    ASSERT_EQ(items.size(), 7u);
+    EXPECT_EQ(items[1], "http://h/a.zip");
+    EXPECT_EQ(items[5], "a.zip");
+    EXPECT_GT(items[6].size(), 30000u);
+    EXPECT_EQ(withSpace.compare(0, items[6].size(), items[6]), 0) << "the head of the notes";
+    EXPECT_EQ(items[6].size() % 2, withSpace == notes ? 0u : 1u) << "whole characters only";
+  }
+  const std::string longUrl = "http://h/" + std::string(kMaxUpdaterCommandLine, 'a');
+  EXPECT_FALSE(BuildUpdaterCommandLine("C:\\Ravkit", {longUrl, "标题", "a.zip", "说明"}).has_value());
+  const auto shortLine = BuildUpdaterCommandLine("C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", "说明"});
+  ASSERT_TRUE(shortLine.has_value());
+  EXPECT_EQ(shortLine->substr(shortLine->size() - 5), " 说明") << "short notes are untouched";
+}
+
 TEST(UpdaterCommandLine, RefusesADoubleQuoteInAnyValue) {
   const DownloadDetails good{"u", "t", "f", "n"};
   ASSERT_TRUE(BuildUpdaterCommandLine("C:\\R", good).has_value());
