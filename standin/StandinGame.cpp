@@ -5,6 +5,9 @@
 //
 // Command line (all optional):
 //   --menu              start with the pointer at 0xA1E0C4 cleared, as a game sitting in its menu
+//   --deny-access       give its own process an empty access list, as a game run with higher
+//                       rights or guarded by a protection program looks to a program that tries
+//                       to open it (the system may or may not enforce it; Wine does not)
 //   --blank-code        fill both patch ranges with int3 bytes instead of the original code, so
 //                       that every byte a pass writes shows, also when it equals the original
 //   --money N           starting money (default 1000)
@@ -19,6 +22,7 @@
 //                       power set to kLeftMark, so that a write into it shows), "money N",
 //                       "power N"
 #include <windows.h>
+#include <aclapi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +56,7 @@ constexpr int32_t kLeftMark = 0x5A5A5A5A;
 struct Options {
   bool menu = false;
   bool blankCode = false;
+  bool denyAccess = false;
   int32_t money = 1000;
   int32_t power = 200;
   int moveAfterMs = -1;
@@ -160,6 +165,8 @@ void ParseOptions() {
     const char* next = i + 1 < __argc ? __argv[i + 1] : nullptr;
     if (std::strcmp(a, "--menu") == 0) {
       g_options.menu = true;
+    } else if (std::strcmp(a, "--deny-access") == 0) {
+      g_options.denyAccess = true;
     } else if (std::strcmp(a, "--blank-code") == 0) {
       g_options.blankCode = true;
     } else if (next != nullptr && std::strcmp(a, "--money") == 0) {
@@ -216,6 +223,15 @@ LRESULT CALLBACK GameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   ParseOptions();
   ::InitializeCriticalSection(&g_recordLock);
+  if (g_options.denyAccess) {
+    // An access list with no entry grants nobody anything.
+    ACL empty;
+    if (!::InitializeAcl(&empty, sizeof empty, ACL_REVISION) ||
+        ::SetSecurityInfo(::GetCurrentProcess(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                          nullptr, nullptr, &empty, nullptr) != ERROR_SUCCESS) {
+      return 7;
+    }
+  }
   g_startTick = ::GetTickCount();
 
   // Every fixed location must fall inside the owned range, or this is no stand-in at all.

@@ -41,6 +41,10 @@ inline constexpr char kGameName[] = "红警2共和国之辉";
 inline constexpr char kGameNotRunning[] = "红警2共和国之辉未运行";
 inline constexpr char kGameRestarted[] = "由于红警2共和国之辉已重启，请重新选择需要的辅助";
 inline constexpr char kGameNoticeTitle[] = "游戏辅助提示";
+// The game runs but could not be opened with the rights the features need.
+inline constexpr char kGameNoAccess[] =
+    "已找到红警2共和国之辉，但没有权限修改它，辅助功能将不起作用。\r\n"
+    "请以与游戏相同的权限运行本程序（游戏以管理员身份运行时，请右键本程序选择“以管理员身份运行”）。";
 inline constexpr char kGameExe[] = "Game.exe";
 
 // Value lock input dialogs

@@ -25,7 +25,10 @@ void AttachGame(GameSession& session, GameHost& host, ui::WindowControls& contro
   ShowRunning(controls);
   // Stopped before the notice, so that one re-attachment cannot show it twice.
   controls.SetTimerInterval(ui::Timer::Compare, 0);
-  if (form == AttachForm::Compare && session.processHandle != session.startupHandle) {
+  if (session.processHandle == 0) {
+    // Every read and write would fail without a word while the status line says the game runs.
+    host.ShowNoAccessNotice();
+  } else if (form == AttachForm::Compare && session.processHandle != session.startupHandle) {
     host.ShowRestartNotice();
   }
 }

@@ -24,11 +24,17 @@ class GameHost {
   virtual uint32_t OpenProcess(uint32_t processId) = 0;
   // Shows the restart notice and returns once the user has closed it.
   virtual void ShowRestartNotice() = 0;
+  // Tells the player that the game was found but could not be opened with the rights the features
+  // need; returns once the user has closed the box.
+  virtual void ShowNoAccessNotice() = 0;
 };
 
 // Takes a new process list (the old one released), opens the first "Game.exe" into the session,
 // turns the status line blue and stops the compare timer; in the compare form, a handle other
 // than the start-up one brings the restart notice. No match changes nothing else.
+// A game that runs but cannot be opened (it runs with higher rights, or a protection program
+// refuses) leaves the handle 0 and the status line blue, as for any attachment; since no feature
+// could work, the player is told so once for this attachment, in place of the restart notice.
 void AttachGame(GameSession& session, GameHost& host, ui::WindowControls& controls, AttachForm form);
 
 // The watch: blue status while "Game.exe" runs; otherwise red status and the compare timer at

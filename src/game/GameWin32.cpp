@@ -79,6 +79,9 @@ class SystemGameHost final : public GameHost {
   void ShowRestartNotice() override {
     app::ShowMessage(text::kGameRestarted, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
   }
+  void ShowNoAccessNotice() override {
+    app::ShowMessage(text::kGameNoAccess, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
+  }
 };
 
 SystemGameHost g_host;

@@ -254,3 +254,25 @@ def test_memory_primitives_under_wine(build, wine, start_game):
     game.kill()
     (after,) = run("processes")
     assert after["game_running"] is False
+
+
+NO_ACCESS_TEXT = ("已找到红警2共和国之辉，但没有权限修改它，辅助功能将不起作用。\r\n"
+                  "请以与游戏相同的权限运行本程序（游戏以管理员身份运行时，请右键本程序选择“以管理员身份运行”）。")
+
+
+def test_a_game_that_cannot_be_opened_is_named_once_and_shown_running(start_game, ravkit_started, probe, wine):
+    ravkit, window = ravkit_started()
+    wait_status(wine, probe, window, NOT_RUNNING, "red", timeout=4)
+    game = start_game(args=["--deny-access"])
+    pid = game.winpid()
+    if probe.maybe("read-mem", pid, "A1E0C4", 4) is not None:
+        # The stand-in gave its process an empty access list, as a game run as administrator looks
+        # to a program run without. Windows then refuses every open; Wine grants any open within
+        # one user whatever the list says, so the refusal cannot be shown here (the decision is
+        # held by the unit tests with a game that cannot be opened).
+        pytest.skip("this Wine does not enforce a process's access list")
+    box = probe.dialog(NOTICE_TITLE, pid=ravkit.winpid(), timeout_ms=6000)
+    assert box["text"] == NO_ACCESS_TEXT
+    probe.answer(NOTICE_TITLE, "确定", pid=ravkit.winpid())
+    wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
+    assert no_notice(probe, ravkit), "told once for this game"

@@ -53,6 +53,7 @@ class FakeHost final : public GameHost {
   bool openFails = false;
   std::vector<uint32_t> opened;  // process ids, in the order they were opened
   int notices = 0;
+  int noAccessNotices = 0;
   int listsTaken = 0;
   int aliveChecks = 0;
   int runningQueries = 0;                 // system-wide name searches
@@ -86,6 +87,7 @@ class FakeHost final : public GameHost {
     return nextHandle;
   }
   void ShowRestartNotice() override { ++notices; }
+  void ShowNoAccessNotice() override { ++noAccessNotices; }
 };
 
 ProcessRecord Proc(uint32_t id, const char* name) {
@@ -232,16 +234,43 @@ TEST_F(Monitor, OnlyTheExactNameCounts) {
   EXPECT_EQ(host.notices, 0);
 }
 
-TEST_F(Monitor, FailedOpenStillTurnsBlueAndStopsCompareWithoutNotice) {
-  AttachGame(session, host, controls, AttachForm::StartUp);
-  Watch();
-  host.running = {Proc(95, "Game.exe")};
-  host.openFails = true;
-  CompareTick();
-  EXPECT_EQ(session.processHandle, 0u);
-  EXPECT_EQ(controls.statusColor, ui::kBlue);
-  EXPECT_EQ(controls.TimerInterval(Timer::Compare), 0);
-  EXPECT_EQ(host.notices, 0);  // 0 equals the start-up handle 0
+// A game that cannot be opened: the status line is blue as for any attachment, and the player is
+// told once for this attachment that the features cannot work, in place of the restart notice.
+TEST_F(Monitor, FailedOpenTurnsBlueStopsCompareAndTellsThePlayerOnce) {
+  struct Case { const char* name; bool atStartUp; bool attachedBefore; };
+  const Case cases[] = {
+      {"found at start-up", true, false},
+      {"started later", false, false},
+      {"restarted with higher rights", false, true},
+  };
+  for (const Case& c : cases) {
+    GameSession s;
+    FakeHost h;
+    FakeControls w;
+    if (c.attachedBefore) {
+      h.running = {Proc(94, "Game.exe")};
+      AttachGame(s, h, w, AttachForm::StartUp);
+    }
+    if (!c.atStartUp) {
+      h.running.clear();
+      OnWatchTimer(s, h, w);
+    }
+    h.running = {Proc(95, "Game.exe")};
+    h.openFails = true;
+    AttachGame(s, h, w, c.atStartUp ? AttachForm::StartUp : AttachForm::Compare);
+    EXPECT_EQ(s.processHandle, 0u) << c.name;
+    EXPECT_EQ(w.statusColor, ui::kBlue) << c.name;
+    EXPECT_EQ(w.TimerInterval(Timer::Compare), 0) << c.name;
+    EXPECT_EQ(h.noAccessNotices, 1) << c.name;
+    EXPECT_EQ(h.notices, 0) << c.name;
+    // Later ticks neither try again nor tell again while that game runs.
+    for (int i = 0; i < 3; ++i) {
+      OnWatchTimer(s, h, w);
+      if (w.TimerInterval(Timer::Compare) > 0) AttachGame(s, h, w, AttachForm::Compare);
+    }
+    EXPECT_EQ(h.noAccessNotices, 1) << c.name;
+    EXPECT_EQ(h.opened.size(), c.attachedBefore ? 2u : 1u) << c.name;
+  }
 }
 
 TEST_F(Monitor, WatchNeverTouchesTheSessionNorStopsCompare) {
