@@ -9,7 +9,6 @@ from typing import Callable, Iterator
 import pytest
 
 from harness import (BuildLayout, Probe, WineProcess, WineSession, build_from_environment, poll)
-from harness.probe import probe_wait, stretched_ms
 
 MAIN_WINDOW_CLASS = "RavkitMainWindow"
 
@@ -127,5 +126,5 @@ def main_window(probe: Probe) -> Callable[..., dict]:
     def find(process: WineProcess, timeout_ms: int = 10000) -> dict:
         # By class and process, not by title: the update check changes the title for a while.
         return probe.one("find-window", "--class", MAIN_WINDOW_CLASS, "--pid", process.winpid(),
-                         "--timeout", stretched_ms(timeout_ms), timeout=probe_wait(timeout_ms))
+                         "--timeout", timeout_ms)
     return find

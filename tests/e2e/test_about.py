@@ -7,7 +7,6 @@ import time
 from pathlib import Path
 
 from harness import SLOW, poll
-from harness.probe import probe_wait, stretched_ms
 
 ABOUT_TITLE = "关于作者"
 MAKER = "作者：虚构工作室（示例）"
@@ -70,8 +69,7 @@ def countdown_numbers(texts: list[str]) -> list[int]:
 
 
 def box_gone(probe, hwnd: int, timeout_ms: int = 3000) -> bool:
-    return bool(probe.one("wait-gone", hwnd, "--timeout", stretched_ms(timeout_ms), check=False,
-                          timeout=probe_wait(timeout_ms)).get("gone"))
+    return bool(probe.one("wait-gone", hwnd, "--timeout", timeout_ms, check=False).get("gone"))
 
 
 def test_version_line_reads_the_program_version(start_ravkit, main_window, probe):

@@ -77,8 +77,9 @@ def expect_notice(probe, ravkit, timeout_ms: int = 6000) -> None:
 
 
 def no_notice(probe, ravkit, seconds: float = QUIET) -> bool:
+    """No notice comes within `seconds` (compare periods: the time is the behaviour's own)."""
     return probe.maybe("dialog", "--title", NOTICE_TITLE, "--pid", ravkit.winpid(),
-                       "--timeout", int(seconds * 1000)) is None
+                       "--timeout", int(seconds * 1000), stretch=False) is None
 
 
 def fast_build_bytes(probe, game) -> bytes:

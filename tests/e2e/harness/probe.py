@@ -146,7 +146,17 @@ class Probe:
     def __init__(self, session: "WineSession") -> None:
         self.session = session
 
-    def __call__(self, cmd: str, *args: object, timeout: float = 30, check: bool = True) -> list[dict]:
+    def __call__(self, cmd: str, *args: object, timeout: float = 30, check: bool = True,
+                 stretch: bool = True) -> list[dict]:
+        # A probe's own `--timeout` is a wait for a state (a window that comes, a box that goes):
+        # stretched for this machine, and the harness waits for the probe a little longer still.
+        # stretch=False keeps it as it is, for a check that nothing comes within that time.
+        args = tuple(args)
+        if stretch and "--timeout" in args[:-1]:
+            at = args.index("--timeout") + 1
+            wait_ms = int(args[at])
+            args = args[:at] + (stretched_ms(wait_ms),) + args[at + 1:]
+            timeout = max(timeout, probe_wait(wait_ms))
         # The pointer is moved on the X side, as a real mouse moves it, before the probe presses a
         # button there (see xpointer.py for why a SetCursorPos from the probe is not enough).
         if cmd in ("mouse", "move") and len(args) >= 2:
@@ -184,34 +194,31 @@ class Probe:
 
     # -- conveniences over the raw commands
 
-    # The waits below are for a state (a window that comes): their deadlines are stretched by SLOW,
-    # and the harness waits for the probe a little longer than the probe itself waits.
-
     def window(self, title: str, *, cls: Optional[str] = None, pid: Optional[int] = None,
                timeout_ms: int = 5000, not_hwnds: tuple[int, ...] = ()) -> dict:
-        args: list[object] = ["--title", title, "--timeout", stretched_ms(timeout_ms)]
+        args: list[object] = ["--title", title, "--timeout", timeout_ms]
         if cls:
             args += ["--class", cls]
         if pid is not None:
             args += ["--pid", pid]
         for h in not_hwnds:
             args += ["--not", h]
-        return self.one("find-window", *args, timeout=probe_wait(timeout_ms))
+        return self.one("find-window", *args)
 
     def dialog(self, title: str, *, pid: Optional[int] = None, timeout_ms: int = 5000) -> dict:
-        args: list[object] = ["--title", title, "--timeout", stretched_ms(timeout_ms)]
+        args: list[object] = ["--title", title, "--timeout", timeout_ms]
         if pid is not None:
             args += ["--pid", pid]
-        return self.one("dialog", *args, timeout=probe_wait(timeout_ms))
+        return self.one("dialog", *args)
 
     def answer(self, title: str, button: str, *, pid: Optional[int] = None, timeout_ms: int = 5000,
                mouse: bool = False) -> dict:
-        args: list[object] = ["--title", title, "--button", button, "--timeout", stretched_ms(timeout_ms)]
+        args: list[object] = ["--title", title, "--button", button, "--timeout", timeout_ms]
         if pid is not None:
             args += ["--pid", pid]
         if mouse:
             args.append("--mouse")
-        return self.one("answer", *args, timeout=probe_wait(timeout_ms))
+        return self.one("answer", *args)
 
     def click_at(self, x: int, y: int, *, right: bool = False, double: bool = False,
                  hwnd: Optional[int] = None) -> dict:
