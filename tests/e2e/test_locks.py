@@ -239,11 +239,12 @@ def test_locks_follow_the_player_from_the_menu_through_two_matches(start_game, s
     window = main_window(start_ravkit(ravkit_dir))
     assert record(probe, game) == 0, "the game sits in its menu"
 
-    # Switched on in the menu: the money lock by its box, the power lock by its key.
-    lock(probe, window, MONEY_BOX, "10000")
+    # Switched on in the menu: the power lock by its key, pressed in the game, the money lock by
+    # its box.
     game_window = probe.window("Game stand-in", pid=game.winpid())
     assert probe.one("key", "F4", "--ctrl", "--shift", "--hwnd", game_window["hwnd"])["foreground"] == game_window["hwnd"]
     assert poll(lambda: box_state(probe, window, POWER_BOX) == 1, 5, 0.1)
+    lock(probe, window, MONEY_BOX, "10000")
     time.sleep(QUIET)  # two ticks of each lock
     assert read_write_log(log) == {"money": [], "power": []}, "nothing is written in the menu"
 
