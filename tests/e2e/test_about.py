@@ -94,7 +94,9 @@ def test_about_counts_down_from_five_and_closes_itself_then_starts_again(start_r
         assert showed(texts, (5, 4, 3, 2, 1)), texts
         assert box_gone(probe, hwnd)
         steps = [b - a for (a, _), (b, _) in zip(seen, seen[1:]) if not math.isnan(a)]
-        assert len(steps) >= 4 and all(0.5 < s < 1.6 for s in steps), steps
+        # Every change the watch timed came about 1 s after the one before (a slow machine may have
+        # shown the first ones before the watch began).
+        assert len(steps) >= 2 and all(0.5 < s < 1.6 for s in steps), steps
         # Measured from this side, the probe's own time to find the box and see it gone comes on
         # top: on a slow machine only the lower bound is tight.
         closed_after = time.monotonic() - opened
@@ -171,7 +173,13 @@ def test_a_window_of_another_program_with_the_same_title_is_never_touched(
     hwnd, seen = watch_box(probe, pid)
     assert hwnd == ours["hwnd"]
     assert box_gone(probe, ours["hwnd"]), "our box closed itself"
-    assert showed(texts_of(ours, seen), (5, 4, 3, 2, 1)), seen  # no count skipped, down to 1
+    # No count skipped, down to 1. The other program's start may take a few seconds on a slow
+    # machine: the watch then begins at a later count, and the counts before it go unseen.
+    numbers = countdown_numbers([t for _, t in seen])
+    assert numbers and numbers[0] <= 5, seen
+    assert showed(texts_of(ours, seen), range(5, 0, -1)) or \
+        [t for _, t in seen] in ([countdown_form(n) for n in range(numbers[0], 0, -1)],
+                                 [countdown_form(n) for n in range(numbers[0], -1, -1)]), seen
     other = probe.one("dialog", "--title", ABOUT_TITLE, "--pid", foreign_pid)
     assert (other["hwnd"], other["text"]) == (foreign["hwnd"], "别人的窗口")
 

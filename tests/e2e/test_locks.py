@@ -248,26 +248,28 @@ def test_locks_follow_the_player_from_the_menu_through_two_matches(start_game, s
     time.sleep(QUIET)  # two ticks of each lock
     assert read_write_log(log) == {"money": [], "power": []}, "nothing is written in the menu"
 
-    # The first match: its record is held from the next tick on, without any click.
+    # The first match: its record is held from the next tick on, without any click. (The game's
+    # write log puts its own value back after logging each write, so the log shows the holds.)
+    def written(field: str) -> list[int]:
+        return [value for _, value in read_write_log(log)[field]]
     control_file("enter")
     first = record(probe, game)
     assert first != 0
-    assert becomes(lambda: read_i32(probe, game, first + MONEY), 10000, 4), "the money lock holds in the match"
-    assert becomes(lambda: read_i32(probe, game, first + POWER), 10000, 4), "the power lock holds in the match"
+    assert poll(lambda: 10000 in written("money") and 10000 in written("power"), 4, 0.1), read_write_log(log)
 
-    # Back in the menu: the record is left as it is.
+    # Back in the menu: nothing is written (a tick that read the pointer just before may land).
     control_file("menu")
-    time.sleep(0.5)  # a tick that read the pointer just before may still land
-    set_i32(probe, game, first + MONEY, 1)
-    assert stays(lambda: read_i32(probe, game, first + MONEY), 1), "a write in the menu"
+    time.sleep(0.5)
+    counts = {field: len(written(field)) for field in ("money", "power")}
+    time.sleep(QUIET)
+    assert {field: len(written(field)) for field in ("money", "power")} == counts, "a write in the menu"
 
-    # The next match, its record elsewhere; the ended one is never written again.
+    # The next match, its record elsewhere: held without any click; the ended one never again.
     control_file("match")
     second = record(probe, game)
     assert second not in (0, first)
-    assert read_i32(probe, game, first + MONEY) == LEFT_MARK
-    assert becomes(lambda: read_i32(probe, game, second + MONEY), 10000, 4)
-    assert becomes(lambda: read_i32(probe, game, second + POWER), 10000, 4)
+    assert poll(lambda: len(written("money")) > counts["money"] and len(written("power")) > counts["power"], 4, 0.1)
+    assert written("money")[-1] == 10000 and written("power")[-1] == 10000
     assert stays(lambda: (read_i32(probe, game, first + MONEY), read_i32(probe, game, first + POWER)),
                  (LEFT_MARK, LEFT_MARK)), "a write into the ended match's record"
     assert box_state(probe, window, MONEY_BOX) == 1 and box_state(probe, window, POWER_BOX) == 1
