@@ -21,6 +21,23 @@ WINDOWS7_DLLS = frozenset(name.lower() for name in (
 ))
 WINDOWS7 = (6, 1)
 
+# Functions of those DLLs that Windows 7 lacks and that toolchains and their runtimes are known to
+# pull in (the loader then refuses the whole program: "procedure entry point not found"). Not every
+# later function: the ones a build of ours could plausibly come to import.
+LATER_FUNCTIONS = {
+    "GetSystemTimePreciseAsFileTime": "Windows 8", "CreateFile2": "Windows 8",
+    "GetCurrentThreadStackLimits": "Windows 8", "InitializeSynchronizationBarrier": "Windows 8",
+    "EnterSynchronizationBarrier": "Windows 8", "DeleteSynchronizationBarrier": "Windows 8",
+    "WaitOnAddress": "Windows 8", "WakeByAddressSingle": "Windows 8", "WakeByAddressAll": "Windows 8",
+    "SetDefaultDllDirectories": "Windows 8", "AddDllDirectory": "Windows 8", "RemoveDllDirectory": "Windows 8",
+    "PrefetchVirtualMemory": "Windows 8", "SetProcessMitigationPolicy": "Windows 8",
+    "GetProcessMitigationPolicy": "Windows 8", "SetThreadDescription": "Windows 10",
+    "GetThreadDescription": "Windows 10", "GetDpiForWindow": "Windows 10", "GetDpiForSystem": "Windows 10",
+    "SetProcessDpiAwarenessContext": "Windows 10", "SetThreadDpiAwarenessContext": "Windows 10",
+    "GetSystemMetricsForDpi": "Windows 10", "AdjustWindowRectExForDpi": "Windows 10",
+    "EnableNonClientDpiScaling": "Windows 10",
+}
+
 ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
 TRUST_NAMESPACES = ("urn:schemas-microsoft-com:asm.v2", "urn:schemas-microsoft-com:asm.v3")
 COMPATIBILITY_V1 = "urn:schemas-microsoft-com:compatibility.v1"
@@ -54,8 +71,11 @@ def header_faults(image: pe.PeImage) -> list[str]:
 
 
 def import_faults(image: pe.PeImage) -> list[str]:
-    return [f"imports {name}, which is not part of Windows 7"
-            for name in image.imported_dlls() if name.lower() not in WINDOWS7_DLLS]
+    faults = [f"imports {name}, which is not part of Windows 7"
+              for name in image.imported_dlls() if name.lower() not in WINDOWS7_DLLS]
+    faults += [f"imports {function} from {dll}, which came with {LATER_FUNCTIONS[function]}"
+               for dll, function in image.imported_functions() if function in LATER_FUNCTIONS]
+    return faults
 
 
 def version_numbers(program_version: str) -> tuple[int, int, int, int]:

@@ -130,6 +130,28 @@ class PeImage:
                 pos += entry_size
         return names
 
+    def imported_functions(self) -> list[tuple[str, str]]:
+        """(DLL, function) for every function imported by name from the import table."""
+        rva, _ = self.directory(DIR_IMPORT)
+        found = []
+        pos = rva
+        while rva:
+            entry = self.bytes_at(pos, 20)
+            if entry == b"\0" * 20:
+                break
+            lookup, _, _, name_rva, first_thunk = struct.unpack("<IIIII", entry)
+            dll = self.c_string(name_rva)
+            thunk = lookup or first_thunk
+            while True:
+                (value,) = struct.unpack("<I", self.bytes_at(thunk, 4))
+                if value == 0:
+                    break
+                if not value & 0x80000000:  # by name: a 2-byte hint, then the name
+                    found.append((dll, self.c_string(value + 2)))
+                thunk += 4
+            pos += 20
+        return found
+
     # -- resources -----------------------------------------------------------------------------------
 
     def resources(self) -> list[Resource]:

@@ -27,6 +27,7 @@ def test_headers_ask_for_the_gui_a_moving_image_no_executable_data_and_remote_de
 def test_every_imported_dll_is_part_of_windows_7(build, exe):
     image = image_of(build, exe)
     assert image.imported_dlls(), "an exe without imports is no exe of ours"
+    assert ("KERNEL32.dll", "CreateFileA") in image.imported_functions(), "the reader misses functions"
     assert checks.import_faults(image) == []
 
 
@@ -121,6 +122,11 @@ def importing_a_runtime_windows_7_lacks(data: bytes) -> bytes:
     return data.replace(b"msvcrt.dll\0", b"vcrt14.dll\0", 1)
 
 
+def importing_a_function_windows_7_lacks(data: bytes) -> bytes:
+    assert data.count(b"CreateFileA\0") == 1
+    return data.replace(b"CreateFileA\0", b"CreateFile2\0")
+
+
 def file_version_2(data: bytes) -> bytes:
     block = pe.PeImage.parse(data).resource(pe.RT_VERSION, 1)
     at = data.index(block) + block.index(struct.pack("<I", 0xFEEF04BD))
@@ -154,6 +160,8 @@ FAULTS = [
     ("not Remote Desktop aware", without_flag(pe.DLL_TERMINAL_SERVER_AWARE), "TERMINAL_SERVER_AWARE missing"),
     ("built for Windows 8 only", subsystem_version_6_2, "subsystem version 6.2 is above Windows 7 (6.1)"),
     ("a runtime DLL Windows 7 lacks", importing_a_runtime_windows_7_lacks, "imports vcrt14.dll, which is not part of Windows 7"),
+    ("a function Windows 7 lacks", importing_a_function_windows_7_lacks,
+     "imports CreateFile2 from KERNEL32.dll, which came with Windows 8"),
     ("a file version of its own", file_version_2, "file version 2.0.0.0 differs from the program's"),
     ("the manifest before (common controls only)", with_manifest(OLD_MANIFEST), "0 requestedExecutionLevel"),
     ("the manifest before, systems", with_manifest(OLD_MANIFEST), "supportedOS Windows 10 and 11 missing"),
