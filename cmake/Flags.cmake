@@ -56,3 +56,16 @@ endfunction()
 if(MINGW)
   set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
 endif()
+
+# What Windows reads in a shipped program's header: loaded at a random address (with its
+# relocations kept), data pages not executable, and aware of Remote Desktop sessions (without it a
+# Remote Desktop server runs the program under a compatibility layer that gives it a per-user copy
+# of the Windows folder and its INI files). Stated here rather than left to the linker's defaults,
+# which differ between toolchains and versions.
+function(ravkit_shipped_exe target)
+  if(MSVC)
+    target_link_options(${target} PRIVATE /DYNAMICBASE /NXCOMPAT /TSAWARE)
+  else()
+    target_link_options(${target} PRIVATE -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware)
+  endif()
+endfunction()

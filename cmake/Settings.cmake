@@ -6,3 +6,33 @@ set(RAVKIT_UPDATE_MAX_MB 512 CACHE STRING "Largest download the Updater accepts,
 set(RAVKIT_THIRD_PARTY_DIR "${CMAKE_SOURCE_DIR}/build/third_party" CACHE PATH "Debian sources unpacked by scripts/setup.sh")
 option(RAVKIT_BUILD_TESTS "Build the native unit tests" ON)
 option(RAVKIT_BUILD_E2E "Build the end-to-end helpers (probe, test variants)" OFF)
+
+# Code signing (Authenticode, with osslsigncode). Without a certificate the exes are left unsigned.
+set(RAVKIT_SIGN_CERT "" CACHE FILEPATH "Code-signing certificate: a PKCS#12 file (.pfx/.p12) with its key, or a PEM/DER certificate chain with RAVKIT_SIGN_KEY")
+set(RAVKIT_SIGN_KEY "" CACHE FILEPATH "Private key (PEM/DER) of RAVKIT_SIGN_CERT when that is not a PKCS#12 file")
+set(RAVKIT_SIGN_PASSWORD_FILE "" CACHE FILEPATH "File holding the password of the key or the PKCS#12 file (the password itself is never a setting)")
+set(RAVKIT_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 time-stamp server; the signatures are time-stamped when set")
+
+# The version resource's numbers follow the program's version: "3.2" is 3,2,0,0 and "3.2.0.0".
+function(ravkit_version_resource_numbers version out_commas out_dots)
+  if(NOT version MATCHES "^([0-9]+)(\\.([0-9]+))?(\\.([0-9]+))?(\\.([0-9]+))?$")
+    message(FATAL_ERROR "RAVKIT_PROGRAM_VERSION must be up to four numbers joined by dots: ${version}")
+  endif()
+  # Taken before anything else matches: every regular expression resets CMAKE_MATCH_<n>.
+  set(captured "${CMAKE_MATCH_1}" "${CMAKE_MATCH_3}" "${CMAKE_MATCH_5}" "${CMAKE_MATCH_7}")
+  set(parts)
+  foreach(part IN LISTS captured)
+    if(part STREQUAL "")
+      set(part 0)
+    endif()
+    string(REGEX REPLACE "^0+([0-9])" "\\1" part "${part}")
+    if(part GREATER 65535)
+      message(FATAL_ERROR "RAVKIT_PROGRAM_VERSION: each number must be at most 65535: ${version}")
+    endif()
+    list(APPEND parts ${part})
+  endforeach()
+  list(JOIN parts "," commas)
+  list(JOIN parts "." dots)
+  set(${out_commas} "${commas}" PARENT_SCOPE)
+  set(${out_dots} "${dots}" PARENT_SCOPE)
+endfunction()

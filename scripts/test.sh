@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: native unit tests (plain and under sanitizers), then the
-# real exes under Wine against the stand-in game and a local HTTP server. Where this host cannot
-# run 32-bit code (scripts/wine-mode.sh; RAVKIT_WINE=native|guest forces a way), the end-to-end
+# Sets up, builds and runs every test: native unit tests (plain and under sanitizers), the built
+# exes read as Windows reads them (tests/exe: the test and the release build), then the real exes
+# under Wine against the stand-in game and a local HTTP server. Where this host cannot run 32-bit
+# code (scripts/wine-mode.sh; RAVKIT_WINE=native|guest forces a way), the end-to-end
 # scenarios run in the emulated guest (scripts/guest.sh), the same scenarios with the same harness.
 # Arguments go to pytest.
 set -euo pipefail
@@ -31,8 +32,13 @@ if [ -x "$root/scripts/fuzz.sh" ]; then
   "$root/scripts/fuzz.sh" short
 fi
 
-echo "== end-to-end under Wine ($mode)"
 "$root/scripts/build.sh" test-windows
+echo "== the exes as Windows reads them: headers, imports, version, manifest, signatures"
+"$root/scripts/build.sh" windows
+RAVKIT_EXE_BUILDS="$root/build/windows-test:$root/build/windows" \
+  /usr/bin/python3 -m pytest -p no:cacheprovider -q "$root/tests/exe"
+
+echo "== end-to-end under Wine ($mode)"
 export RAVKIT_BUILD="$root/build/windows-test"
 pytest=(/usr/bin/python3 -m pytest -p no:cacheprovider -q "$root/tests/e2e" "$@")
 if [ "$mode" = native ]; then

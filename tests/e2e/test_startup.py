@@ -116,11 +116,14 @@ def test_status_label_is_empty_before_the_first_watch_tick_and_version_is_shown(
 # -- what the executable carries
 
 def test_version_resource(build, wine, probe):
+    # The program's own version (3.2 is 3.2.0.0), so that each update changes the file's version.
+    version = build.version_resource_text
+    assert version == "3.2.0.0"
     info = probe.one("version-info", wine.winpath(build.ravkit_exe))
-    assert info["file_version_fixed"] == "2.0.0.0"
-    assert info["product_version_fixed"] == "2.0.0.0"
-    assert info["file_version"] == "2.0.0.0"
-    assert info["product_version"] == "2.0.0.0"
+    assert info["file_version_fixed"] == version
+    assert info["product_version_fixed"] == version
+    assert info["file_version"] == version
+    assert info["product_version"] == version
     assert info["file_description"] == "有辅助好轻松"
     assert info["product_name"] == "Ravkit"
 
@@ -133,6 +136,7 @@ def test_icon_and_manifest_resources(build, wine, probe):
     assert len(manifests) == 1 and manifests[0]["name"] == "#1"
     text = manifests[0]["text"]
     assert 'name="Microsoft.Windows.Common-Controls"' in text and 'version="6.0.0.0"' in text
+    assert '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' in text
 
 
 # -- the binding table and CallByAddress, through Ravkit's own code

@@ -6,6 +6,7 @@ from __future__ import annotations
 import hashlib
 import os
 import subprocess
+import sys
 import time
 import zipfile
 from pathlib import Path
@@ -17,6 +18,8 @@ from harness import poll
 from http_server import HttpServer
 
 REPO = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(REPO / "tests" / "exe"))
+import pe  # noqa: E402  (the PE reader of the exe checks: the Updater as Ravkit carries it)
 MANIFEST_PATH = "/红警2共和国之辉.xml"
 MANIFEST_RAW_PATH = b"/%E7%BA%A2%E8%AD%A62%E5%85%B1%E5%92%8C%E5%9B%BD%E4%B9%8B%E8%BE%89.xml"
 USER_AGENT = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"
@@ -265,6 +268,12 @@ def test_the_updater_file_is_written_and_replaced_whenever_it_differs(ravkit, se
     start_check(probe, window)
     assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 5)
     assert updater_file.read_bytes() == build.updater_exe.read_bytes()
+    # Written as carried, so with the publisher's signature when the build signs (the test build
+    # does; tests/exe verifies that signature on the carried image).
+    carried = pe.PeImage.parse(build.ravkit_exe.read_bytes()).resource(pe.RT_RCDATA, "UPDATER_IMAGE")
+    assert updater_file.read_bytes() == carried
+    if build.setting("RAVKIT_SIGN_CERT"):
+        assert pe.PeImage.parse(updater_file.read_bytes()).certificate_table(), "the written Updater is unsigned"
     assert wait_title(probe, window["hwnd"], "Ravkit", 6)
     written_at = updater_file.stat().st_mtime_ns
 

@@ -772,13 +772,16 @@ def test_a_slow_line_shows_data_about_every_second_at_its_own_speed(wine, probe,
 
 def test_update_exe_carries_its_version_icon_and_manifest(wine, probe, build):
     info = probe.one("version-info", wine.winpath(build.updater_exe))
-    assert info["file_version"] == info["product_version"] == "1.0.0.0"
-    assert info["file_version_fixed"] == info["product_version_fixed"] == "1.0.0.0"
+    # The version of the program it belongs to: the one whose floor it holds.
+    version = build.version_resource_text
+    assert info["file_version"] == info["product_version"] == version
+    assert info["file_version_fixed"] == info["product_version_fixed"] == version
     assert info["file_description"] == "软件升级程序"
     assert info["product_name"] == "升级插件"
     resources = probe("resources", wine.winpath(build.updater_exe))
     assert any(r["type"] == "#14" and r["name"] == "DEFAULT_ICON" for r in resources)
     manifest = next(r for r in resources if r["type"] == "#24")
     assert "Microsoft.Windows.Common-Controls" in manifest["text"] and "6.0.0.0" in manifest["text"]
+    assert '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' in manifest["text"]
     updater_icons = {r["size"] for r in resources if r["type"] == "#3"}
     assert updater_icons, "update.exe has icon images of its own"

@@ -1,0 +1,162 @@
+"""What Windows 7 to 11 require of Ravkit's exes before running them, as checks that name each
+fault they find. Each check takes a parsed image and gives a list of faults; no fault, no list."""
+from __future__ import annotations
+
+import re
+import xml.etree.ElementTree as ET
+
+import pe
+
+# DLLs that every Windows from 7 on carries in its system folder. The Universal C runtime
+# (ucrtbase.dll, api-ms-win-crt-*) and the Visual C++ runtimes are not among them: Windows 7 has
+# them only with an update or a redistributable installed.
+WINDOWS7_DLLS = frozenset(name.lower() for name in (
+    "advapi32.dll", "bcrypt.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "dbghelp.dll",
+    "dnsapi.dll", "dwmapi.dll", "gdi32.dll", "gdiplus.dll", "imm32.dll", "iphlpapi.dll",
+    "kernel32.dll", "kernelbase.dll", "msimg32.dll", "msvcrt.dll", "ncrypt.dll", "netapi32.dll",
+    "ntdll.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "secur32.dll",
+    "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "userenv.dll", "uxtheme.dll",
+    "version.dll", "winhttp.dll", "wininet.dll", "winmm.dll", "winspool.drv", "wintrust.dll",
+    "ws2_32.dll", "wtsapi32.dll",
+))
+WINDOWS7 = (6, 1)
+
+# Functions of those DLLs that Windows 7 lacks and that toolchains and their runtimes are known to
+# pull in (the loader then refuses the whole program: "procedure entry point not found"). Not every
+# later function: the ones a build of ours could plausibly come to import.
+LATER_FUNCTIONS = {
+    "GetSystemTimePreciseAsFileTime": "Windows 8", "CreateFile2": "Windows 8",
+    "GetCurrentThreadStackLimits": "Windows 8", "InitializeSynchronizationBarrier": "Windows 8",
+    "EnterSynchronizationBarrier": "Windows 8", "DeleteSynchronizationBarrier": "Windows 8",
+    "WaitOnAddress": "Windows 8", "WakeByAddressSingle": "Windows 8", "WakeByAddressAll": "Windows 8",
+    "SetDefaultDllDirectories": "Windows 8", "AddDllDirectory": "Windows 8", "RemoveDllDirectory": "Windows 8",
+    "PrefetchVirtualMemory": "Windows 8", "SetProcessMitigationPolicy": "Windows 8",
+    "GetProcessMitigationPolicy": "Windows 8", "SetThreadDescription": "Windows 10",
+    "GetThreadDescription": "Windows 10", "GetDpiForWindow": "Windows 10", "GetDpiForSystem": "Windows 10",
+    "SetProcessDpiAwarenessContext": "Windows 10", "SetThreadDpiAwarenessContext": "Windows 10",
+    "GetSystemMetricsForDpi": "Windows 10", "AdjustWindowRectExForDpi": "Windows 10",
+    "EnableNonClientDpiScaling": "Windows 10",
+}
+
+ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
+TRUST_NAMESPACES = ("urn:schemas-microsoft-com:asm.v2", "urn:schemas-microsoft-com:asm.v3")
+COMPATIBILITY_V1 = "urn:schemas-microsoft-com:compatibility.v1"
+SUPPORTED_OS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
+}
+COMMON_CONTROLS = {"type": "win32", "name": "Microsoft.Windows.Common-Controls", "version": "6.0.0.0",
+                   "publicKeyToken": "6595b64144ccf1df"}
+
+
+def header_faults(image: pe.PeImage) -> list[str]:
+    faults = []
+    if image.machine != pe.MACHINE_I386:
+        faults.append(f"machine 0x{image.machine:04x} is not i386")
+    if image.subsystem != pe.SUBSYSTEM_WINDOWS_GUI:
+        faults.append(f"subsystem {image.subsystem} is not the Windows GUI (2)")
+    for flag, name in ((pe.DLL_DYNAMIC_BASE, "DYNAMICBASE"), (pe.DLL_NX_COMPAT, "NXCOMPAT"),
+                       (pe.DLL_TERMINAL_SERVER_AWARE, "TERMINAL_SERVER_AWARE")):
+        if not image.dll_characteristics & flag:
+            faults.append(f"{name} missing")
+    # Without relocations a DYNAMICBASE image still loads at its one fixed address.
+    if image.characteristics & pe.FILE_RELOCS_STRIPPED or not image.has_base_relocations():
+        faults.append("no base relocations: the image cannot be moved")
+    for what, version in (("operating system", image.os_version), ("subsystem", image.subsystem_version)):
+        if tuple(version) > WINDOWS7:
+            faults.append(f"{what} version {version[0]}.{version[1]} is above Windows 7 (6.1)")
+    return faults
+
+
+def import_faults(image: pe.PeImage) -> list[str]:
+    faults = [f"imports {name}, which is not part of Windows 7"
+              for name in image.imported_dlls() if name.lower() not in WINDOWS7_DLLS]
+    faults += [f"imports {function} from {dll}, which came with {LATER_FUNCTIONS[function]}"
+               for dll, function in image.imported_functions() if function in LATER_FUNCTIONS]
+    return faults
+
+
+def version_numbers(program_version: str) -> tuple[int, int, int, int]:
+    """RAVKIT_PROGRAM_VERSION as the version resource's four numbers: "3.2" is 3.2.0.0."""
+    if not re.fullmatch(r"\d+(\.\d+){0,3}", program_version):
+        raise ValueError(f"not a version of up to four numbers: {program_version!r}")
+    parts = [int(p) for p in program_version.split(".")]
+    return tuple(parts + [0] * (4 - len(parts)))  # type: ignore[return-value]
+
+
+def version_faults(image: pe.PeImage, program_version: str) -> list[str]:
+    block = image.resource(pe.RT_VERSION, 1)
+    if block is None:
+        return ["no version resource"]
+    info = pe.read_version(block)
+    want = version_numbers(program_version)
+    dotted = ".".join(map(str, want))
+    faults = []
+    for what, have in (("file version", info.file_version), ("product version", info.product_version)):
+        if have != want:
+            faults.append(f"{what} {'.'.join(map(str, have))} differs from the program's {dotted}")
+    for key in ("FileVersion", "ProductVersion"):
+        if info.strings.get(key) != dotted:
+            faults.append(f"{key} text {info.strings.get(key)!r} differs from the program's {dotted}")
+    return faults
+
+
+def _children(element: ET.Element, namespaces: tuple[str, ...], tag: str) -> list[ET.Element]:
+    return [c for c in element if c.tag in {f"{{{ns}}}{tag}" for ns in namespaces}]
+
+
+def manifest_faults(image: pe.PeImage) -> list[str]:
+    manifests = image.resources_of_type(pe.RT_MANIFEST)
+    if [m.name for m in manifests] != [1]:
+        return [f"the manifest resources are {[m.name for m in manifests]}, not the program's one (1)"]
+    try:
+        root = ET.fromstring(manifests[0].data)
+    except ET.ParseError as error:
+        # Windows refuses to start a program whose manifest is not well-formed XML.
+        return [f"the manifest is no well-formed XML: {error}"]
+    faults = []
+    if root.tag != f"{{{ASM_V1}}}assembly" or root.get("manifestVersion") != "1.0":
+        faults.append(f"the manifest's root is {root.tag} version {root.get('manifestVersion')}")
+
+    levels = [level
+              for trust in _children(root, TRUST_NAMESPACES, "trustInfo")
+              for security in _children(trust, TRUST_NAMESPACES, "security")
+              for privileges in _children(security, TRUST_NAMESPACES, "requestedPrivileges")
+              for level in _children(privileges, TRUST_NAMESPACES, "requestedExecutionLevel")]
+    if len(levels) != 1:
+        faults.append(f"{len(levels)} requestedExecutionLevel entries in trustInfo, not one")
+    else:
+        level, ui_access = levels[0].get("level"), levels[0].get("uiAccess")
+        if level != "asInvoker":
+            faults.append(f"execution level {level!r}, not 'asInvoker'")
+        if ui_access != "false":
+            faults.append(f"uiAccess {ui_access!r}, not 'false'")
+
+    listed = {os.get("Id", "").lower()
+              for compat in _children(root, (COMPATIBILITY_V1,), "compatibility")
+              for app in _children(compat, (COMPATIBILITY_V1,), "application")
+              for os in _children(app, (COMPATIBILITY_V1,), "supportedOS")}
+    for guid, system in SUPPORTED_OS.items():
+        if guid not in listed:
+            faults.append(f"supportedOS {system} missing")
+
+    identities = [identity
+                  for dependency in _children(root, (ASM_V1,), "dependency")
+                  for assembly in _children(dependency, (ASM_V1,), "dependentAssembly")
+                  for identity in _children(assembly, (ASM_V1,), "assemblyIdentity")]
+    controls = [i for i in identities if i.get("name") == COMMON_CONTROLS["name"]]
+    if len(controls) != 1:
+        faults.append(f"{len(controls)} common-controls dependencies, not one")
+    else:
+        for key, value in COMMON_CONTROLS.items():
+            if controls[0].get(key) != value:
+                faults.append(f"common controls {key} {controls[0].get(key)!r}, not {value!r}")
+        if controls[0].get("processorArchitecture") not in ("*", "x86"):
+            faults.append(f"common controls for {controls[0].get('processorArchitecture')!r}, not x86")
+    return faults
+
+
+def all_faults(image: pe.PeImage, program_version: str) -> list[str]:
+    return header_faults(image) + import_faults(image) + version_faults(image, program_version) + manifest_faults(image)
