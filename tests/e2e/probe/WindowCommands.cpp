@@ -85,9 +85,30 @@ void EmitControls(HWND parent) {
 // Watches a window's text (or one control's, by id) and prints each change with the milliseconds
 // since the start, so timings are measured inside Wine rather than across separate probe runs.
 // Ends after --duration MS, when the window is gone, or right after the text reads --until TEXT.
+WindowQuery DialogQuery(const Args& a);
+
+// Follows a window's text: every change with its time (t, ms) from the start of the watch. With
+// --title (and --pid) instead of a handle, it first says {"waiting": true}, then waits up to
+// --timeout for that dialog and follows it from the moment it appears (t = 0 then), so that a
+// caller started beforehand sees every text the dialog shows, however slow the machine.
 int CmdWatch(const Args& a) {
-  if (a.positional.empty()) return Usage(L"watch HWND [--control ID] [--duration MS] [--interval MS] [--until TEXT]");
-  HWND window = ToHwnd(a.positional[0]);
+  if (a.positional.empty() && !a.Get(L"--title")) {
+    return Usage(L"watch HWND|--title T [--pid P] [--control ID] [--duration MS] [--interval MS] [--until TEXT]");
+  }
+  HWND window = nullptr;
+  if (!a.positional.empty()) {
+    window = ToHwnd(a.positional[0]);
+  } else {
+    const WindowQuery q = DialogQuery(a);
+    Emit(Json().Bool("waiting", true));
+    PollUntil(TimeoutOf(a, 5000), [&] {
+      const std::vector<HWND> found = FindWindows(q);
+      window = found.empty() ? nullptr : found.front();
+      return window != nullptr;
+    });
+    if (window == nullptr) return Fail("not-found", q.title.value_or(L""));
+    Emit(Json().Int("found", HwndValue(window)));
+  }
   if (!::IsWindow(window)) return Fail("no-window");
   const auto control = a.Get(L"--control");
   const DWORD duration = a.Get(L"--duration") ? static_cast<DWORD>(ToInt(*a.Get(L"--duration"))) : 5000;

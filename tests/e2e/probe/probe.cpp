@@ -32,7 +32,7 @@ constexpr Command kCommands[] = {
     {L"window", CmdWindow, L"HWND"},
     {L"wait-gone", CmdWaitGone, L"HWND [--timeout MS]"},
     {L"controls", CmdControls, L"HWND"},
-    {L"watch", CmdWatch, L"HWND [--control ID] [--duration MS] [--interval MS] [--until TEXT]"},
+    {L"watch", CmdWatch, L"HWND|--title T [--pid P] [--control ID] [--duration MS] [--interval MS] [--until TEXT]"},
     {L"dialog", CmdDialog, L"--title T [--class C] [--pid P] [--timeout MS]"},
     {L"answer", CmdAnswer, L"--title T --button TEXT [--mouse] [--pid P] [--timeout MS]"},
     {L"click", CmdClick, L"HWND [--right] [--double]"},
