@@ -17,18 +17,21 @@ struct Step {
   std::string relative;
 };
 
-// What the copy will do, in order: folders before what they hold.
+// What the copy will do, in order: every folder before anything it holds, parents before their
+// sub-folders, whether or not a folder holds a file of its own (a folder that holds only folders
+// must exist before they can be made in it).
 void Plan(TreeFileSystem& fs, const std::string& source, const std::string& relative, std::vector<Step>& steps) {
   fs.ProcessPendingMessages();
   const std::string from = source + relative;
-  const std::vector<std::string> files = fs.ListFiles(from + "*.*");
-  if (!files.empty() && !relative.empty()) steps.push_back({true, relative.substr(0, relative.size() - 1)});
-  for (const std::string& name : files) steps.push_back({false, relative + name});
+  if (!relative.empty()) steps.push_back({true, relative.substr(0, relative.size() - 1)});
+  for (const std::string& name : fs.ListFiles(from + "*.*")) steps.push_back({false, relative + name});
   for (const std::string& name : fs.ListFolders(from + "*.*")) {
     if (name == "." || name == "..") continue;
-    // Other dot folders are created but not copied.
-    if (name[0] != '.') Plan(fs, source, relative + name + "\\", steps);
-    steps.push_back({true, relative + name});
+    if (name[0] == '.') {
+      steps.push_back({true, relative + name});  // other dot folders are made but not copied
+      continue;
+    }
+    Plan(fs, source, relative + name + "\\", steps);
   }
 }
 

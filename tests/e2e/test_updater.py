@@ -312,6 +312,42 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
     assert first.header("pragma") == "no-cache"
 
 
+def test_new_folders_holding_only_folders_install_completely(wine, probe, program, http, private_key, tmp_path):
+    # Folders the program folder does not have yet: one that holds only a folder, three levels of
+    # them, a dot folder (made, left empty) and a dot file. Every folder is made before what it holds.
+    entries = {
+        "new-file.txt": b"a new file",
+        "assets/deep/x.bin": os.urandom(50_000),
+        "levels/one/two/three.map": b"three new levels",
+        "levels/one/two/four/": None,
+        ".cfg/hidden.txt": b"a dot folder is made, not filled",
+        ".dotfile": b"dot files are copied like any other",
+    }
+    archive = _archive(tmp_path, entries)
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    before = program.fingerprint()
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    assert process.wait(40) == 0
+    restarted_program(wine, probe, updater_pid)
+    after = program.fingerprint()
+    added = {name: after[name] for name in after if name not in before}
+    expected = {
+        "new-file.txt": hashlib.sha256(b"a new file").hexdigest(),
+        "assets": "<folder>", "assets/deep": "<folder>",
+        "assets/deep/x.bin": hashlib.sha256(entries["assets/deep/x.bin"]).hexdigest(),
+        "levels": "<folder>", "levels/one": "<folder>", "levels/one/two": "<folder>",
+        "levels/one/two/three.map": hashlib.sha256(b"three new levels").hexdigest(),
+        "levels/one/two/four": "<folder>",
+        ".cfg": "<folder>",
+        ".dotfile": hashlib.sha256(entries[".dotfile"]).hexdigest(),
+    }
+    assert added == expected
+    assert {name: after[name] for name in before} == before, "files the archive does not hold stay"
+    assert not program.backup_folder.exists()
+
+
 def test_the_row_is_copied_from_the_hidden_templates(wine, probe, program, http, private_key, tmp_path):
     archive = tmp_path / "u.zip"
     archive.write_bytes(make_zip({"a.txt": b"a"}))

@@ -169,6 +169,39 @@ TEST_F(CopyTreeTest, CopiesFilesAndFoldersOverTheTarget) {
   EXPECT_EQ(files.pumps, 4);
 }
 
+// New folders that hold only folders, three levels deep, and dot names: each folder is made before
+// what it holds, whether or not it holds a file of its own.
+TEST_F(CopyTreeTest, NewFoldersHoldingOnlyFoldersAreMadeBeforeWhatTheyHold) {
+  for (const SourceFiles mode : {SourceFiles::Kept, SourceFiles::Moved}) {
+    fs::remove_all(root_ / "source");
+    fs::remove_all(root_ / "target");
+    Write("source/new-file.txt", "new");
+    Write("source/data/deep/x.bin", "three levels");
+    Write("source/maps/a/b/c/y.bin", "four levels, none with a file above");
+    fs::create_directories(root_ / "source/only/folders/empty");
+    Write("source/.cfg/hidden.txt", "never copied");
+    Write("source/.dotfile", "dot file");
+    Write("source/mixed/m.txt", "a file beside a folder");
+    Write("source/mixed/sub/deeper/z.txt", "z");
+    Write("target/Ravkit.exe", "old exe");
+
+    TempTreeFileSystem files;
+    ASSERT_TRUE(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), mode))
+        << static_cast<int>(mode);
+    EXPECT_EQ(Snapshot(root_ / "target"),
+              (std::map<std::string, std::string>{
+                  {"Ravkit.exe", "old exe"}, {"new-file.txt", "new"}, {".dotfile", "dot file"}, {".cfg/", ""},
+                  {"data/", ""}, {"data/deep/", ""}, {"data/deep/x.bin", "three levels"},
+                  {"maps/", ""}, {"maps/a/", ""}, {"maps/a/b/", ""}, {"maps/a/b/c/", ""},
+                  {"maps/a/b/c/y.bin", "four levels, none with a file above"},
+                  {"only/", ""}, {"only/folders/", ""}, {"only/folders/empty/", ""},
+                  {"mixed/", ""}, {"mixed/m.txt", "a file beside a folder"}, {"mixed/sub/", ""},
+                  {"mixed/sub/deeper/", ""}, {"mixed/sub/deeper/z.txt", "z"}}))
+        << static_cast<int>(mode);
+    EXPECT_FALSE(fs::exists(root_ / "backup"));
+  }
+}
+
 TEST_F(CopyTreeTest, CreatesAMissingTargetAndAcceptsTrailingBackslashes) {
   Write("source/a.txt", "a");
   Write("source/sub/b.txt", "b");
