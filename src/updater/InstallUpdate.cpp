@@ -4,6 +4,7 @@
 
 #include "platform/Win32Handles.h"
 #include "updater/CopyTree.h"
+#include "updater/FileNameRules.h"
 #include "updater/PublisherKey.h"
 #include "updater/ReleaseStatement.h"
 #include "updater/SignatureCheck.h"
@@ -97,9 +98,10 @@ Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::string& archiv
 
 }  // namespace
 
-void RestoreInterruptedInstall(const std::string& updaterFolder) {
+bool RestoreInterruptedInstall(const std::string& updaterFolder) {
   Win32TreeFileSystem files;
-  (void)RestoreLeftBackup(files, InstallTarget(updaterFolder), BackupFolder(updaterFolder));
+  return RestoreLeftBackup(files, InstallTarget(updaterFolder), BackupFolder(updaterFolder),
+                           LastComponent(updaterFolder));
 }
 
 void InstallUpdate(const InstallRequest& request) {
@@ -138,15 +140,19 @@ void InstallUpdate(const InstallRequest& request) {
   }
 
   // All or nothing: if any file of the program folder cannot be replaced (in use, a full disk),
-  // every file already replaced is put back and the program restarts as it was.
+  // every file already replaced is put back and the program restarts as it was. Nothing goes into
+  // the Updater's own folder, which sits inside the program folder.
   Win32TreeFileSystem files;
   // The unpacked files are moved into place, not written a second time: the unpack folder is
   // emptied before every install anyway.
-  const bool installed = CopyTree(files, unpack, InstallTarget(d), BackupFolder(d), SourceFiles::Moved);
+  const CopyOutcome outcome = CopyTree(files, unpack, InstallTarget(d), BackupFolder(d),
+                                       {SourceFiles::Moved, std::string(LastComponent(d))});
   (void)::DeleteFileA(archive.c_str());  // failures are silent by design
-  if (!installed) {
+  if (outcome != CopyOutcome::Copied) {
     (void)EmptyFolder(unpack);
-    RefuseInstall(request, text::kCopyRefused);
+    RefuseInstall(request, outcome == CopyOutcome::Refused  ? text::kNameRefused
+                           : outcome == CopyOutcome::PutBack ? text::kCopyRefused
+                                                             : text::kCopyNotPutBack);
   }
   RestartProgram(ProgramToRestart(d, request.programName));
   ::ExitProcess(0);

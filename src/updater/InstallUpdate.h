@@ -15,7 +15,8 @@ struct InstallRequest {
 };
 
 // Puts back the program folder's files from a backup that an Updater left when it ended part-way.
-void RestoreInterruptedInstall(const std::string& updaterFolder);
+// False when they could not all be put back: the backup and its journal then stay.
+bool RestoreInterruptedInstall(const std::string& updaterFolder);
 
 // Never returns: the Updater ends with exit code 0, with the program restarted.
 [[noreturn]] void InstallUpdate(const InstallRequest& request);

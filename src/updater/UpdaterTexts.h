@@ -51,5 +51,15 @@ inline constexpr char kCopyRefused[] =
     "升级文件无法完整复制到程序文件夹，已恢复原来的文件，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
 inline constexpr char kOlderReleaseRefused[] =
     "升级文件不比当前版本新，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
+// A name of the archive that would land in the Updater's own folder, or that reaches an existing
+// file or folder of another name (a short 8.3 name).
+inline constexpr char kNameRefused[] =
+    "升级文件中有不能写入程序文件夹的文件名，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
+// A backup left by an install that ended part-way could not be put back: nothing is installed.
+inline constexpr char kEarlierInstallNotRestored[] =
+    "上次升级没有完成，原来的文件未能全部恢复，这次升级没有进行。\r\n程序每次启动时都会再次尝试恢复原来的文件。";
+// The copy failed and not every file could be put back: the backup and its journal stay.
+inline constexpr char kCopyNotPutBack[] =
+    "升级文件无法完整复制到程序文件夹，原来的文件也未能全部恢复。\r\n程序每次启动时都会再次尝试恢复原来的文件。";
 
 }  // namespace ravkit::updater::text

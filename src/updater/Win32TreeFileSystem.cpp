@@ -56,6 +56,15 @@ bool Win32TreeFileSystem::FolderExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A search for the exact path finds the entry by its long name or its short 8.3 name alike, and
+// reports the long one.
+std::optional<std::string> Win32TreeFileSystem::NameOnDisk(const std::string& path) {
+  WIN32_FIND_DATAA found{};
+  FindHandle find(::FindFirstFileA(path.c_str(), &found));
+  if (!find) return std::nullopt;
+  return std::string(found.cFileName);
+}
+
 bool Win32TreeFileSystem::MoveFileOver(const std::string& from, const std::string& to) {
   return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }

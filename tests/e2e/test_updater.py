@@ -44,6 +44,9 @@ SIGNATURE_REFUSED = "升级文件未通过发布者签名校验，没有安装�
 UNPACK_REFUSED = "升级文件无法完整解压，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
 OLDER_REFUSED = "升级文件不比当前版本新，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
 COPY_REFUSED = "升级文件无法完整复制到程序文件夹，已恢复原来的文件，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
+NAME_REFUSED = "升级文件中有不能写入程序文件夹的文件名，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
+EARLIER_NOT_RESTORED = ("上次升级没有完成，原来的文件未能全部恢复，这次升级没有进行。\r\n"
+                        "程序每次启动时都会再次尝试恢复原来的文件。")
 OK_BUTTON, CANCEL_BUTTON = "确定", "取消"
 
 
@@ -621,12 +624,26 @@ def hostile_trailing_dot_or_space(http, tmp_path, key):
     return UNPACK_REFUSED
 
 
+def hostile_into_own_folder(http, tmp_path, key):
+    # The Updater's own folder sits inside the program folder: an entry there would land on the
+    # running update.exe, the live journal, the backup or the unpack folder.
+    archive = _archive(tmp_path, {
+        "readme.txt": b"harmless first entry",
+        "升级文件/planted.txt": b"inside the Updater's own folder",
+        "升级文件/update.exe": b"MZ not the Updater",
+        "升级文件/e_backup/journal.txt": "new\t..\\evil.txt\r\n".encode("gbk"),
+    })
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
+    return NAME_REFUSED
+
+
 HOSTILE = [
     hostile_dropped_every_time, hostile_404_page, hostile_500_page, hostile_corrupt_zip, hostile_not_a_zip,
     hostile_zip_slip, hostile_missing_signature, hostile_wrong_signature, hostile_changed_after_signing,
     hostile_garbage_signature, hostile_signature_error_page, hostile_older_release_replayed,
     hostile_statement_of_another_archive, hostile_bare_archive_signature, hostile_device_names,
-    hostile_trailing_dot_or_space,
+    hostile_trailing_dot_or_space, hostile_into_own_folder,
 ]
 
 
@@ -636,6 +653,8 @@ def test_a_hostile_update_leaves_the_program_folder_untouched(wine, probe, progr
     (program.unpack_folder / "left over").mkdir(parents=True)
     (program.unpack_folder / "left over" / "old.txt").write_bytes(b"from an earlier update")
     before = program.fingerprint()
+    own_before = sorted(p.relative_to(program.root).as_posix() for p in (program.root / "升级文件").iterdir())
+    updater_bytes = program.updater.read_bytes()
     outcome = case(http, tmp_path, private_key)
     process = start_updater(wine, program, items(http.url("/u.zip")))
     if outcome == "failed":
@@ -650,6 +669,9 @@ def test_a_hostile_update_leaves_the_program_folder_untouched(wine, probe, progr
         else:
             assert left == [], "a failed unpack leaves nothing behind"
     assert program.fingerprint() == before
+    assert program.updater.read_bytes() == updater_bytes
+    own_after = sorted(p.relative_to(program.root).as_posix() for p in (program.root / "升级文件").iterdir())
+    assert [p for p in own_after if p not in own_before] in ([], ["升级文件/升级文件"]), own_after
     for outside in (program.root / "evil.txt", program.root.parent / "evil.txt", program.root.parent.parent / "evil.txt"):
         assert not outside.exists(), outside
     if case is hostile_dropped_every_time:
@@ -751,6 +773,54 @@ def test_a_backup_left_by_an_interrupted_install_is_put_back_first(wine, probe, 
     _failed_download(wine, probe, program, process)
     assert program.fingerprint() == before
     assert not program.backup_folder.exists()
+
+
+def test_a_crafted_journal_line_never_reaches_outside_the_program_folder(wine, probe, program, http, tmp_path):
+    # A journal left in the backup is trusted only for paths the install could have written: a line
+    # that climbs out of the program folder is not acted on, the undo is not whole, and so nothing
+    # is installed and the backup with its journal stays for the next try.
+    victim = program.root.parent / "victim.txt"
+    victim.write_bytes(b"outside the program folder")
+    (program.backup_folder / "files").mkdir(parents=True)
+    journal = "new\t..\\victim.txt\r\nnew\tC:\\victim.txt\r\nnew\t\\victim.txt\r\n".encode("gbk")
+    (program.backup_folder / "journal.txt").write_bytes(journal)
+    before = program.fingerprint()
+    http.serve("/u.zip", status=404)
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    box = probe.dialog("提示信息", pid=process.winpid(), timeout_ms=25000)
+    assert box["text"] == EARLIER_NOT_RESTORED
+    probe.answer("提示信息", OK_BUTTON, pid=process.winpid())
+    assert process.wait(20) == 0
+    assert victim.read_bytes() == b"outside the program folder"
+    assert (program.backup_folder / "journal.txt").read_bytes() == journal
+    assert program.fingerprint() == before
+    assert http.requests == [], "nothing is downloaded over an install that was not put back"
+    assert no_program_started(wine)
+
+
+def test_a_short_name_that_reaches_an_existing_file_or_folder_is_refused(wine, probe, program, http, private_key,
+                                                                          tmp_path):
+    # Where the file system makes 8.3 names, an entry named by an existing file's short name would
+    # replace that file although the archive never names it; a folder's short name would write
+    # into it. Either is refused before anything is placed.
+    (program.root / "longname-settings.dat").write_bytes(b"an existing long-named file")
+    (program.root / "long folder name").mkdir()
+    (program.root / "long folder name" / "kept.txt").write_bytes(b"kept")
+    short_file = probe.one("short-name", wine.winpath(program.root / "longname-settings.dat"))["short"]
+    short_folder = probe.one("short-name", wine.winpath(program.root / "long folder name"))["short"]
+    short_own = probe.one("short-name", wine.winpath(program.root / "升级文件"))["short"]
+    assert short_file.lower() != "longname-settings.dat" and short_folder.lower() != "long folder name"
+    before = program.fingerprint()
+    updater_bytes = program.updater.read_bytes()
+    for entry in (short_file, f"{short_folder}/new.txt", f"{short_own}/planted.txt"):
+        archive = _archive(tmp_path, {"readme.txt": b"harmless", entry: b"through a short name"})
+        http.serve("/u.zip", archive.read_bytes())
+        http.serve("/u.zip.sig", sign(archive, private_key))
+        process = start_updater(wine, program, items(http.url("/u.zip")))
+        _refused_install(wine, probe, program, process, NAME_REFUSED)
+        assert program.fingerprint() == before, entry
+        assert program.updater.read_bytes() == updater_bytes
+        assert not (program.root / "升级文件" / "planted.txt").exists()
 
 
 @pytest.mark.parametrize("how", ["announced", "streamed"])
