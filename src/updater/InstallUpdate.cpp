@@ -49,7 +49,7 @@ void RestartProgram(const std::string& path) {
   ::ExitProcess(0);
 }
 
-enum class Verdict { Install, NotSigned, NotNewer };
+enum class Verdict { Install, NotSigned, VersionUnreadable, NotNewer };
 
 // The release statement at the archive's address + ".sig": the publisher's signature over it must
 // hold, the archive must be the one it names (its SHA-256), and the release must be newer than the
@@ -65,7 +65,13 @@ Verdict JudgeRelease(HANDLE archive, const std::string& archiveUrl) {
   if (!digest) return Verdict::NotSigned;
   const std::string archiveHex = HexOf(digest->data(), digest->size());
   if (statement->sha256Hex != archiveHex) return Verdict::NotSigned;  // not the archive that was signed
-  return StatementAllowsInstall(*statement, archiveHex, kBuiltVersion) ? Verdict::Install : Verdict::NotNewer;
+  switch (JudgeStatement(*statement, archiveHex, kBuiltVersion)) {
+    case StatementVerdict::Install: return Verdict::Install;
+    case StatementVerdict::OtherArchive: return Verdict::NotSigned;
+    case StatementVerdict::VersionUnreadable: return Verdict::VersionUnreadable;
+    case StatementVerdict::NotNewer: return Verdict::NotNewer;
+  }
+  return Verdict::NotSigned;
 }
 
 struct ReleaseJob {
@@ -121,7 +127,9 @@ void InstallUpdate(const InstallRequest& request) {
     if (verdict != Verdict::Install) {
       file.Reset();
       (void)::DeleteFileA(archive.c_str());
-      RefuseInstall(request, verdict == Verdict::NotNewer ? text::kOlderReleaseRefused : text::kSignatureRefused);
+      RefuseInstall(request, verdict == Verdict::NotNewer            ? text::kOlderReleaseRefused
+                             : verdict == Verdict::VersionUnreadable ? text::kVersionUnreadable
+                                                                     : text::kSignatureRefused);
     }
 
     // A fresh unpack folder that is a folder of its own, not a link to somewhere else: files of an

@@ -51,6 +51,10 @@ inline constexpr char kCopyRefused[] =
     "升级文件无法完整复制到程序文件夹，已恢复原来的文件，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
 inline constexpr char kOlderReleaseRefused[] =
     "升级文件不比当前版本新，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
+// A signed statement whose version is not written in the one release form (such as "3.10" or
+// "3.2.1"): it cannot be read as the number meant.
+inline constexpr char kVersionUnreadable[] =
+    "升级文件的版本号不是规定的写法，无法判断新旧，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
 // A name of the archive that would land in the Updater's own folder, or that reaches an existing
 // file or folder of another name (a short 8.3 name).
 inline constexpr char kNameRefused[] =

@@ -44,6 +44,7 @@ SIGNATURE_REFUSED = "升级文件未通过发布者签名校验，没有安装�
 UNPACK_REFUSED = "升级文件无法完整解压，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
 OLDER_REFUSED = "升级文件不比当前版本新，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
 COPY_REFUSED = "升级文件无法完整复制到程序文件夹，已恢复原来的文件，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
+VERSION_UNREADABLE = "升级文件的版本号不是规定的写法，无法判断新旧，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
 NAME_REFUSED = "升级文件中有不能写入程序文件夹的文件名，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
 EARLIER_NOT_RESTORED = ("上次升级没有完成，原来的文件未能全部恢复，这次升级没有进行。\r\n"
                         "程序每次启动时都会再次尝试恢复原来的文件。")
@@ -76,6 +77,15 @@ def sign(archive: Path, key: Path, version: str = "3.3") -> bytes:
     subprocess.run([str(SIGN), version, str(archive)], check=True, stdout=subprocess.DEVNULL,
                    env={**os.environ, "RAVKIT_PUBLISHER_KEY": str(key)})
     return archive.with_name(archive.name + ".sig").read_bytes()
+
+
+def sign_any_version(archive: Path, key: Path, version: str) -> bytes:
+    """A release statement signed with `key` whatever its version text, as an older publisher's tool
+    that took any dotted number would have written it."""
+    statement = f"ravkit-release\nversion {version}\nsha256 {hashlib.sha256(archive.read_bytes()).hexdigest()}\n"
+    signature = subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key)], input=statement.encode(),
+                               check=True, capture_output=True).stdout
+    return (statement + f"signature {signature.hex()}\n").encode()
 
 
 def make_zip(entries: dict) -> bytes:
@@ -591,6 +601,22 @@ def hostile_older_release_replayed(http, tmp_path, key):
     return OLDER_REFUSED
 
 
+def hostile_version_not_read_as_written(http, tmp_path, key):
+    # A signed statement whose version a double cannot hold: it read as infinity, newer than every
+    # program, so it could be replayed for ever.
+    archive = _archive(tmp_path, {"readme.txt": b"a release numbered past every other"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign_any_version(archive, key, "1" + "0" * 400))
+    return VERSION_UNREADABLE
+
+
+def hostile_version_with_two_points(http, tmp_path, key):
+    archive = _archive(tmp_path, {"readme.txt": b"3.3.1 read as 3.3"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign_any_version(archive, key, "3.3.1"))
+    return VERSION_UNREADABLE
+
+
 def hostile_statement_of_another_archive(http, tmp_path, key):
     # A correctly signed statement, served beside an archive whose SHA-256 is not the stated one.
     signed = _archive(tmp_path, {"readme.txt": b"the archive the publisher signed"})
@@ -643,7 +669,8 @@ HOSTILE = [
     hostile_zip_slip, hostile_missing_signature, hostile_wrong_signature, hostile_changed_after_signing,
     hostile_garbage_signature, hostile_signature_error_page, hostile_older_release_replayed,
     hostile_statement_of_another_archive, hostile_bare_archive_signature, hostile_device_names,
-    hostile_trailing_dot_or_space, hostile_into_own_folder,
+    hostile_trailing_dot_or_space, hostile_into_own_folder, hostile_version_not_read_as_written,
+    hostile_version_with_two_points,
 ]
 
 
@@ -664,7 +691,7 @@ def test_a_hostile_update_leaves_the_program_folder_untouched(wine, probe, progr
     else:
         _refused_install(wine, probe, program, process, outcome)
         left = sorted(p.relative_to(program.unpack_folder).as_posix() for p in program.unpack_folder.rglob("*"))
-        if outcome in (SIGNATURE_REFUSED, OLDER_REFUSED):
+        if outcome in (SIGNATURE_REFUSED, OLDER_REFUSED, VERSION_UNREADABLE):
             assert left == ["left over", "left over/old.txt"], "nothing is unpacked before the signature holds"
         else:
             assert left == [], "a failed unpack leaves nothing behind"

@@ -7,6 +7,7 @@
 #include "updater/CommandLineItems.h"
 #include "updater/EcdsaSignature.h"
 #include "updater/FileNameRules.h"
+#include "updater/ReleaseStatement.h"
 #include "updater/ResumeCheck.h"
 #include "updater/TransferFigures.h"
 #include "updater/TransferNotices.h"
@@ -202,6 +203,35 @@ TEST(SafeZipEntryPath, NothingLeavesTheUnpackFolder) {
     if (!target) continue;
     EXPECT_EQ(target->relativePath, c.path) << c.name;
     EXPECT_EQ(target->isFolder, c.folder) << c.name;
+  }
+}
+
+// A statement whose signature holds installs only its own archive, only with a version written in
+// the release form, and only when newer than the program the Updater belongs to (3.2 here).
+TEST(JudgeStatement, TheArchiveTheVersionFormAndNewer) {
+  const std::string hash(64, 'a');
+  struct Case { const char* version; const char* archive; StatementVerdict verdict; };
+  const std::string huge = "1" + std::string(400, '0');
+  const Case cases[] = {
+      {"3.3", "a", StatementVerdict::Install},
+      {"4", "a", StatementVerdict::Install},
+      {"3.21", "a", StatementVerdict::Install},
+      {"3.3", "b", StatementVerdict::OtherArchive},
+      {"3.2", "a", StatementVerdict::NotNewer},
+      {"3.1", "a", StatementVerdict::NotNewer},
+      {"3.2000001", "a", StatementVerdict::NotNewer},   // within the update check's tolerance
+      {"3.10", "a", StatementVerdict::VersionUnreadable},  // would read as 3.1
+      {"3.30", "a", StatementVerdict::VersionUnreadable},  // would read as 3.3
+      {"3.3.1", "a", StatementVerdict::VersionUnreadable},
+      {huge.c_str(), "a", StatementVerdict::VersionUnreadable},  // would read as infinity: newer forever
+      {"3.3 ", "a", StatementVerdict::VersionUnreadable},
+      {"３.３", "a", StatementVerdict::VersionUnreadable},
+  };
+  for (const Case& c : cases) {
+    ReleaseStatement statement;
+    statement.versionText = c.version;
+    statement.sha256Hex = hash;
+    EXPECT_EQ(JudgeStatement(statement, std::string(64, c.archive[0]), 3.2), c.verdict) << c.version;
   }
 }
 
