@@ -139,7 +139,8 @@ void InstallUpdate(const InstallRequest& request) {
     const bool ownFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
                            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     const bool emptied = ownFolder && EmptyFolder(unpack);
-    if (!emptied || !ExtractZipArchive(file, unpack)) {
+    const auto maxDownload = static_cast<std::uint64_t>(DefaultTransferSettings().maxBytes);
+    if (!emptied || !ExtractZipArchive(file, unpack, maxDownload)) {
       if (ownFolder) (void)EmptyFolder(unpack);
       file.Reset();
       (void)::DeleteFileA(archive.c_str());

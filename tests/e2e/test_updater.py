@@ -100,6 +100,28 @@ def make_zip(entries: dict) -> bytes:
     return buffer.getvalue()
 
 
+def declare_size(data: bytes, name: str, size: int) -> bytes:
+    """The archive with entry `name` declaring `size` unpacked bytes, in its local header and in the
+    central directory alike (its data and CRC stay as they were)."""
+    out = bytearray(data)
+    encoded = name.encode()
+    local = out.find(b"PK\x03\x04")
+    while local >= 0:
+        name_length = int.from_bytes(out[local + 26:local + 28], "little")
+        if out[local + 30:local + 30 + name_length] == encoded:
+            out[local + 22:local + 26] = size.to_bytes(4, "little")
+            break
+        local = out.find(b"PK\x03\x04", local + 4)
+    central = out.find(b"PK\x01\x02")
+    while central >= 0:
+        name_length = int.from_bytes(out[central + 28:central + 30], "little")
+        if out[central + 46:central + 46 + name_length] == encoded:
+            out[central + 24:central + 28] = size.to_bytes(4, "little")
+            return bytes(out)
+        central = out.find(b"PK\x01\x02", central + 4)
+    raise AssertionError(f"no entry {name}")
+
+
 def size_text(total: int) -> str:
     hundredths = (total + 5) // 10
     text = f"{hundredths // 100}.{hundredths % 100:02d}".rstrip("0").rstrip(".")
@@ -664,13 +686,58 @@ def hostile_into_own_folder(http, tmp_path, key):
     return NAME_REFUSED
 
 
+def hostile_declares_too_much_in_all(http, tmp_path, key):
+    # Two small entries that declare 600 MB each: more than 4 x the build's download limit (256 MiB)
+    # in all. Refused before anything is written; an entry that ends short of its declared size
+    # was not even checked by its CRC before.
+    data = make_zip({"readme.txt": b"small", "data/big1.bin": b"x" * 1000, "data/big2.bin": b"y" * 1000})
+    data = declare_size(declare_size(data, "data/big1.bin", 600_000_000), "data/big2.bin", 600_000_000)
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(data)
+    http.serve("/u.zip", data)
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_entry_shorter_than_declared(http, tmp_path, key):
+    data = declare_size(make_zip({"readme.txt": b"ten bytes!"}), "readme.txt", 1_000_000)
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(data)
+    http.serve("/u.zip", data)
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_entry_inflating_past_its_size(http, tmp_path, key):
+    # 20 MB of zeros compress to a few KB; the entry says 1000 bytes.
+    data = declare_size(make_zip({"readme.txt": b"\0" * 20_000_000}), "readme.txt", 1000)
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(data)
+    http.serve("/u.zip", data)
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_too_many_entries(http, tmp_path, key):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as z:
+        for i in range(65_536):
+            z.writestr(f"many/{i}", b"")
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(buffer.getvalue())
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
 HOSTILE = [
     hostile_dropped_every_time, hostile_404_page, hostile_500_page, hostile_corrupt_zip, hostile_not_a_zip,
     hostile_zip_slip, hostile_missing_signature, hostile_wrong_signature, hostile_changed_after_signing,
     hostile_garbage_signature, hostile_signature_error_page, hostile_older_release_replayed,
     hostile_statement_of_another_archive, hostile_bare_archive_signature, hostile_device_names,
     hostile_trailing_dot_or_space, hostile_into_own_folder, hostile_version_not_read_as_written,
-    hostile_version_with_two_points,
+    hostile_version_with_two_points, hostile_declares_too_much_in_all, hostile_entry_shorter_than_declared,
+    hostile_entry_inflating_past_its_size, hostile_too_many_entries,
 ]
 
 

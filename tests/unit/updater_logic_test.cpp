@@ -14,6 +14,7 @@
 #include "updater/UpdaterPaths.h"
 #include "updater/UpdaterTexts.h"
 #include "updater/ZipEntryPath.h"
+#include "updater/ZipLimits.h"
 
 namespace ravkit::updater {
 namespace {
@@ -233,6 +234,54 @@ TEST(JudgeStatement, TheArchiveTheVersionFormAndNewer) {
     statement.sha256Hex = hash;
     EXPECT_EQ(JudgeStatement(statement, std::string(64, c.archive[0]), 3.2), c.verdict) << c.version;
   }
+}
+
+// Decided before anything is written: how many entries, how much they declare in all (4 x the
+// largest download), and whether each entry's data lies within the archive.
+TEST(CheckArchiveEntries, EntriesSizesAndDataWithinTheArchive) {
+  constexpr std::uint64_t kLimit = 256ull << 20;  // the largest download
+  constexpr std::uint64_t kArchive = 1000;
+  using Entries = std::vector<ZipEntrySizes>;
+  struct Case { const char* what; Entries entries; ArchiveFit fit; };
+  const Case cases[] = {
+      {"one small entry", {{10, 100, 30}}, ArchiveFit::Fits},
+      {"no entries", {}, ArchiveFit::Fits},
+      {"exactly 4 x the limit in all", {{10, 2 * kLimit, 30}, {10, 2 * kLimit, 100}}, ArchiveFit::Fits},
+      {"one byte more in all", {{10, 2 * kLimit, 30}, {10, 2 * kLimit + 1, 100}}, ArchiveFit::TooLargeInAll},
+      {"a sum that would wrap", {{10, UINT64_MAX, 30}, {10, 2, 100}}, ArchiveFit::TooLargeInAll},
+      {"data that ends at the archive's end", {{970, 5000, 30}}, ArchiveFit::Fits},
+      {"data one byte past the end", {{971, 5000, 30}}, ArchiveFit::EntryBeyondArchive},
+      {"data that starts past the end", {{0, 0, 1001}}, ArchiveFit::EntryBeyondArchive},
+      {"compressed size that would wrap", {{UINT64_MAX, 5, 30}}, ArchiveFit::EntryBeyondArchive},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckArchiveEntries(c.entries, kArchive, kLimit), c.fit) << c.what;
+
+  const Entries most(kMaxZipEntries, ZipEntrySizes{0, 0, 30});
+  EXPECT_EQ(CheckArchiveEntries(most, kArchive, kLimit), ArchiveFit::Fits) << "65,535 entries";
+  Entries tooMany = most;
+  tooMany.push_back({0, 0, 30});
+  EXPECT_EQ(CheckArchiveEntries(tooMany, kArchive, kLimit), ArchiveFit::TooManyEntries) << "65,536 entries";
+}
+
+TEST(EntryBudget, StopsAtTheFirstByteBeyondTheDeclaredSizeAndNeedsAllOfIt) {
+  EntryBudget exact(10);
+  EXPECT_TRUE(exact.Take(4));
+  EXPECT_TRUE(exact.Take(6));
+  EXPECT_TRUE(exact.Whole());
+  EXPECT_FALSE(exact.Take(1)) << "one byte past the declared size";
+
+  EntryBudget bomb(1000);
+  EXPECT_TRUE(bomb.Take(999));
+  EXPECT_FALSE(bomb.Take(1 << 20));
+  EXPECT_FALSE(bomb.Whole());
+
+  EntryBudget shortEntry(1000);
+  EXPECT_TRUE(shortEntry.Take(10));
+  EXPECT_FALSE(shortEntry.Whole()) << "ended short of its declared size";
+
+  EntryBudget empty(0);
+  EXPECT_TRUE(empty.Whole());
+  EXPECT_FALSE(empty.Take(1));
 }
 
 TEST(RawP256Signature, ReversesAndLeftPads) {
