@@ -214,7 +214,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case kTransferNoticeMessage:
       return OnTransferNotice(static_cast<int>(wParam), 0, 0, 0, reinterpret_cast<TransferHandle>(lParam));
     case kFeedbackEventMessage:
-      InstallUpdate({g_updaterFolder, static_cast<int>(wParam), Item(kItemUrl), Item(kItemProgram)});
+      InstallUpdate({g_updaterFolder, static_cast<int>(wParam), Item(kItemUrl), Item(kItemProgram), AppendLog});
     case WM_CLOSE:
       if (OnDownloadWindowClosing()) ::DestroyWindow(window);
       return 0;

@@ -5,6 +5,8 @@
 #include "platform/Win32Handles.h"
 #include "updater/CopyTree.h"
 #include "updater/FileNameRules.h"
+#include "updater/InstallLock.h"
+#include "updater/ProgramWatch.h"
 #include "updater/PublisherKey.h"
 #include "updater/ReleaseStatement.h"
 #include "updater/SignatureCheck.h"
@@ -18,6 +20,10 @@ namespace ravkit::updater {
 namespace {
 
 constexpr std::size_t kMaxStatementBytes = 1024;
+// The program that started the Updater ends right after it (within about a second); a program
+// that still runs after this long is not ending.
+constexpr unsigned long kProgramEndWaitMs = 60000;
+constexpr unsigned long kInstallLockWaitMs = 60000;
 
 // The version of the program this Updater was built with: releases not newer are refused.
 #ifndef RAVKIT_PROGRAM_VERSION
@@ -105,6 +111,10 @@ Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::string& archiv
 }  // namespace
 
 bool RestoreInterruptedInstall(const std::string& updaterFolder) {
+  // Not while the program mends the same folder; if it takes too long, the install's copy puts a
+  // left backup back itself before it copies anything.
+  InstallLock lock(DirectoryOf(updaterFolder));
+  if (!lock.Take(10000)) return true;
   Win32TreeFileSystem files;
   return RestoreLeftBackup(files, InstallTarget(updaterFolder), BackupFolder(updaterFolder),
                            LastComponent(updaterFolder));
@@ -146,6 +156,20 @@ void InstallUpdate(const InstallRequest& request) {
       (void)::DeleteFileA(archive.c_str());
       RefuseInstall(request, text::kUnpackRefused);
     }
+  }
+
+  // No file is placed while the program still runs (the one that started the Updater ends right
+  // after it), nor while the program mends an earlier install or another Updater installs.
+  const std::string program = ProgramToRestart(d, request.programName);
+  if (ProgramRuns(program) && request.appendLog) {
+    request.appendLog(text::kLogWaitingPrefix + request.programName + text::kLogWaitingSuffix);
+  }
+  InstallLock lock(DirectoryOf(d));
+  if (!WaitForProgramToEnd(program, kProgramEndWaitMs) || !lock.Take(kInstallLockWaitMs)) {
+    (void)EmptyFolder(unpack);
+    (void)::DeleteFileA(archive.c_str());
+    ::MessageBoxA(nullptr, text::kProgramStillRunning, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+    ::ExitProcess(0);  // the program runs: it is not started a second time
   }
 
   // All or nothing: if any file of the program folder cannot be replaced (in use, a full disk),

@@ -12,6 +12,7 @@ struct InstallRequest {
   int task = 1;
   std::string archiveUrl;     // command-line item 2; its signature is at this URL + ".sig"
   std::string programName;    // command-line item 5
+  void (*appendLog)(const std::string& line) = nullptr;  // a line for the window's log
 };
 
 // Puts back the program folder's files from a backup that an Updater left when it ended part-way.

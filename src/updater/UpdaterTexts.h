@@ -37,6 +37,10 @@ inline constexpr char kLineEnd[] = "\r\n";
 // The close query looks for this piece of the end notice's line.
 inline constexpr char kEndedMarker[] = "下载上传结束";
 
+// Before the files are placed, while the program that started the Updater still runs.
+inline constexpr char kLogWaitingPrefix[] = "等待 ";
+inline constexpr char kLogWaitingSuffix[] = " 退出后安装\r\n";
+
 // Close query
 inline constexpr char kWaitText[] = "请等待下载完成...";
 inline constexpr char kWaitCaption[] = "提示信息";
@@ -59,6 +63,9 @@ inline constexpr char kVersionUnreadable[] =
 // file or folder of another name (a short 8.3 name).
 inline constexpr char kNameRefused[] =
     "升级文件中有不能写入程序文件夹的文件名，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
+// The program still ran long after it started the Updater: nothing is placed under a running program.
+inline constexpr char kProgramStillRunning[] =
+    "程序仍在运行，升级文件没有安装。\r\n请关闭程序后重新检测升级。";
 // A backup left by an install that ended part-way could not be put back: nothing is installed.
 inline constexpr char kEarlierInstallNotRestored[] =
     "上次升级没有完成，原来的文件未能全部恢复，这次升级没有进行。\r\n程序每次启动时都会再次尝试恢复原来的文件。";

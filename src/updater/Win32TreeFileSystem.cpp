@@ -66,7 +66,17 @@ std::optional<std::string> Win32TreeFileSystem::NameOnDisk(const std::string& pa
 }
 
 bool Win32TreeFileSystem::MoveFileOver(const std::string& from, const std::string& to) {
-  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (::MoveFileExA(from.c_str(), to.c_str(), kReplace)) return true;
+  if (asideFolder_.empty() || !FileExists(to)) return false;
+  // A running program's image cannot be deleted, so it cannot be replaced; it can be renamed.
+  (void)::CreateDirectoryA(asideFolder_.c_str(), nullptr);
+  const std::string aside = asideFolder_ + "\\" + std::to_string(::GetCurrentProcessId()) + "-" +
+                            std::to_string(++asideCount_) + ".old";
+  if (!::MoveFileExA(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+  if (::MoveFileExA(from.c_str(), to.c_str(), kReplace)) return true;
+  (void)::MoveFileExA(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);  // put it back as it was
+  return false;
 }
 
 bool Win32TreeFileSystem::RemoveFile(const std::string& path) {

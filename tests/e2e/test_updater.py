@@ -48,6 +48,9 @@ VERSION_UNREADABLE = "升级文件的版本号不是规定的写法，无法判�
 NAME_REFUSED = "升级文件中有不能写入程序文件夹的文件名，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
 EARLIER_NOT_RESTORED = ("上次升级没有完成，原来的文件未能全部恢复，这次升级没有进行。\r\n"
                         "程序每次启动时都会再次尝试恢复原来的文件。")
+INSTALL_NOT_MENDED = ("上次升级没有完成，原来的文件未能全部恢复。\r\n"
+                      "备份保存在“升级文件\\e_backup”中，程序每次启动时都会再次尝试恢复。")
+LOG_WAITING = "等待 Ravkit.exe 退出后安装\r\n"
 OK_BUTTON, CANCEL_BUTTON = "确定", "取消"
 
 
@@ -867,6 +870,99 @@ def test_a_backup_left_by_an_interrupted_install_is_put_back_first(wine, probe, 
     _failed_download(wine, probe, program, process)
     assert program.fingerprint() == before
     assert not program.backup_folder.exists()
+
+
+def _interrupted_install(program: ProgramFolder) -> dict:
+    """What an Updater that died in the middle of its copy leaves: the new Ravkit.exe already in
+    place (so no newer version is offered any more), one file moved aside and replaced, one new
+    file, and the journal of all three. Returns the folder's fingerprint from before the install."""
+    (program.backup_folder / "files" / "data").mkdir(parents=True)
+    shutil.copy2(program.root / "Ravkit.exe", program.backup_folder / "files" / "Ravkit.exe")
+    (program.backup_folder / "files" / "data" / "old.dat").write_bytes((program.root / "data" / "old.dat").read_bytes())
+    before = program.fingerprint()
+    (program.root / "Ravkit.exe").write_bytes((program.root / "Ravkit.exe").read_bytes() + b"\0new version")
+    (program.root / "data" / "old.dat").write_bytes(b"half an install")
+    (program.root / "added.txt").write_bytes(b"a new file of the interrupted install")
+    (program.backup_folder / "journal.txt").write_bytes(
+        "moved\tRavkit.exe\r\nmoved\tdata\\old.dat\r\nnew\tadded.txt\r\n".encode("gbk"))
+    return before
+
+
+def _main_window_of_child(wine, probe, parent: int) -> dict:
+    """The main window of the Ravkit.exe that process `parent` started; that Ravkit is ended after
+    the scenario by the harness's check for processes left behind, so it is ended here."""
+    child = poll(lambda: next((p for p in wine.processes()
+                               if p["name"].lower() == "ravkit.exe" and p["parent"] == parent), None), 20, 0.3)
+    assert child, "the program was not started again"
+    try:
+        return probe.one("find-window", "--class", "RavkitMainWindow", "--pid", child["pid"], "--timeout", 20000)
+    finally:
+        probe("kill", child["pid"], check=False)
+
+
+def test_the_program_mends_an_interrupted_install_at_start_up_without_a_word(wine, probe, program, main_window):
+    # No update is offered after a crash that already placed the new Ravkit.exe, so the Updater
+    # never runs again: the program itself puts the old files back before its window shows.
+    before = _interrupted_install(program)
+    process = wine.start(program.root / "Ravkit.exe", cwd=program.root)
+    first = process.winpid()
+    # The install had replaced Ravkit.exe itself: the old one is put back and started in its place.
+    assert process.wait(30) == 0
+    assert probe.maybe("dialog", "--title", "提示信息", "--pid", first, "--timeout", 0) is None
+    again = _main_window_of_child(wine, probe, first)
+    assert again["visible"]
+    assert program.fingerprint() == before
+    assert not program.backup_folder.exists()
+
+
+def test_an_install_that_cannot_be_mended_says_so_once_and_keeps_its_backup(wine, probe, build, program,
+                                                                             main_window):
+    before = _interrupted_install(program)
+    journal = (program.backup_folder / "journal.txt").read_bytes()
+    # A file that cannot be put back: its place is held open by another program, with no sharing.
+    holder = wine.start(build.probe_exe, ["hold", wine.winpath(program.root / "data" / "old.dat"), 180000])
+    assert poll(lambda: "held" in holder.stdout(), 20, 0.1), holder.stdout()
+    process = wine.start(program.root / "Ravkit.exe", cwd=program.root)
+    box = probe.dialog("提示信息", pid=process.winpid(), timeout_ms=20000)
+    assert box["text"] == INSTALL_NOT_MENDED
+    assert probe.maybe("find-window", "--class", "RavkitMainWindow", "--pid", process.winpid(), "--timeout", 0) is None, \
+        "the box comes before the window"
+    probe.answer("提示信息", OK_BUTTON, pid=process.winpid())
+    assert main_window(process, timeout_ms=20000)["visible"], "the program still runs"
+    assert (program.backup_folder / "journal.txt").read_bytes() == journal
+    assert (program.backup_folder / "files" / "data" / "old.dat").exists(), "the old file is kept"
+    probe("kill", process.winpid(), check=False)
+    holder.kill()
+
+    # Once nothing holds it, the next start mends it quietly and starts the old program again.
+    process = wine.start(program.root / "Ravkit.exe", cwd=program.root)
+    first = process.winpid()
+    assert process.wait(30) == 0
+    assert _main_window_of_child(wine, probe, first)["visible"]
+    assert program.fingerprint() == before
+    assert not program.backup_folder.exists()
+
+
+def test_no_file_is_placed_while_the_program_that_started_the_updater_runs(wine, probe, build, program, http,
+                                                                           private_key, tmp_path, main_window):
+    entries = {"readme.txt": b"new readme\n", "data/new.dat": b"new"}
+    archive = _archive(tmp_path, entries)
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    ravkit = wine.start(program.root / "Ravkit.exe", cwd=program.root)
+    main_window(ravkit, timeout_ms=20000)
+    before = program.fingerprint()
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    window = updater_window(probe, process)
+    updater_pid = process.winpid()
+    wait_for_log(probe, window["hwnd"], LOG_WAITING, timeout=60)
+    assert program.fingerprint() == before, "nothing placed while the program runs"
+    assert process.alive()
+    probe("kill", ravkit.winpid(), check=False)
+    assert process.wait(60) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert (program.root / "readme.txt").read_bytes() == b"new readme\n"
+    assert (program.root / "data" / "new.dat").read_bytes() == b"new"
 
 
 def test_a_crafted_journal_line_never_reaches_outside_the_program_folder(wine, probe, program, http, tmp_path):

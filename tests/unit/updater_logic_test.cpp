@@ -342,5 +342,16 @@ TEST(UpdaterPaths, BuiltFromTheUpdatersFolder) {
   EXPECT_EQ(ProgramToRestart(d, "Ravkit.exe"), "C:\\游戏\\升级文件\\..\\Ravkit.exe");
 }
 
+TEST(InstallLockName, OneNamePerProgramFolder) {
+  const std::string name = InstallLockName("C:\\游戏\\Ravkit");
+  EXPECT_EQ(name.rfind("RavkitInstall-", 0), 0u);
+  EXPECT_EQ(name.find('\\'), std::string::npos);
+  EXPECT_EQ(InstallLockName("c:\\游戏\\RAVKIT\\"), name) << "ASCII case and a trailing backslash";
+  EXPECT_NE(InstallLockName("C:\\游戏\\Ravkit2"), name);
+  EXPECT_NE(InstallLockName("C:\\游戏"), name);
+  // The trail byte of a double-byte character is never folded: "臯" (C5 56) and "舦" (C5 76) differ.
+  EXPECT_NE(InstallLockName("C:\\臯"), InstallLockName("C:\\舦"));
+}
+
 }  // namespace
 }  // namespace ravkit::updater
