@@ -2,6 +2,11 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "platform/Win32Handles.h"
 #include "updater/CopyTree.h"
 #include "updater/FileNameRules.h"
@@ -24,6 +29,8 @@ constexpr std::size_t kMaxStatementBytes = 1024;
 // that still runs after this long is not ending.
 constexpr unsigned long kProgramEndWaitMs = 60000;
 constexpr unsigned long kInstallLockWaitMs = 60000;
+// The whole fetch of the release statement, however slowly a server sends it.
+constexpr DWORD kStatementDeadlineMs = 20000;
 
 // The version of the program this Updater was built with: releases not newer are refused.
 #ifndef RAVKIT_PROGRAM_VERSION
@@ -55,15 +62,12 @@ void RestartProgram(const std::string& path) {
   ::ExitProcess(0);
 }
 
-enum class Verdict { Install, NotSigned, VersionUnreadable, NotNewer };
+enum class Verdict { Install, NotSigned, VersionUnreadable, NotNewer, Cancelled };
 
 // The release statement at the archive's address + ".sig": the publisher's signature over it must
 // hold, the archive must be the one it names (its SHA-256), and the release must be newer than the
 // program this Updater belongs to.
-Verdict JudgeRelease(HANDLE archive, const std::string& archiveUrl) {
-  const std::string key = PublisherPublicKeyPem();
-  if (key.empty()) return Verdict::NotSigned;  // a build without a publisher key installs nothing
-  const auto file = FetchSmallFile(archiveUrl + ".sig", kMaxStatementBytes);
+Verdict JudgeRelease(HANDLE archive, const std::optional<std::vector<std::uint8_t>>& file, const std::string& key) {
   if (!file) return Verdict::NotSigned;
   const auto statement = ParseReleaseStatement(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
   if (!statement || !PublisherSigned(statement->signedPart, statement->signatureDer, key)) return Verdict::NotSigned;
@@ -80,32 +84,79 @@ Verdict JudgeRelease(HANDLE archive, const std::string& archiveUrl) {
   return Verdict::NotSigned;
 }
 
+// The statement's fetch and the archive's check run on a helper thread. While it fetches, the
+// window may give up on it (the deadline passed, or the window was closed): from then on the
+// helper touches nothing of the window's, not even the archive's handle. Once it judges, it is
+// waited for.
+enum Stage : int { kFetching, kJudging, kAbandoned };
+
 struct ReleaseJob {
   HANDLE archive;
   std::string archiveUrl;
+  std::string key;
+  std::atomic<int> stage{kFetching};
   Verdict verdict = Verdict::NotSigned;
 };
 
 DWORD WINAPI ReleaseThread(void* parameter) {
-  auto* job = static_cast<ReleaseJob*>(parameter);
-  job->verdict = JudgeRelease(job->archive, job->archiveUrl);
+  // The job is shared with the window's side, which may have stopped waiting for it.
+  const std::shared_ptr<ReleaseJob> job = *static_cast<std::shared_ptr<ReleaseJob>*>(parameter);
+  delete static_cast<std::shared_ptr<ReleaseJob>*>(parameter);
+  const auto file = FetchSmallFile(job->archiveUrl + ".sig", kMaxStatementBytes);
+  int fetching = kFetching;
+  if (!job->stage.compare_exchange_strong(fetching, kJudging)) return 0;  // given up on
+  job->verdict = JudgeRelease(job->archive, file, job->key);
   return 0;
 }
 
+bool GiveUp(ReleaseJob& job) {
+  int fetching = kFetching;
+  return job.stage.compare_exchange_strong(fetching, kAbandoned);
+}
+
 // Fetching the statement and hashing a large archive take a while: the window keeps answering
-// (it shows "下载结束" meanwhile) while a helper thread does the work.
+// (it shows "下载结束" meanwhile) while a helper thread does the work. The fetch has a deadline of
+// its own, whatever the server does, and closing the window during it cancels the update.
 Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::string& archiveUrl) {
-  ReleaseJob job{archive, archiveUrl};
-  KernelHandle thread(::CreateThread(nullptr, 0, ReleaseThread, &job, 0, nullptr));
-  if (!thread) return JudgeRelease(archive, archiveUrl);
+  const std::string key = PublisherPublicKeyPem();
+  if (key.empty()) return Verdict::NotSigned;  // a build without a publisher key installs nothing
+  auto job = std::make_shared<ReleaseJob>();
+  job->archive = archive;
+  job->archiveUrl = archiveUrl;
+  job->key = key;
+  auto* handedOver = new std::shared_ptr<ReleaseJob>(job);
+  KernelHandle thread(::CreateThread(nullptr, 0, ReleaseThread, handedOver, 0, nullptr));
+  if (!thread) {
+    delete handedOver;
+    return JudgeRelease(archive, FetchSmallFile(archiveUrl + ".sig", kMaxStatementBytes), key);
+  }
   HANDLE waitFor = thread.Get();
-  while (::MsgWaitForMultipleObjects(1, &waitFor, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    DWORD timeout = INFINITE;
+    if (job->stage.load() == kFetching) {
+      const DWORD waited = ::GetTickCount() - start;
+      timeout = waited >= kStatementDeadlineMs ? 0 : kStatementDeadlineMs - waited;
+    }
+    const DWORD result = ::MsgWaitForMultipleObjects(1, &waitFor, FALSE, timeout, QS_ALLINPUT);
+    if (result == WAIT_OBJECT_0) return job->verdict;
+    if (result == WAIT_TIMEOUT) {
+      if (GiveUp(*job)) return Verdict::NotSigned;  // no statement in time
+      continue;                                     // it is judging now: wait for it
+    }
     if (!ProcessPendingMessages()) {
-      ::WaitForSingleObject(waitFor, INFINITE);
-      break;
+      // The window was closed: the update is cancelled. A judging helper is let finish first, as
+      // it reads the archive through the handle the caller closes next.
+      if (!GiveUp(*job)) ::WaitForSingleObject(waitFor, INFINITE);
+      return Verdict::Cancelled;
     }
   }
-  return job.verdict;
+}
+
+// Whether the window was closed (its quit request waits for the main loop).
+bool QuitRequested() {
+  MSG message;
+  return ::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
 }
 
 }  // namespace
@@ -134,6 +185,12 @@ void InstallUpdate(const InstallRequest& request) {
 
     // Nothing from the archive is unpacked before the publisher's statement has been checked.
     const Verdict verdict = opened ? JudgeReleaseKeepingWindowAlive(file, request.archiveUrl) : Verdict::NotSigned;
+    if (verdict == Verdict::Cancelled || QuitRequested()) {
+      // Closed by the user before anything was placed: nothing is installed or started, and the
+      // download file stays, as after any close.
+      file.Reset();
+      ::ExitProcess(0);
+    }
     if (verdict != Verdict::Install) {
       file.Reset();
       (void)::DeleteFileA(archive.c_str());
@@ -165,7 +222,12 @@ void InstallUpdate(const InstallRequest& request) {
     request.appendLog(text::kLogWaitingPrefix + request.programName + text::kLogWaitingSuffix);
   }
   InstallLock lock(DirectoryOf(d));
-  if (!WaitForProgramToEnd(program, kProgramEndWaitMs) || !lock.Take(kInstallLockWaitMs)) {
+  const bool programEnded = WaitForProgramToEnd(program, kProgramEndWaitMs);
+  if (QuitRequested()) {
+    (void)EmptyFolder(unpack);  // closed by the user while waiting: nothing is placed
+    ::ExitProcess(0);
+  }
+  if (!programEnded || !lock.Take(kInstallLockWaitMs)) {
     (void)EmptyFolder(unpack);
     (void)::DeleteFileA(archive.c_str());
     ::MessageBoxA(nullptr, text::kProgramStillRunning, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);

@@ -965,6 +965,62 @@ def test_no_file_is_placed_while_the_program_that_started_the_updater_runs(wine,
     assert (program.root / "data" / "new.dat").read_bytes() == b"new"
 
 
+def test_a_redirect_collects_no_cookie(wine, probe, program, http, private_key, tmp_path):
+    # Both the archive and its statement are answered with a redirect that sets a cookie: the
+    # Updater follows it, and no request carries the cookie back.
+    archive = _archive(tmp_path, {"readme.txt": b"through a redirect"})
+    cookie = {"Set-Cookie": "session=collected; Path=/; Max-Age=86400"}
+    http.serve("/u.zip", status=302, headers={"Location": http.url("/moved/u.zip"), **cookie})
+    http.serve("/u.zip.sig", status=302, headers={"Location": http.url("/moved/u.zip.sig"), **cookie})
+    http.serve("/moved/u.zip", archive.read_bytes(), headers=cookie)
+    http.serve("/moved/u.zip.sig", sign(archive, private_key), headers=cookie)
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    assert process.wait(40) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert (program.root / "readme.txt").read_bytes() == b"through a redirect"
+    assert [r.path for r in http.requests] == ["/u.zip", "/moved/u.zip", "/u.zip.sig", "/moved/u.zip.sig"]
+    assert all(r.header("cookie") is None and r.header("authorization") is None for r in http.requests)
+
+
+def test_a_statement_that_trickles_in_is_given_up_after_its_deadline(wine, probe, program, http, private_key,
+                                                                    tmp_path):
+    # A byte of the statement every 3 s keeps every single read within its time-out, so only a
+    # deadline for the whole fetch ends it (about 20 s); before, it would have taken over 10 minutes.
+    archive = _archive(tmp_path, {"readme.txt": b"behind a slow statement"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key), chunk=1, chunk_delay=3)
+    before = program.fingerprint()
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=120000)
+    assert box["text"] == SIGNATURE_REFUSED
+    probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
+    assert process.wait(20) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert program.fingerprint() == before
+
+
+def test_closing_the_window_while_the_statement_is_fetched_cancels_the_update(wine, probe, program, http,
+                                                                             private_key, tmp_path):
+    # After the download has ended the window closes without a question; closed while the
+    # statement is still on its way, nothing is installed and nothing is started, even though the
+    # statement that arrives later is good.
+    archive = _archive(tmp_path, {"readme.txt": b"never installed"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key), chunk=16, chunk_delay=1)
+    before = program.fingerprint()
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    window = updater_window(probe, process)
+    wait_for_log(probe, window["hwnd"], LOG_ENDED)
+    assert poll(lambda: http.requests_for("/u.zip.sig"), 30, 0.2), "the statement was never asked for"
+    probe("close", window["hwnd"])
+    assert process.wait(30) == 0
+    assert no_program_started(wine)
+    assert program.fingerprint() == before
+    assert not (program.root / "升级文件" / "e_backup").exists()
+
+
 def test_a_crafted_journal_line_never_reaches_outside_the_program_folder(wine, probe, program, http, tmp_path):
     # A journal left in the backup is trusted only for paths the install could have written: a line
     # that climbs out of the program folder is not acted on, the undo is not whole, and so nothing
