@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/Gbk.h"
+#include "updater/FileNameRules.h"
 #include "platform/Win32Handles.h"
 #include "updater/ZipEntryPath.h"
 #include "updater/ZipLimits.h"
@@ -75,6 +76,28 @@ bool CreateFolders(const std::string& folder, const std::string& relative) {
     if (!IsFolder(path) && !::CreateDirectoryA(path.c_str(), nullptr)) return false;
     if (next == std::string::npos) return true;
     i = next + 1;
+  }
+}
+
+// Whether every component of relative that already exists under folder is there under the very
+// name given: where the file system makes 8.3 names, a later entry "LONGNA~1.DAT" would otherwise
+// be written over an earlier "longname.dat".
+bool NamedAsWritten(const std::string& folder, const std::string& relative) {
+  std::string path = folder;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = std::string::npos;
+    gbk::ForEachChar(std::string_view(relative).substr(start), [&](std::size_t i, std::size_t n) {
+      if (end == std::string::npos && n == 1 && relative[start + i] == '\\') end = start + i;
+    });
+    const std::string component = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    path += "\\" + component;
+    WIN32_FIND_DATAA found{};
+    FindHandle find(::FindFirstFileA(path.c_str(), &found));
+    if (!find) return true;  // nothing there yet, so nothing further down either
+    if (!SameComponent(found.cFileName, component)) return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
   }
 }
 
@@ -179,6 +202,7 @@ bool ExtractZipArchive(void* archiveFile, const std::string& folder, std::uint64
     const std::optional<ZipEntryTarget> target = SafeZipEntryPath(ansiName);
     if (!target) return false;
 
+    if (!NamedAsWritten(folder, target->relativePath)) return false;
     if (target->isFolder) {
       if (!CreateFolders(folder, target->relativePath)) return false;
     } else {

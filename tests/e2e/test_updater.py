@@ -1067,6 +1067,15 @@ def test_a_short_name_that_reaches_an_existing_file_or_folder_is_refused(wine, p
         assert program.fingerprint() == before, entry
         assert program.updater.read_bytes() == updater_bytes
         assert not (program.root / "升级文件" / "planted.txt").exists()
+    # Inside one archive too: a later entry named by an earlier one's short name is refused when
+    # unpacking (the short name of a name is the same in any folder here).
+    archive = _archive(tmp_path, {"longname-settings.dat": b"the entry the archive names",
+                                  short_file: b"written over it through its short name"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    _refused_install(wine, probe, program, process, UNPACK_REFUSED)
+    assert program.fingerprint() == before
 
 
 @pytest.mark.parametrize("how", ["announced", "streamed"])
