@@ -993,7 +993,8 @@ def test_a_statement_that_trickles_in_is_given_up_after_its_deadline(wine, probe
     before = program.fingerprint()
     process = start_updater(wine, program, items(http.url("/u.zip")))
     updater_pid = process.winpid()
-    box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=120000)
+    box = poll(lambda: probe.maybe("dialog", "--title", "提示信息", "--pid", updater_pid, "--timeout", 5000), 150, 0.5)
+    assert box, "the Updater still waits for the statement"
     assert box["text"] == SIGNATURE_REFUSED
     probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
     assert process.wait(20) == 0
