@@ -36,3 +36,14 @@ function(ravkit_version_resource_numbers version out_commas out_dots)
   set(${out_commas} "${commas}" PARENT_SCOPE)
   set(${out_dots} "${dots}" PARENT_SCOPE)
 endfunction()
+
+# The program's version is written in the one release form (src/common/VersionNumber.h) that the
+# publisher's tool signs and the Updater reads: a build numbered "3.10" would be 3.1 to both
+# programs and take back every signed 3.2 to 3.9.
+string(REPLACE "." "" _ravkit_version_digits "${RAVKIT_PROGRAM_VERSION}")
+string(LENGTH "${_ravkit_version_digits}" _ravkit_version_length)
+if(NOT RAVKIT_PROGRAM_VERSION MATCHES "^(0|[1-9][0-9]*)(\\.[0-9]*[1-9])?$" OR _ravkit_version_length GREATER 15)
+  message(FATAL_ERROR "RAVKIT_PROGRAM_VERSION '${RAVKIT_PROGRAM_VERSION}' is not a release version: digits with at "
+                      "most one decimal point, no leading zero, no trailing zero after the point, at most 15 digits "
+                      "(3.3, 3.21, 4; a version after 3.9 is 3.91 or 4, never 3.10)")
+endif()

@@ -9,6 +9,7 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace ravkit;
   ::SetCurrentDirectoryA(app::ProgramDirectory().c_str());
+  app::MendInterruptedInstall();
   if (!ui::CreateMainWindow(instance)) {
     app::ReportFatalError(std::nullopt, text::kErrorWindowFailed);
   }

@@ -24,6 +24,9 @@ void ReleaseGlobals();
 void EnsureSingleInstance(std::string_view identifier, bool showNotice,
                           const char* notice = text::kAlreadyRunningDefault, uint32_t icon = 64);
 
+// Puts back the files of an install that ended part-way, before the window is made.
+void MendInterruptedInstall();
+
 // A message box with no owner window, task-modal as every box of the program. Returns its result.
 int ShowMessage(const char* message, const char* title, uint32_t style);
 

@@ -80,6 +80,13 @@ inline constexpr char kUpdaterNotReplaced[] =
 inline constexpr char kUpdaterNotStarted[] = "无法启动升级程序，本程序继续运行。\r\n原因：";
 inline constexpr char kUpdateFolder[] = "\\升级文件";
 inline constexpr char kUpdaterFile[] = "\\升级文件\\update.exe";
+// Where an install keeps the files it replaced, with its journal, until it is complete.
+inline constexpr char kInstallBackupFolder[] = "\\e_backup";
+// Where the running program's own file is renamed when the old one is put back in its place.
+inline constexpr char kInstallAsideFolder[] = "\\e_aside";
+// At start-up: an install that ended part-way could not be undone; its backup stays.
+inline constexpr char kInstallNotMended[] =
+    "上次升级没有完成，原来的文件未能全部恢复。\r\n备份保存在“升级文件\\e_backup”中，程序每次启动时都会再次尝试恢复。";
 inline constexpr char kUpdaterToken[] = " 调用凭证";
 inline constexpr char kRestartItems[] = "运行 Ravkit.exe";
 inline constexpr char kManifestPath[] = "最新版本/版本信息";

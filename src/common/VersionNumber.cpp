@@ -1,5 +1,6 @@
 #include "common/VersionNumber.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "common/Gbk.h"
@@ -73,6 +74,26 @@ double ParseVersionNumber(std::string_view gbk) {
   // The program never changes the C locale, so the decimal point is '.'.
   const std::string number(s.substr(0, length));
   return std::strtod(number.c_str(), nullptr);
+}
+
+std::optional<double> ReadReleaseVersion(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const auto allDigits = [](std::string_view part) {
+    for (const char c : part)
+      if (!IsDigit(c)) return false;
+    return true;
+  };
+  if (whole.empty() || !allDigits(whole) || (whole.size() > 1 && whole[0] == '0')) return std::nullopt;
+  if (point != std::string_view::npos && (fraction.empty() || !allDigits(fraction) || fraction.back() == '0')) {
+    return std::nullopt;
+  }
+  if (whole.size() + fraction.size() > kMaxReleaseVersionDigits) return std::nullopt;
+  const std::string number(text);
+  const double value = std::strtod(number.c_str(), nullptr);
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 bool IsNewerVersion(double announced, double current) {

@@ -3,6 +3,7 @@
 // statement's version against the same rule. Portable; texts are GBK.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,14 @@ std::string FoldFullWidth(std::string_view gbk);
 // The number the text starts with: full-width forms folded, leading blanks skipped, then the
 // longest leading decimal number (sign, digits, decimal point, exponent). 0 when there is none.
 double ParseVersionNumber(std::string_view gbk);
+
+// The one form of a release's version that the publisher's tool signs, the build takes as the
+// program's number, and the Updater accepts in a release statement: digits, no leading zero before
+// another digit, at most one decimal point with digits after it that do not end in 0, at most 15
+// digits in all. Every such text is read by a double as exactly the number written, so "3.10"
+// (which reads as 3.1), "3.2.1" (3.2) or a 400-digit number (infinity) are none of them.
+inline constexpr std::size_t kMaxReleaseVersionDigits = 15;
+std::optional<double> ReadReleaseVersion(std::string_view text);
 
 // Differences up to this are rounding noise, not a newer version.
 inline constexpr double kVersionTolerance = 1e-7;

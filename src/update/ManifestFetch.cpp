@@ -18,8 +18,10 @@ ManifestReply FetchManifest(const ServerAddress& server, const std::string& path
                                                INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) return reply;
   const char* acceptTypes[] = {"*/*", nullptr};
-  // Neither taken from nor stored in any cache.
-  constexpr DWORD kFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
+  // Neither taken from nor stored in any cache; no cookie kept or sent and no logon offered by
+  // itself, also after a redirect.
+  constexpr DWORD kFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                           INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH;
   InternetHandle request(::HttpOpenRequestA(connection, "GET", path.c_str(), "HTTP/1.0", nullptr, acceptTypes,
                                             kFlags, 0));
   if (!request) return reply;

@@ -1,5 +1,8 @@
 #include "updater/CopyTree.h"
 
+#include "updater/FileNameRules.h"
+#include "updater/ZipEntryPath.h"
+
 namespace ravkit::updater {
 namespace {
 
@@ -17,25 +20,46 @@ struct Step {
   std::string relative;
 };
 
-// What the copy will do, in order: folders before what they hold.
+// What the copy will do, in order: every folder before anything it holds, parents before their
+// sub-folders, whether or not a folder holds a file of its own (a folder that holds only folders
+// must exist before they can be made in it).
 void Plan(TreeFileSystem& fs, const std::string& source, const std::string& relative, std::vector<Step>& steps) {
   fs.ProcessPendingMessages();
   const std::string from = source + relative;
-  const std::vector<std::string> files = fs.ListFiles(from + "*.*");
-  if (!files.empty() && !relative.empty()) steps.push_back({true, relative.substr(0, relative.size() - 1)});
-  for (const std::string& name : files) steps.push_back({false, relative + name});
+  if (!relative.empty()) steps.push_back({true, relative.substr(0, relative.size() - 1)});
+  for (const std::string& name : fs.ListFiles(from + "*.*")) steps.push_back({false, relative + name});
   for (const std::string& name : fs.ListFolders(from + "*.*")) {
     if (name == "." || name == "..") continue;
-    // Other dot folders are created but not copied.
-    if (name[0] != '.') Plan(fs, source, relative + name + "\\", steps);
-    steps.push_back({true, relative + name});
+    if (name[0] == '.') {
+      steps.push_back({true, relative + name});  // other dot folders are made but not copied
+      continue;
+    }
+    Plan(fs, source, relative + name + "\\", steps);
   }
+}
+
+bool InOwnFolder(std::string_view relative, std::string_view ownFolder) {
+  return !ownFolder.empty() && SameComponent(FirstComponent(relative), ownFolder);
+}
+
+// A step may be taken when it stays out of the own folder and its place, where something is
+// there already, is that thing's own name: where the file system makes short 8.3 names, a name
+// such as "LONGNA~1.DAT" reaches an existing "longname.dat", which the copy would then replace
+// without the archive ever naming it.
+bool StepAllowed(TreeFileSystem& fs, const std::string& target, const Step& step, std::string_view ownFolder) {
+  if (InOwnFolder(step.relative, ownFolder)) return false;
+  const std::optional<std::string> onDisk = fs.NameOnDisk(target + step.relative);
+  return !onDisk || SameComponent(*onDisk, LastComponent(step.relative));
 }
 
 class Journal {
  public:
-  Journal(TreeFileSystem& fs, std::string target, const std::string& backup)
-      : fs_(fs), target_(std::move(target)), files_(backup + "\\files\\"), path_(backup + "\\journal.txt") {}
+  Journal(TreeFileSystem& fs, std::string target, const std::string& backup, std::string_view ownFolder)
+      : fs_(fs),
+        target_(std::move(target)),
+        files_(backup + "\\files\\"),
+        path_(backup + "\\journal.txt"),
+        ownFolder_(ownFolder) {}
 
   const std::string& Path() const { return path_; }
 
@@ -58,14 +82,23 @@ class Journal {
 
   std::string Backup(const std::string& relative) const { return files_ + relative; }
 
-  // Undoes every recorded step, the last first. True when all of it was undone.
+  // Undoes every recorded step, the last first. True when all of it was undone. A line whose path
+  // the copy could not have written (a journal changed by someone else) is not acted on, and the
+  // undo then does not count as whole.
   bool Undo(const std::vector<std::string>& lines) {
     bool whole = true;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
       const std::size_t tab = it->find('\t');
-      if (tab == std::string::npos) continue;
+      if (tab == std::string::npos) {
+        whole = false;
+        continue;
+      }
       const std::string kind = it->substr(0, tab);
       const std::string relative = it->substr(tab + 1);
+      if (!IsJournalPath(relative, ownFolder_) || (relative.empty() && kind != kNewFolder)) {
+        whole = false;
+        continue;
+      }
       const std::string place = target_ + relative;
       if (kind == kNewFile) {
         if (fs_.FileExists(place) && !fs_.RemoveFile(place)) whole = false;
@@ -73,7 +106,10 @@ class Journal {
         // A file recorded but not yet moved is still in its place.
         if (fs_.FileExists(Backup(relative)) && !fs_.MoveFileOver(Backup(relative), place)) whole = false;
       } else if (kind == kNewFolder) {
-        if (fs_.FolderExists(place)) (void)fs_.RemoveFolder(place);  // kept when something else is in it
+        const std::string folder = relative.empty() ? target_.substr(0, target_.size() - 1) : place;
+        if (fs_.FolderExists(folder)) (void)fs_.RemoveFolder(folder);  // kept when something else is in it
+      } else {
+        whole = false;
       }
     }
     return whole;
@@ -86,25 +122,42 @@ class Journal {
   std::string target_;
   std::string files_;
   std::string path_;
+  std::string ownFolder_;
   std::vector<std::string> lines_;
 };
 
 }  // namespace
 
-bool CopyTree(TreeFileSystem& fs, std::string source, std::string target, const std::string& backup,
-              SourceFiles sourceFiles) {
+bool IsJournalPath(std::string_view relative, std::string_view ownFolder) {
+  if (relative.empty()) return true;
+  const std::optional<ZipEntryTarget> entry = SafeZipEntryPath(relative);
+  // The rule rewrites "/" and drops empty and "." components: a line that needs rewriting is not
+  // one the copy wrote.
+  return entry && entry->relativePath == relative && !InOwnFolder(relative, ownFolder);
+}
+
+CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target, const std::string& backup,
+                     const CopyRules& rules) {
   EnsureTrailingBackslash(source);
   EnsureTrailingBackslash(target);
   std::vector<Step> steps;
   Plan(fs, source, "", steps);
-  if (steps.empty()) return true;
+  if (steps.empty()) return CopyOutcome::Copied;
+  for (const Step& step : steps) {
+    if (!StepAllowed(fs, target, step, rules.ownFolder)) return CopyOutcome::Refused;
+  }
 
-  if (fs.FolderExists(backup) && !fs.RemoveTree(backup)) return false;
-  if (!fs.CreateFolder(backup) || !fs.CreateFolder(backup + "\\files")) return false;
-  Journal journal(fs, target, backup);
+  // A backup with a journal is an earlier copy that ended part-way: it is put back first, and while
+  // it cannot be, nothing is copied over it (its journal is all that knows the old files).
+  if (fs.FolderExists(backup)) {
+    if (!RestoreLeftBackup(fs, target, backup, rules.ownFolder)) return CopyOutcome::NotPutBack;
+    if (fs.FolderExists(backup) && !fs.RemoveTree(backup)) return CopyOutcome::PutBack;
+  }
+  if (!fs.CreateFolder(backup) || !fs.CreateFolder(backup + "\\files")) return CopyOutcome::PutBack;
+  Journal journal(fs, target, backup, rules.ownFolder);
 
   const auto place = [&](const std::string& from, const std::string& to) {
-    if (sourceFiles == SourceFiles::Moved && fs.MoveFileOver(from, to)) return true;
+    if (rules.sourceFiles == SourceFiles::Moved && fs.MoveFileOver(from, to)) return true;
     return fs.CopyFileOver(from, to);
   };
 
@@ -135,19 +188,26 @@ bool CopyTree(TreeFileSystem& fs, std::string source, std::string target, const 
   // journal is only removed by the next run, never put back.
   if (ok && fs.RemoveFile(journal.Path())) {
     (void)fs.RemoveTree(backup);
-    return true;
+    return CopyOutcome::Copied;
   }
-  // Put everything back; a backup that could not be put back whole stays for the next run.
-  if (journal.UndoAll()) (void)fs.RemoveTree(backup);
-  return false;
+  // Put everything back; a backup that could not be put back whole stays, with its journal, for
+  // the next run.
+  if (!journal.UndoAll()) return CopyOutcome::NotPutBack;
+  if (fs.RemoveFile(journal.Path())) (void)fs.RemoveTree(backup);
+  return CopyOutcome::PutBack;
 }
 
-bool RestoreLeftBackup(TreeFileSystem& fs, std::string target, const std::string& backup) {
+bool RestoreLeftBackup(TreeFileSystem& fs, std::string target, const std::string& backup, std::string_view ownFolder) {
   if (!fs.FolderExists(backup)) return true;
   EnsureTrailingBackslash(target);
-  Journal journal(fs, target, backup);
-  if (fs.FileExists(journal.Path()) && !journal.Undo(fs.ReadLines(journal.Path()))) return false;
-  return fs.RemoveTree(backup);
+  Journal journal(fs, target, backup, ownFolder);
+  if (fs.FileExists(journal.Path())) {
+    if (!journal.Undo(fs.ReadLines(journal.Path()))) return false;
+    // Gone first, so that what is left can never be taken for an unfinished copy again.
+    if (!fs.RemoveFile(journal.Path())) return false;
+  }
+  (void)fs.RemoveTree(backup);  // without its journal, a backup is only files to throw away
+  return true;
 }
 
 }  // namespace ravkit::updater

@@ -7,10 +7,19 @@
 // any step fails, every new file is removed, every moved file put back and every new folder
 // removed; the target is as it was. A backup left behind by an Updater that ended part-way (a
 // crash, a power cut) is put back the same way by RestoreLeftBackup before anything else. The
-// journal is deleted the moment the copy is complete: a backup without one is only removed.
+// journal is deleted the moment the copy is complete: a backup without one is only removed, and a
+// backup that still holds one is never removed.
+//
+// Nothing is written into the target's own folder (the Updater's work folder inside the program
+// folder), and no name is written that the target would read as another file or folder than the
+// one named (a short 8.3 alias of an existing long name). A journal line is acted on only when its
+// path is one the copy could have written: relative, without "..", ":" or a drive, outside the
+// own folder.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ravkit::updater {
@@ -24,6 +33,9 @@ class TreeFileSystem {
   virtual std::vector<std::string> ListFolders(const std::string& pattern) = 0;  // with "." and ".."
   virtual bool FileExists(const std::string& path) = 0;                         // a plain file
   virtual bool FolderExists(const std::string& path) = 0;
+  // The name the file system keeps for the last component of path (its long name, whatever name
+  // reached it); none when nothing is there.
+  virtual std::optional<std::string> NameOnDisk(const std::string& path) = 0;
   virtual bool CreateFolder(const std::string& path) = 0;
   virtual bool CopyFileOver(const std::string& from, const std::string& to) = 0;
   virtual bool MoveFileOver(const std::string& from, const std::string& to) = 0;
@@ -40,12 +52,32 @@ class TreeFileSystem {
 // also when the copy fails and the target is put back.
 enum class SourceFiles { Kept, Moved };
 
-// True when everything was copied; false when the target was put back as it was.
-bool CopyTree(TreeFileSystem& fs, std::string source, std::string target, const std::string& backup,
-              SourceFiles sourceFiles = SourceFiles::Kept);
+struct CopyRules {
+  SourceFiles sourceFiles = SourceFiles::Kept;
+  // The name of a folder directly in the target that the copy never writes into, nor undoes
+  // anything in (the Updater's own folder, which holds the backup and its journal). Empty: none.
+  std::string ownFolder;
+};
+
+enum class CopyOutcome {
+  Copied,      // everything is in place
+  Refused,     // nothing was touched: a name would land in the own folder or reads as another one
+  PutBack,     // a step failed; every change was undone and the target is as it was
+  NotPutBack,  // a step failed and not all of it could be undone, or a backup left by an earlier
+               // copy could not be put back: the backup keeps its journal for the next try
+};
+
+CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target, const std::string& backup,
+                     const CopyRules& rules = {});
 
 // Puts back what the journal of a backup left behind records, then removes the backup. True when
-// there was none, or it was put back whole.
-bool RestoreLeftBackup(TreeFileSystem& fs, std::string target, const std::string& backup);
+// there was none, or it was put back whole; false leaves the backup and its journal as they are.
+bool RestoreLeftBackup(TreeFileSystem& fs, std::string target, const std::string& backup,
+                       std::string_view ownFolder = {});
+
+// Whether a journal line's path is one CopyTree could have written under the target: empty (the
+// target itself, for a folder), or relative components joined by "\" that pass the archive entry
+// rule, outside ownFolder.
+bool IsJournalPath(std::string_view relative, std::string_view ownFolder);
 
 }  // namespace ravkit::updater

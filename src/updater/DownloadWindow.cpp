@@ -214,7 +214,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case kTransferNoticeMessage:
       return OnTransferNotice(static_cast<int>(wParam), 0, 0, 0, reinterpret_cast<TransferHandle>(lParam));
     case kFeedbackEventMessage:
-      InstallUpdate({g_updaterFolder, static_cast<int>(wParam), Item(kItemUrl), Item(kItemProgram)});
+      InstallUpdate({g_updaterFolder, static_cast<int>(wParam), Item(kItemUrl), Item(kItemProgram), AppendLog});
     case WM_CLOSE:
       if (OnDownloadWindowClosing()) ::DestroyWindow(window);
       return 0;
@@ -234,8 +234,14 @@ void OnDownloadWindowCreated() {
     ::MessageBoxA(nullptr, text::kBadCallText, text::kBadCallCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     ::ExitProcess(0);
   }
-  // An install that ended part-way (a crash, a power cut) is put back before anything else.
-  RestoreInterruptedInstall(g_updaterFolder);
+  // An install that ended part-way (a crash, a power cut) is put back before anything else. While
+  // it cannot be, nothing is installed over it: its backup and journal are all that know the old
+  // files.
+  if (!RestoreInterruptedInstall(g_updaterFolder)) {
+    ::MessageBoxA(nullptr, text::kEarlierInstallNotRestored, text::kRefusedCaption,
+                  MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+    ::ExitProcess(0);
+  }
   DownloadTask task;
   task.number = 1;
   g_tasks.push_back(task);

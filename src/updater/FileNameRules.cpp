@@ -36,4 +36,41 @@ bool IsPlainFileName(std::string_view name) {
   return plain;
 }
 
+bool SameComponent(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size();) {
+    const std::size_t n = gbk::CharLength(a, i);
+    if (n != gbk::CharLength(b, i)) return false;
+    if (n == 1 ? Upper(a[i]) != Upper(b[i]) : a.substr(i, 2) != b.substr(i, 2)) return false;
+    i += n;
+  }
+  return true;
+}
+
+namespace {
+
+// The positions of the separators of a relative path, in order.
+template <class Each>
+void ForEachSeparator(std::string_view relative, Each each) {
+  gbk::ForEachChar(relative, [&](std::size_t i, std::size_t n) {
+    if (n == 1 && relative[i] == '\\') each(i);
+  });
+}
+
+}  // namespace
+
+std::string_view FirstComponent(std::string_view relative) {
+  std::size_t first = std::string_view::npos;
+  ForEachSeparator(relative, [&](std::size_t i) {
+    if (first == std::string_view::npos) first = i;
+  });
+  return relative.substr(0, first);
+}
+
+std::string_view LastComponent(std::string_view relative) {
+  std::size_t last = std::string_view::npos;
+  ForEachSeparator(relative, [&](std::size_t i) { last = i; });
+  return last == std::string_view::npos ? relative : relative.substr(last + 1);
+}
+
 }  // namespace ravkit::updater

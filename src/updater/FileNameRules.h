@@ -19,4 +19,13 @@ bool IsSafeComponent(std::string_view component);
 // backslash), no "..", and a safe component.
 bool IsPlainFileName(std::string_view name);
 
+// Whether Windows reads two components as one name: the same characters, ASCII letters in either
+// case (a double-byte character is compared whole, so its trail byte is never folded).
+bool SameComponent(std::string_view a, std::string_view b);
+
+// The first and the last component of a relative path whose components are joined by "" (a
+// trail byte 0x5C is no separator).
+std::string_view FirstComponent(std::string_view relative);
+std::string_view LastComponent(std::string_view relative);
+
 }  // namespace ravkit::updater

@@ -2,8 +2,16 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "platform/Win32Handles.h"
 #include "updater/CopyTree.h"
+#include "updater/FileNameRules.h"
+#include "updater/InstallLock.h"
+#include "updater/ProgramWatch.h"
 #include "updater/PublisherKey.h"
 #include "updater/ReleaseStatement.h"
 #include "updater/SignatureCheck.h"
@@ -17,6 +25,12 @@ namespace ravkit::updater {
 namespace {
 
 constexpr std::size_t kMaxStatementBytes = 1024;
+// The program that started the Updater ends right after it (within about a second); a program
+// that still runs after this long is not ending.
+constexpr unsigned long kProgramEndWaitMs = 60000;
+constexpr unsigned long kInstallLockWaitMs = 60000;
+// The whole fetch of the release statement, however slowly a server sends it.
+constexpr DWORD kStatementDeadlineMs = 20000;
 
 // The version of the program this Updater was built with: releases not newer are refused.
 #ifndef RAVKIT_PROGRAM_VERSION
@@ -48,15 +62,12 @@ void RestartProgram(const std::string& path) {
   ::ExitProcess(0);
 }
 
-enum class Verdict { Install, NotSigned, NotNewer };
+enum class Verdict { Install, NotSigned, VersionUnreadable, NotNewer, Cancelled };
 
 // The release statement at the archive's address + ".sig": the publisher's signature over it must
 // hold, the archive must be the one it names (its SHA-256), and the release must be newer than the
 // program this Updater belongs to.
-Verdict JudgeRelease(HANDLE archive, const std::string& archiveUrl) {
-  const std::string key = PublisherPublicKeyPem();
-  if (key.empty()) return Verdict::NotSigned;  // a build without a publisher key installs nothing
-  const auto file = FetchSmallFile(archiveUrl + ".sig", kMaxStatementBytes);
+Verdict JudgeRelease(HANDLE archive, const std::optional<std::vector<std::uint8_t>>& file, const std::string& key) {
   if (!file) return Verdict::NotSigned;
   const auto statement = ParseReleaseStatement(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
   if (!statement || !PublisherSigned(statement->signedPart, statement->signatureDer, key)) return Verdict::NotSigned;
@@ -64,42 +75,100 @@ Verdict JudgeRelease(HANDLE archive, const std::string& archiveUrl) {
   if (!digest) return Verdict::NotSigned;
   const std::string archiveHex = HexOf(digest->data(), digest->size());
   if (statement->sha256Hex != archiveHex) return Verdict::NotSigned;  // not the archive that was signed
-  return StatementAllowsInstall(*statement, archiveHex, kBuiltVersion) ? Verdict::Install : Verdict::NotNewer;
+  switch (JudgeStatement(*statement, archiveHex, kBuiltVersion)) {
+    case StatementVerdict::Install: return Verdict::Install;
+    case StatementVerdict::OtherArchive: return Verdict::NotSigned;
+    case StatementVerdict::VersionUnreadable: return Verdict::VersionUnreadable;
+    case StatementVerdict::NotNewer: return Verdict::NotNewer;
+  }
+  return Verdict::NotSigned;
 }
+
+// The statement's fetch and the archive's check run on a helper thread. While it fetches, the
+// window may give up on it (the deadline passed, or the window was closed): from then on the
+// helper touches nothing of the window's, not even the archive's handle. Once it judges, it is
+// waited for.
+enum Stage : int { kFetching, kJudging, kAbandoned };
 
 struct ReleaseJob {
   HANDLE archive;
   std::string archiveUrl;
+  std::string key;
+  std::atomic<int> stage{kFetching};
   Verdict verdict = Verdict::NotSigned;
 };
 
 DWORD WINAPI ReleaseThread(void* parameter) {
-  auto* job = static_cast<ReleaseJob*>(parameter);
-  job->verdict = JudgeRelease(job->archive, job->archiveUrl);
+  // The job is shared with the window's side, which may have stopped waiting for it.
+  const std::shared_ptr<ReleaseJob> job = *static_cast<std::shared_ptr<ReleaseJob>*>(parameter);
+  delete static_cast<std::shared_ptr<ReleaseJob>*>(parameter);
+  const auto file = FetchSmallFile(job->archiveUrl + ".sig", kMaxStatementBytes);
+  int fetching = kFetching;
+  if (!job->stage.compare_exchange_strong(fetching, kJudging)) return 0;  // given up on
+  job->verdict = JudgeRelease(job->archive, file, job->key);
   return 0;
 }
 
+bool GiveUp(ReleaseJob& job) {
+  int fetching = kFetching;
+  return job.stage.compare_exchange_strong(fetching, kAbandoned);
+}
+
 // Fetching the statement and hashing a large archive take a while: the window keeps answering
-// (it shows "下载结束" meanwhile) while a helper thread does the work.
+// (it shows "下载结束" meanwhile) while a helper thread does the work. The fetch has a deadline of
+// its own, whatever the server does, and closing the window during it cancels the update.
 Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::string& archiveUrl) {
-  ReleaseJob job{archive, archiveUrl};
-  KernelHandle thread(::CreateThread(nullptr, 0, ReleaseThread, &job, 0, nullptr));
-  if (!thread) return JudgeRelease(archive, archiveUrl);
+  const std::string key = PublisherPublicKeyPem();
+  if (key.empty()) return Verdict::NotSigned;  // a build without a publisher key installs nothing
+  auto job = std::make_shared<ReleaseJob>();
+  job->archive = archive;
+  job->archiveUrl = archiveUrl;
+  job->key = key;
+  auto* handedOver = new std::shared_ptr<ReleaseJob>(job);
+  KernelHandle thread(::CreateThread(nullptr, 0, ReleaseThread, handedOver, 0, nullptr));
+  if (!thread) {
+    delete handedOver;
+    return JudgeRelease(archive, FetchSmallFile(archiveUrl + ".sig", kMaxStatementBytes), key);
+  }
   HANDLE waitFor = thread.Get();
-  while (::MsgWaitForMultipleObjects(1, &waitFor, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    DWORD timeout = INFINITE;
+    if (job->stage.load() == kFetching) {
+      const DWORD waited = ::GetTickCount() - start;
+      timeout = waited >= kStatementDeadlineMs ? 0 : kStatementDeadlineMs - waited;
+    }
+    const DWORD result = ::MsgWaitForMultipleObjects(1, &waitFor, FALSE, timeout, QS_ALLINPUT);
+    if (result == WAIT_OBJECT_0) return job->verdict;
+    if (result == WAIT_TIMEOUT) {
+      if (GiveUp(*job)) return Verdict::NotSigned;  // no statement in time
+      continue;                                     // it is judging now: wait for it
+    }
     if (!ProcessPendingMessages()) {
-      ::WaitForSingleObject(waitFor, INFINITE);
-      break;
+      // The window was closed: the update is cancelled. A judging helper is let finish first, as
+      // it reads the archive through the handle the caller closes next.
+      if (!GiveUp(*job)) ::WaitForSingleObject(waitFor, INFINITE);
+      return Verdict::Cancelled;
     }
   }
-  return job.verdict;
+}
+
+// Whether the window was closed (its quit request waits for the main loop).
+bool QuitRequested() {
+  MSG message;
+  return ::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
 }
 
 }  // namespace
 
-void RestoreInterruptedInstall(const std::string& updaterFolder) {
+bool RestoreInterruptedInstall(const std::string& updaterFolder) {
+  // Not while the program mends the same folder; if it takes too long, the install's copy puts a
+  // left backup back itself before it copies anything.
+  InstallLock lock(DirectoryOf(updaterFolder));
+  if (!lock.Take(10000)) return true;
   Win32TreeFileSystem files;
-  (void)RestoreLeftBackup(files, InstallTarget(updaterFolder), BackupFolder(updaterFolder));
+  return RestoreLeftBackup(files, InstallTarget(updaterFolder), BackupFolder(updaterFolder),
+                           LastComponent(updaterFolder));
 }
 
 void InstallUpdate(const InstallRequest& request) {
@@ -116,10 +185,18 @@ void InstallUpdate(const InstallRequest& request) {
 
     // Nothing from the archive is unpacked before the publisher's statement has been checked.
     const Verdict verdict = opened ? JudgeReleaseKeepingWindowAlive(file, request.archiveUrl) : Verdict::NotSigned;
+    if (verdict == Verdict::Cancelled || QuitRequested()) {
+      // Closed by the user before anything was placed: nothing is installed or started, and the
+      // download file stays, as after any close.
+      file.Reset();
+      ::ExitProcess(0);
+    }
     if (verdict != Verdict::Install) {
       file.Reset();
       (void)::DeleteFileA(archive.c_str());
-      RefuseInstall(request, verdict == Verdict::NotNewer ? text::kOlderReleaseRefused : text::kSignatureRefused);
+      RefuseInstall(request, verdict == Verdict::NotNewer            ? text::kOlderReleaseRefused
+                             : verdict == Verdict::VersionUnreadable ? text::kVersionUnreadable
+                                                                     : text::kSignatureRefused);
     }
 
     // A fresh unpack folder that is a folder of its own, not a link to somewhere else: files of an
@@ -129,7 +206,8 @@ void InstallUpdate(const InstallRequest& request) {
     const bool ownFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
                            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     const bool emptied = ownFolder && EmptyFolder(unpack);
-    if (!emptied || !ExtractZipArchive(file, unpack)) {
+    const auto maxDownload = static_cast<std::uint64_t>(DefaultTransferSettings().maxBytes);
+    if (!emptied || !ExtractZipArchive(file, unpack, maxDownload)) {
       if (ownFolder) (void)EmptyFolder(unpack);
       file.Reset();
       (void)::DeleteFileA(archive.c_str());
@@ -137,16 +215,39 @@ void InstallUpdate(const InstallRequest& request) {
     }
   }
 
+  // No file is placed while the program still runs (the one that started the Updater ends right
+  // after it), nor while the program mends an earlier install or another Updater installs.
+  const std::string program = ProgramToRestart(d, request.programName);
+  if (ProgramRuns(program) && request.appendLog) {
+    request.appendLog(text::kLogWaitingPrefix + request.programName + text::kLogWaitingSuffix);
+  }
+  InstallLock lock(DirectoryOf(d));
+  const bool programEnded = WaitForProgramToEnd(program, kProgramEndWaitMs);
+  if (QuitRequested()) {
+    (void)EmptyFolder(unpack);  // closed by the user while waiting: nothing is placed
+    ::ExitProcess(0);
+  }
+  if (!programEnded || !lock.Take(kInstallLockWaitMs)) {
+    (void)EmptyFolder(unpack);
+    (void)::DeleteFileA(archive.c_str());
+    ::MessageBoxA(nullptr, text::kProgramStillRunning, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+    ::ExitProcess(0);  // the program runs: it is not started a second time
+  }
+
   // All or nothing: if any file of the program folder cannot be replaced (in use, a full disk),
-  // every file already replaced is put back and the program restarts as it was.
+  // every file already replaced is put back and the program restarts as it was. Nothing goes into
+  // the Updater's own folder, which sits inside the program folder.
   Win32TreeFileSystem files;
   // The unpacked files are moved into place, not written a second time: the unpack folder is
   // emptied before every install anyway.
-  const bool installed = CopyTree(files, unpack, InstallTarget(d), BackupFolder(d), SourceFiles::Moved);
+  const CopyOutcome outcome = CopyTree(files, unpack, InstallTarget(d), BackupFolder(d),
+                                       {SourceFiles::Moved, std::string(LastComponent(d))});
   (void)::DeleteFileA(archive.c_str());  // failures are silent by design
-  if (!installed) {
+  if (outcome != CopyOutcome::Copied) {
     (void)EmptyFolder(unpack);
-    RefuseInstall(request, text::kCopyRefused);
+    RefuseInstall(request, outcome == CopyOutcome::Refused  ? text::kNameRefused
+                           : outcome == CopyOutcome::PutBack ? text::kCopyRefused
+                                                             : text::kCopyNotPutBack);
   }
   RestartProgram(ProgramToRestart(d, request.programName));
   ::ExitProcess(0);

@@ -12,10 +12,12 @@ struct InstallRequest {
   int task = 1;
   std::string archiveUrl;     // command-line item 2; its signature is at this URL + ".sig"
   std::string programName;    // command-line item 5
+  void (*appendLog)(const std::string& line) = nullptr;  // a line for the window's log
 };
 
 // Puts back the program folder's files from a backup that an Updater left when it ended part-way.
-void RestoreInterruptedInstall(const std::string& updaterFolder);
+// False when they could not all be put back: the backup and its journal then stay.
+bool RestoreInterruptedInstall(const std::string& updaterFolder);
 
 // Never returns: the Updater ends with exit code 0, with the program restarted.
 [[noreturn]] void InstallUpdate(const InstallRequest& request);

@@ -74,9 +74,12 @@ std::string HexOf(const std::uint8_t* bytes, std::size_t count) {
   return out;
 }
 
-bool StatementAllowsInstall(const ReleaseStatement& statement, std::string_view archiveSha256Hex, double builtVersion) {
-  if (statement.sha256Hex != archiveSha256Hex) return false;
-  return update::IsNewerVersion(update::ParseVersionNumber(statement.versionText), builtVersion);
+StatementVerdict JudgeStatement(const ReleaseStatement& statement, std::string_view archiveSha256Hex,
+                                double builtVersion) {
+  if (statement.sha256Hex != archiveSha256Hex) return StatementVerdict::OtherArchive;
+  const std::optional<double> version = update::ReadReleaseVersion(statement.versionText);
+  if (!version) return StatementVerdict::VersionUnreadable;
+  return update::IsNewerVersion(*version, builtVersion) ? StatementVerdict::Install : StatementVerdict::NotNewer;
 }
 
 }  // namespace ravkit::updater

@@ -5,7 +5,7 @@
 //
 // The file, ASCII, each line ending in "\n":
 //   ravkit-release
-//   version <the version number, as the manifest gives it>
+//   version <the version number in the one release form, such as 3.3>
 //   sha256 <64 lower-case hexadecimal digits>
 //   signature <hexadecimal digits of the DER ECDSA P-256 signature over the lines above>
 // tools/publisher/sign.sh writes it with plain openssl.
@@ -32,9 +32,12 @@ std::optional<ReleaseStatement> ParseReleaseStatement(std::string_view file);
 // Lower-case hexadecimal of bytes.
 std::string HexOf(const std::uint8_t* bytes, std::size_t count);
 
-// Whether a statement whose signature holds lets the archive be installed: the archive's hash is
-// the stated one, and the stated version is newer than the version of the program this Updater
-// was built with (the update check's number and comparison rule).
-bool StatementAllowsInstall(const ReleaseStatement& statement, std::string_view archiveSha256Hex, double builtVersion);
+// What a statement whose signature holds says of the archive: installed only when the archive's
+// hash is the stated one, the stated version is written in the one release form
+// (common/VersionNumber.h), and it is newer than the version of the program this Updater was built
+// with (the update check's comparison rule).
+enum class StatementVerdict { Install, OtherArchive, VersionUnreadable, NotNewer };
+StatementVerdict JudgeStatement(const ReleaseStatement& statement, std::string_view archiveSha256Hex,
+                                double builtVersion);
 
 }  // namespace ravkit::updater

@@ -25,8 +25,11 @@ struct Transfer {
 namespace {
 
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+// Nothing comes from or goes to a cache; no dialog; and a redirect can neither collect a cookie nor
+// a logon: no cookies are kept or sent, and no authentication is tried by itself (which would
+// offer the user's Windows logon to an intranet-looking host).
 constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                                INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
+                                INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH;
 
 bool IsFtp(const std::string& url) { return _strnicmp(url.c_str(), "ftp://", 6) == 0; }
 

@@ -1,5 +1,7 @@
 #include "updater/UpdaterPaths.h"
 
+#include <cstdint>
+
 #include "common/Gbk.h"
 
 namespace ravkit::updater {
@@ -18,5 +20,22 @@ std::string UnpackFolder(const std::string& d) { return d + "\\e_update"; }
 std::string BackupFolder(const std::string& d) { return d + "\\e_backup"; }
 std::string InstallTarget(const std::string& d) { return d + "\\..\\"; }
 std::string ProgramToRestart(const std::string& d, const std::string& item5) { return InstallTarget(d) + item5; }
+
+std::string InstallLockName(std::string_view programFolder) {
+  while (!programFolder.empty() && programFolder.back() == '\\') programFolder.remove_suffix(1);
+  // A hash keeps the name short and free of "\", which a lock's name may not hold.
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  gbk::ForEachChar(programFolder, [&](std::size_t i, std::size_t n) {
+    for (std::size_t j = i; j < i + n; ++j) {
+      char c = programFolder[j];
+      if (n == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+  });
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name = "RavkitInstall-";
+  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 15];
+  return name;
+}
 
 }  // namespace ravkit::updater

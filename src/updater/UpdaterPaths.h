@@ -16,4 +16,10 @@ std::string BackupFolder(const std::string& d);                  // D\e_backup: 
 std::string InstallTarget(const std::string& d);                 // D\..\ (the main program's folder)
 std::string ProgramToRestart(const std::string& d, const std::string& item5);  // D\..\<item 5>
 
+// The name of the lock that the Updater holds while it places or puts back files of a program
+// folder, and that the program takes before it mends an interrupted install there: one name per
+// folder, whichever program asks (ASCII letters in either case and a trailing "\" are the same
+// folder). programFolder is the main program's folder, D's parent.
+std::string InstallLockName(std::string_view programFolder);
+
 }  // namespace ravkit::updater

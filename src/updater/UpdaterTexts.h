@@ -37,6 +37,10 @@ inline constexpr char kLineEnd[] = "\r\n";
 // The close query looks for this piece of the end notice's line.
 inline constexpr char kEndedMarker[] = "下载上传结束";
 
+// Before the files are placed, while the program that started the Updater still runs.
+inline constexpr char kLogWaitingPrefix[] = "等待 ";
+inline constexpr char kLogWaitingSuffix[] = " 退出后安装\r\n";
+
 // Close query
 inline constexpr char kWaitText[] = "请等待下载完成...";
 inline constexpr char kWaitCaption[] = "提示信息";
@@ -51,5 +55,22 @@ inline constexpr char kCopyRefused[] =
     "升级文件无法完整复制到程序文件夹，已恢复原来的文件，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
 inline constexpr char kOlderReleaseRefused[] =
     "升级文件不比当前版本新，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
+// A signed statement whose version is not written in the one release form (such as "3.10" or
+// "3.2.1"): it cannot be read as the number meant.
+inline constexpr char kVersionUnreadable[] =
+    "升级文件的版本号不是规定的写法，无法判断新旧，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
+// A name of the archive that would land in the Updater's own folder, or that reaches an existing
+// file or folder of another name (a short 8.3 name).
+inline constexpr char kNameRefused[] =
+    "升级文件中有不能写入程序文件夹的文件名，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
+// The program still ran long after it started the Updater: nothing is placed under a running program.
+inline constexpr char kProgramStillRunning[] =
+    "程序仍在运行，升级文件没有安装。\r\n请关闭程序后重新检测升级。";
+// A backup left by an install that ended part-way could not be put back: nothing is installed.
+inline constexpr char kEarlierInstallNotRestored[] =
+    "上次升级没有完成，原来的文件未能全部恢复，这次升级没有进行。\r\n程序每次启动时都会再次尝试恢复原来的文件。";
+// The copy failed and not every file could be put back: the backup and its journal stay.
+inline constexpr char kCopyNotPutBack[] =
+    "升级文件无法完整复制到程序文件夹，原来的文件也未能全部恢复。\r\n程序每次启动时都会再次尝试恢复原来的文件。";
 
 }  // namespace ravkit::updater::text

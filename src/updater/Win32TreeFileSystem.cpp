@@ -56,8 +56,27 @@ bool Win32TreeFileSystem::FolderExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A search for the exact path finds the entry by its long name or its short 8.3 name alike, and
+// reports the long one.
+std::optional<std::string> Win32TreeFileSystem::NameOnDisk(const std::string& path) {
+  WIN32_FIND_DATAA found{};
+  FindHandle find(::FindFirstFileA(path.c_str(), &found));
+  if (!find) return std::nullopt;
+  return std::string(found.cFileName);
+}
+
 bool Win32TreeFileSystem::MoveFileOver(const std::string& from, const std::string& to) {
-  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (::MoveFileExA(from.c_str(), to.c_str(), kReplace)) return true;
+  if (asideFolder_.empty() || !FileExists(to)) return false;
+  // A running program's image cannot be deleted, so it cannot be replaced; it can be renamed.
+  (void)::CreateDirectoryA(asideFolder_.c_str(), nullptr);
+  const std::string aside = asideFolder_ + "\\" + std::to_string(::GetCurrentProcessId()) + "-" +
+                            std::to_string(++asideCount_) + ".old";
+  if (!::MoveFileExA(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+  if (::MoveFileExA(from.c_str(), to.c_str(), kReplace)) return true;
+  (void)::MoveFileExA(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);  // put it back as it was
+  return false;
 }
 
 bool Win32TreeFileSystem::RemoveFile(const std::string& path) {

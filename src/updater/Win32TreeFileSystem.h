@@ -9,11 +9,18 @@ namespace ravkit::updater {
 
 class Win32TreeFileSystem : public TreeFileSystem {
  public:
+  // With a folder set aside, a file that cannot be replaced because it is a running program (whose
+  // image may be renamed but not deleted) is first renamed into that folder (same volume), then
+  // replaced; the folder is emptied when its files are no longer in use. Without one (the
+  // Updater's install), a file in use cannot be replaced.
+  void SetAsideFolder(std::string folder) { asideFolder_ = std::move(folder); }
+
   void ProcessPendingMessages() override;
   std::vector<std::string> ListFiles(const std::string& pattern) override;
   std::vector<std::string> ListFolders(const std::string& pattern) override;
   bool FileExists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
+  std::optional<std::string> NameOnDisk(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   bool CopyFileOver(const std::string& from, const std::string& to) override;
   bool MoveFileOver(const std::string& from, const std::string& to) override;
@@ -22,6 +29,10 @@ class Win32TreeFileSystem : public TreeFileSystem {
   bool RemoveTree(const std::string& path) override;
   bool AppendLine(const std::string& path, const std::string& line) override;
   std::vector<std::string> ReadLines(const std::string& path) override;
+
+ private:
+  std::string asideFolder_;
+  unsigned asideCount_ = 0;
 };
 
 // Deletes everything inside folder (not the folder itself). Links inside are removed, never

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "common/Gbk.h"
+#include "updater/FileNameRules.h"
 #include "platform/Win32Handles.h"
 #include "updater/ZipEntryPath.h"
+#include "updater/ZipLimits.h"
 
 namespace ravkit::updater {
 namespace {
@@ -77,21 +79,73 @@ bool CreateFolders(const std::string& folder, const std::string& relative) {
   }
 }
 
-bool WriteEntry(unzFile zip, const std::string& path) {
+// Whether every component of relative that already exists under folder is there under the very
+// name given: where the file system makes 8.3 names, a later entry "LONGNA~1.DAT" would otherwise
+// be written over an earlier "longname.dat".
+bool NamedAsWritten(const std::string& folder, const std::string& relative) {
+  std::string path = folder;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = std::string::npos;
+    gbk::ForEachChar(std::string_view(relative).substr(start), [&](std::size_t i, std::size_t n) {
+      if (end == std::string::npos && n == 1 && relative[start + i] == '\\') end = start + i;
+    });
+    const std::string component = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    path += "\\" + component;
+    WIN32_FIND_DATAA found{};
+    FindHandle find(::FindFirstFileA(path.c_str(), &found));
+    if (!find) return true;  // nothing there yet, so nothing further down either
+    if (!SameComponent(found.cFileName, component)) return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+bool WriteEntry(unzFile zip, const std::string& path, std::uint64_t declaredSize) {
   if (::unzOpenCurrentFile(zip) != UNZ_OK) return false;
   KernelHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   bool ok = file.Get() != INVALID_HANDLE_VALUE && file.Valid();
+  EntryBudget budget(declaredSize);
   std::vector<char> buffer(1 << 20);
   while (ok) {
     const int got = ::unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
     if (got < 0) ok = false;
     if (got <= 0) break;
+    if (!budget.Take(static_cast<std::uint64_t>(got))) {
+      ok = false;  // inflates past its declared size: stopped here, not at the disk's end
+      break;
+    }
     DWORD written = 0;
     ok = ::WriteFile(file, buffer.data(), static_cast<DWORD>(got), &written, nullptr) && written == static_cast<DWORD>(got);
   }
-  // Closing the entry checks its CRC against what was read.
+  // Closing the entry checks its CRC against what was read, but only when the declared size was
+  // read: an entry that ended short of it is not whole.
   const bool checked = ::unzCloseCurrentFile(zip) == UNZ_OK;
-  return ok && checked;
+  return ok && checked && budget.Whole();
+}
+
+// The sizes every entry declares, from the central directory, before anything is written.
+bool DeclaredSizes(unzFile zip, std::vector<ZipEntrySizes>& entries) {
+  unz_global_info64 global{};
+  if (::unzGetGlobalInfo64(zip, &global) != UNZ_OK) return false;
+  if (global.number_entry > kMaxZipEntries) {
+    entries.resize(kMaxZipEntries + 1);  // too many: not worth walking
+    return true;
+  }
+  int step = ::unzGoToFirstFile(zip);
+  while (step == UNZ_OK) {
+    unz_file_info64 info{};
+    if (::unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    // Opening an entry reads its local header, which says where its data starts; closing it
+    // before reading checks nothing and changes nothing.
+    if (::unzOpenCurrentFile(zip) != UNZ_OK) return false;
+    const ZPOS64_T dataAt = ::unzGetCurrentFileZStreamPos64(zip);
+    (void)::unzCloseCurrentFile(zip);
+    entries.push_back({info.compressed_size, info.uncompressed_size, dataAt});
+    if (entries.size() > kMaxZipEntries) return true;
+    step = ::unzGoToNextFile(zip);
+  }
+  return step == UNZ_END_OF_LIST_OF_FILE;
 }
 
 // minizip reads the archive through these: from the handle the caller opened and checked, never
@@ -120,12 +174,20 @@ int ZCALLBACK NoError(voidpf, voidpf) { return 0; }
 
 }  // namespace
 
-bool ExtractZipArchive(void* archiveFile, const std::string& folder) {
+bool ExtractZipArchive(void* archiveFile, const std::string& folder, std::uint64_t maxDownloadBytes) {
   zlib_filefunc64_def io{OpenGiven, ReadGiven, WriteNothing, TellGiven, SeekGiven, CloseNothing, NoError, archiveFile};
   LARGE_INTEGER start{};
   if (!::SetFilePointerEx(archiveFile, start, nullptr, FILE_BEGIN)) return false;
   UnzipHandle zip(::unzOpen2_64("archive", &io));
   if (!zip) return false;
+
+  LARGE_INTEGER archiveSize{};
+  std::vector<ZipEntrySizes> declared;
+  if (!::GetFileSizeEx(archiveFile, &archiveSize) || !DeclaredSizes(zip, declared)) return false;
+  if (CheckArchiveEntries(declared, static_cast<std::uint64_t>(archiveSize.QuadPart), maxDownloadBytes) !=
+      ArchiveFit::Fits) {
+    return false;
+  }
 
   int step = ::unzGoToFirstFile(zip);
   while (step == UNZ_OK) {
@@ -140,12 +202,13 @@ bool ExtractZipArchive(void* archiveFile, const std::string& folder) {
     const std::optional<ZipEntryTarget> target = SafeZipEntryPath(ansiName);
     if (!target) return false;
 
+    if (!NamedAsWritten(folder, target->relativePath)) return false;
     if (target->isFolder) {
       if (!CreateFolders(folder, target->relativePath)) return false;
     } else {
       const std::size_t cut = LastSeparator(target->relativePath);
       if (cut != std::string::npos && !CreateFolders(folder, target->relativePath.substr(0, cut))) return false;
-      if (!WriteEntry(zip, folder + "\\" + target->relativePath)) return false;
+      if (!WriteEntry(zip, folder + "\\" + target->relativePath, info.uncompressed_size)) return false;
     }
     step = ::unzGoToNextFile(zip);
   }

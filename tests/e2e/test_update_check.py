@@ -387,3 +387,17 @@ def test_round_trip_with_a_wrong_signature_installs_nothing_and_restarts_the_old
     assert {k: v for k, v in after.items() if not k.startswith("升级文件/")} == before
     assert after["升级文件/update.exe"] == hashlib.sha256(build.updater_exe.read_bytes()).hexdigest()
     close_and_wait(probe, wine, restarted)
+
+
+def test_the_manifest_request_neither_keeps_nor_sends_cookies(ravkit, server, probe):
+    # A cookie set by the update host (or by a host a redirect leads to) is never stored, so no
+    # later request carries it.
+    _, window, _ = ravkit
+    server.serve(MANIFEST_PATH, manifest("3.2"), content_type="text/xml",
+                 headers={"Set-Cookie": "session=collected; Path=/; Max-Age=86400"})
+    for _ in range(2):
+        start_check(probe, window)
+        assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 10)
+        assert wait_title(probe, window["hwnd"], "Ravkit", 6)
+    assert len(server.requests) == 2
+    assert [r.header("cookie") for r in server.requests] == [None, None]

@@ -44,6 +44,13 @@ SIGNATURE_REFUSED = "升级文件未通过发布者签名校验，没有安装�
 UNPACK_REFUSED = "升级文件无法完整解压，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
 OLDER_REFUSED = "升级文件不比当前版本新，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
 COPY_REFUSED = "升级文件无法完整复制到程序文件夹，已恢复原来的文件，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
+VERSION_UNREADABLE = "升级文件的版本号不是规定的写法，无法判断新旧，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
+NAME_REFUSED = "升级文件中有不能写入程序文件夹的文件名，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
+EARLIER_NOT_RESTORED = ("上次升级没有完成，原来的文件未能全部恢复，这次升级没有进行。\r\n"
+                        "程序每次启动时都会再次尝试恢复原来的文件。")
+INSTALL_NOT_MENDED = ("上次升级没有完成，原来的文件未能全部恢复。\r\n"
+                      "备份保存在“升级文件\\e_backup”中，程序每次启动时都会再次尝试恢复。")
+LOG_WAITING = "等待 Ravkit.exe 退出后安装\r\n"
 OK_BUTTON, CANCEL_BUTTON = "确定", "取消"
 
 
@@ -75,6 +82,15 @@ def sign(archive: Path, key: Path, version: str = "3.3") -> bytes:
     return archive.with_name(archive.name + ".sig").read_bytes()
 
 
+def sign_any_version(archive: Path, key: Path, version: str) -> bytes:
+    """A release statement signed with `key` whatever its version text, as an older publisher's tool
+    that took any dotted number would have written it."""
+    statement = f"ravkit-release\nversion {version}\nsha256 {hashlib.sha256(archive.read_bytes()).hexdigest()}\n"
+    signature = subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key)], input=statement.encode(),
+                               check=True, capture_output=True).stdout
+    return (statement + f"signature {signature.hex()}\n").encode()
+
+
 def make_zip(entries: dict) -> bytes:
     """entries: name -> bytes (a file) or None (a folder entry)."""
     buffer = io.BytesIO()
@@ -85,6 +101,28 @@ def make_zip(entries: dict) -> bytes:
             else:
                 z.writestr(name, content)
     return buffer.getvalue()
+
+
+def declare_size(data: bytes, name: str, size: int) -> bytes:
+    """The archive with entry `name` declaring `size` unpacked bytes, in its local header and in the
+    central directory alike (its data and CRC stay as they were)."""
+    out = bytearray(data)
+    encoded = name.encode()
+    local = out.find(b"PK\x03\x04")
+    while local >= 0:
+        name_length = int.from_bytes(out[local + 26:local + 28], "little")
+        if out[local + 30:local + 30 + name_length] == encoded:
+            out[local + 22:local + 26] = size.to_bytes(4, "little")
+            break
+        local = out.find(b"PK\x03\x04", local + 4)
+    central = out.find(b"PK\x01\x02")
+    while central >= 0:
+        name_length = int.from_bytes(out[central + 28:central + 30], "little")
+        if out[central + 46:central + 46 + name_length] == encoded:
+            out[central + 24:central + 28] = size.to_bytes(4, "little")
+            return bytes(out)
+        central = out.find(b"PK\x01\x02", central + 4)
+    raise AssertionError(f"no entry {name}")
 
 
 def size_text(total: int) -> str:
@@ -310,6 +348,42 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
     first = http.requests[0]
     assert first.header("range") is None
     assert first.header("pragma") == "no-cache"
+
+
+def test_new_folders_holding_only_folders_install_completely(wine, probe, program, http, private_key, tmp_path):
+    # Folders the program folder does not have yet: one that holds only a folder, three levels of
+    # them, a dot folder (made, left empty) and a dot file. Every folder is made before what it holds.
+    entries = {
+        "new-file.txt": b"a new file",
+        "assets/deep/x.bin": os.urandom(50_000),
+        "levels/one/two/three.map": b"three new levels",
+        "levels/one/two/four/": None,
+        ".cfg/hidden.txt": b"a dot folder is made, not filled",
+        ".dotfile": b"dot files are copied like any other",
+    }
+    archive = _archive(tmp_path, entries)
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    before = program.fingerprint()
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    assert process.wait(40) == 0
+    restarted_program(wine, probe, updater_pid)
+    after = program.fingerprint()
+    added = {name: after[name] for name in after if name not in before}
+    expected = {
+        "new-file.txt": hashlib.sha256(b"a new file").hexdigest(),
+        "assets": "<folder>", "assets/deep": "<folder>",
+        "assets/deep/x.bin": hashlib.sha256(entries["assets/deep/x.bin"]).hexdigest(),
+        "levels": "<folder>", "levels/one": "<folder>", "levels/one/two": "<folder>",
+        "levels/one/two/three.map": hashlib.sha256(b"three new levels").hexdigest(),
+        "levels/one/two/four": "<folder>",
+        ".cfg": "<folder>",
+        ".dotfile": hashlib.sha256(entries[".dotfile"]).hexdigest(),
+    }
+    assert added == expected
+    assert {name: after[name] for name in before} == before, "files the archive does not hold stay"
+    assert not program.backup_folder.exists()
 
 
 def test_the_row_is_copied_from_the_hidden_templates(wine, probe, program, http, private_key, tmp_path):
@@ -552,6 +626,22 @@ def hostile_older_release_replayed(http, tmp_path, key):
     return OLDER_REFUSED
 
 
+def hostile_version_not_read_as_written(http, tmp_path, key):
+    # A signed statement whose version a double cannot hold: it read as infinity, newer than every
+    # program, so it could be replayed for ever.
+    archive = _archive(tmp_path, {"readme.txt": b"a release numbered past every other"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign_any_version(archive, key, "1" + "0" * 400))
+    return VERSION_UNREADABLE
+
+
+def hostile_version_with_two_points(http, tmp_path, key):
+    archive = _archive(tmp_path, {"readme.txt": b"3.3.1 read as 3.3"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign_any_version(archive, key, "3.3.1"))
+    return VERSION_UNREADABLE
+
+
 def hostile_statement_of_another_archive(http, tmp_path, key):
     # A correctly signed statement, served beside an archive whose SHA-256 is not the stated one.
     signed = _archive(tmp_path, {"readme.txt": b"the archive the publisher signed"})
@@ -585,12 +675,72 @@ def hostile_trailing_dot_or_space(http, tmp_path, key):
     return UNPACK_REFUSED
 
 
+def hostile_into_own_folder(http, tmp_path, key):
+    # The Updater's own folder sits inside the program folder: an entry there would land on the
+    # running update.exe, the live journal, the backup or the unpack folder.
+    archive = _archive(tmp_path, {
+        "readme.txt": b"harmless first entry",
+        "升级文件/planted.txt": b"inside the Updater's own folder",
+        "升级文件/update.exe": b"MZ not the Updater",
+        "升级文件/e_backup/journal.txt": "new\t..\\evil.txt\r\n".encode("gbk"),
+    })
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
+    return NAME_REFUSED
+
+
+def hostile_declares_too_much_in_all(http, tmp_path, key):
+    # Two small entries that declare 600 MB each: more than 4 x the build's download limit (256 MiB)
+    # in all. Refused before anything is written; an entry that ends short of its declared size
+    # was not even checked by its CRC before.
+    data = make_zip({"readme.txt": b"small", "data/big1.bin": b"x" * 1000, "data/big2.bin": b"y" * 1000})
+    data = declare_size(declare_size(data, "data/big1.bin", 600_000_000), "data/big2.bin", 600_000_000)
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(data)
+    http.serve("/u.zip", data)
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_entry_shorter_than_declared(http, tmp_path, key):
+    data = declare_size(make_zip({"readme.txt": b"ten bytes!"}), "readme.txt", 1_000_000)
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(data)
+    http.serve("/u.zip", data)
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_entry_inflating_past_its_size(http, tmp_path, key):
+    # 20 MB of zeros compress to a few KB; the entry says 1000 bytes.
+    data = declare_size(make_zip({"readme.txt": b"\0" * 20_000_000}), "readme.txt", 1000)
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(data)
+    http.serve("/u.zip", data)
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_too_many_entries(http, tmp_path, key):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as z:
+        for i in range(65_536):
+            z.writestr(f"many/{i}", b"")
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(buffer.getvalue())
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
 HOSTILE = [
     hostile_dropped_every_time, hostile_404_page, hostile_500_page, hostile_corrupt_zip, hostile_not_a_zip,
     hostile_zip_slip, hostile_missing_signature, hostile_wrong_signature, hostile_changed_after_signing,
     hostile_garbage_signature, hostile_signature_error_page, hostile_older_release_replayed,
     hostile_statement_of_another_archive, hostile_bare_archive_signature, hostile_device_names,
-    hostile_trailing_dot_or_space,
+    hostile_trailing_dot_or_space, hostile_into_own_folder, hostile_version_not_read_as_written,
+    hostile_version_with_two_points, hostile_declares_too_much_in_all, hostile_entry_shorter_than_declared,
+    hostile_entry_inflating_past_its_size, hostile_too_many_entries,
 ]
 
 
@@ -600,6 +750,8 @@ def test_a_hostile_update_leaves_the_program_folder_untouched(wine, probe, progr
     (program.unpack_folder / "left over").mkdir(parents=True)
     (program.unpack_folder / "left over" / "old.txt").write_bytes(b"from an earlier update")
     before = program.fingerprint()
+    own_before = sorted(p.relative_to(program.root).as_posix() for p in (program.root / "升级文件").iterdir())
+    updater_bytes = program.updater.read_bytes()
     outcome = case(http, tmp_path, private_key)
     process = start_updater(wine, program, items(http.url("/u.zip")))
     if outcome == "failed":
@@ -609,11 +761,14 @@ def test_a_hostile_update_leaves_the_program_folder_untouched(wine, probe, progr
     else:
         _refused_install(wine, probe, program, process, outcome)
         left = sorted(p.relative_to(program.unpack_folder).as_posix() for p in program.unpack_folder.rglob("*"))
-        if outcome in (SIGNATURE_REFUSED, OLDER_REFUSED):
+        if outcome in (SIGNATURE_REFUSED, OLDER_REFUSED, VERSION_UNREADABLE):
             assert left == ["left over", "left over/old.txt"], "nothing is unpacked before the signature holds"
         else:
             assert left == [], "a failed unpack leaves nothing behind"
     assert program.fingerprint() == before
+    assert program.updater.read_bytes() == updater_bytes
+    own_after = sorted(p.relative_to(program.root).as_posix() for p in (program.root / "升级文件").iterdir())
+    assert [p for p in own_after if p not in own_before] in ([], ["升级文件/升级文件"]), own_after
     for outside in (program.root / "evil.txt", program.root.parent / "evil.txt", program.root.parent.parent / "evil.txt"):
         assert not outside.exists(), outside
     if case is hostile_dropped_every_time:
@@ -715,6 +870,213 @@ def test_a_backup_left_by_an_interrupted_install_is_put_back_first(wine, probe, 
     _failed_download(wine, probe, program, process)
     assert program.fingerprint() == before
     assert not program.backup_folder.exists()
+
+
+def _interrupted_install(program: ProgramFolder) -> dict:
+    """What an Updater that died in the middle of its copy leaves: the new Ravkit.exe already in
+    place (so no newer version is offered any more), one file moved aside and replaced, one new
+    file, and the journal of all three. Returns the folder's fingerprint from before the install."""
+    (program.backup_folder / "files" / "data").mkdir(parents=True)
+    shutil.copy2(program.root / "Ravkit.exe", program.backup_folder / "files" / "Ravkit.exe")
+    (program.backup_folder / "files" / "data" / "old.dat").write_bytes((program.root / "data" / "old.dat").read_bytes())
+    before = program.fingerprint()
+    (program.root / "Ravkit.exe").write_bytes((program.root / "Ravkit.exe").read_bytes() + b"\0new version")
+    (program.root / "data" / "old.dat").write_bytes(b"half an install")
+    (program.root / "added.txt").write_bytes(b"a new file of the interrupted install")
+    (program.backup_folder / "journal.txt").write_bytes(
+        "moved\tRavkit.exe\r\nmoved\tdata\\old.dat\r\nnew\tadded.txt\r\n".encode("gbk"))
+    return before
+
+
+def _main_window_of_child(wine, probe, parent: int) -> dict:
+    """The main window of the Ravkit.exe that process `parent` started; that Ravkit is ended after
+    the scenario by the harness's check for processes left behind, so it is ended here."""
+    child = poll(lambda: next((p for p in wine.processes()
+                               if p["name"].lower() == "ravkit.exe" and p["parent"] == parent), None), 20, 0.3)
+    assert child, "the program was not started again"
+    try:
+        return probe.one("find-window", "--class", "RavkitMainWindow", "--pid", child["pid"], "--timeout", 20000)
+    finally:
+        probe("kill", child["pid"], check=False)
+
+
+def test_the_program_mends_an_interrupted_install_at_start_up_without_a_word(wine, probe, program, main_window):
+    # No update is offered after a crash that already placed the new Ravkit.exe, so the Updater
+    # never runs again: the program itself puts the old files back before its window shows.
+    before = _interrupted_install(program)
+    process = wine.start(program.root / "Ravkit.exe", cwd=program.root)
+    first = process.winpid()
+    # The install had replaced Ravkit.exe itself: the old one is put back and started in its place.
+    assert process.wait(30) == 0
+    assert probe.maybe("dialog", "--title", "提示信息", "--pid", first, "--timeout", 0) is None
+    again = _main_window_of_child(wine, probe, first)
+    assert again["visible"]
+    assert program.fingerprint() == before
+    assert not program.backup_folder.exists()
+
+
+def test_an_install_that_cannot_be_mended_says_so_once_and_keeps_its_backup(wine, probe, build, program,
+                                                                             main_window):
+    before = _interrupted_install(program)
+    journal = (program.backup_folder / "journal.txt").read_bytes()
+    # A file that cannot be put back: its place is held open by another program, with no sharing.
+    holder = wine.start(build.probe_exe, ["hold", wine.winpath(program.root / "data" / "old.dat"), 180000])
+    assert poll(lambda: "held" in holder.stdout(), 20, 0.1), holder.stdout()
+    process = wine.start(program.root / "Ravkit.exe", cwd=program.root)
+    box = probe.dialog("提示信息", pid=process.winpid(), timeout_ms=20000)
+    assert box["text"] == INSTALL_NOT_MENDED
+    assert probe.maybe("find-window", "--class", "RavkitMainWindow", "--pid", process.winpid(), "--timeout", 0) is None, \
+        "the box comes before the window"
+    probe.answer("提示信息", OK_BUTTON, pid=process.winpid())
+    assert main_window(process, timeout_ms=20000)["visible"], "the program still runs"
+    assert (program.backup_folder / "journal.txt").read_bytes() == journal
+    assert (program.backup_folder / "files" / "data" / "old.dat").exists(), "the old file is kept"
+    probe("kill", process.winpid(), check=False)
+    holder.kill()
+
+    # Once nothing holds it, the next start mends it quietly and starts the old program again.
+    process = wine.start(program.root / "Ravkit.exe", cwd=program.root)
+    first = process.winpid()
+    assert process.wait(30) == 0
+    assert _main_window_of_child(wine, probe, first)["visible"]
+    assert program.fingerprint() == before
+    assert not program.backup_folder.exists()
+
+
+def test_no_file_is_placed_while_the_program_that_started_the_updater_runs(wine, probe, build, program, http,
+                                                                           private_key, tmp_path, main_window):
+    entries = {"readme.txt": b"new readme\n", "data/new.dat": b"new"}
+    archive = _archive(tmp_path, entries)
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    ravkit = wine.start(program.root / "Ravkit.exe", cwd=program.root)
+    main_window(ravkit, timeout_ms=20000)
+    before = program.fingerprint()
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    window = updater_window(probe, process)
+    updater_pid = process.winpid()
+    wait_for_log(probe, window["hwnd"], LOG_WAITING, timeout=60)
+    assert program.fingerprint() == before, "nothing placed while the program runs"
+    assert process.alive()
+    probe("kill", ravkit.winpid(), check=False)
+    assert process.wait(60) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert (program.root / "readme.txt").read_bytes() == b"new readme\n"
+    assert (program.root / "data" / "new.dat").read_bytes() == b"new"
+
+
+def test_a_redirect_collects_no_cookie(wine, probe, program, http, private_key, tmp_path):
+    # Both the archive and its statement are answered with a redirect that sets a cookie: the
+    # Updater follows it, and no request carries the cookie back.
+    archive = _archive(tmp_path, {"readme.txt": b"through a redirect"})
+    cookie = {"Set-Cookie": "session=collected; Path=/; Max-Age=86400"}
+    http.serve("/u.zip", status=302, headers={"Location": http.url("/moved/u.zip"), **cookie})
+    http.serve("/u.zip.sig", status=302, headers={"Location": http.url("/moved/u.zip.sig"), **cookie})
+    http.serve("/moved/u.zip", archive.read_bytes(), headers=cookie)
+    http.serve("/moved/u.zip.sig", sign(archive, private_key), headers=cookie)
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    assert process.wait(40) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert (program.root / "readme.txt").read_bytes() == b"through a redirect"
+    assert [r.path for r in http.requests] == ["/u.zip", "/moved/u.zip", "/u.zip.sig", "/moved/u.zip.sig"]
+    assert all(r.header("cookie") is None and r.header("authorization") is None for r in http.requests)
+
+
+def test_a_statement_that_trickles_in_is_given_up_after_its_deadline(wine, probe, program, http, private_key,
+                                                                    tmp_path):
+    # A byte of the statement every 3 s keeps every single read within its time-out, so only a
+    # deadline for the whole fetch ends it (about 20 s); before, it would have taken over 10 minutes.
+    archive = _archive(tmp_path, {"readme.txt": b"behind a slow statement"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key), chunk=1, chunk_delay=3)
+    before = program.fingerprint()
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    box = poll(lambda: probe.maybe("dialog", "--title", "提示信息", "--pid", updater_pid, "--timeout", 5000), 150, 0.5)
+    assert box, "the Updater still waits for the statement"
+    assert box["text"] == SIGNATURE_REFUSED
+    probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
+    assert process.wait(20) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert program.fingerprint() == before
+
+
+def test_closing_the_window_while_the_statement_is_fetched_cancels_the_update(wine, probe, program, http,
+                                                                             private_key, tmp_path):
+    # After the download has ended the window closes without a question; closed while the
+    # statement is still on its way, nothing is installed and nothing is started, even though the
+    # statement that arrives later is good.
+    archive = _archive(tmp_path, {"readme.txt": b"never installed"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key), chunk=16, chunk_delay=1)
+    before = program.fingerprint()
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    window = updater_window(probe, process)
+    wait_for_log(probe, window["hwnd"], LOG_ENDED)
+    assert poll(lambda: http.requests_for("/u.zip.sig"), 30, 0.2), "the statement was never asked for"
+    probe("close", window["hwnd"])
+    assert process.wait(30) == 0
+    assert no_program_started(wine)
+    assert program.fingerprint() == before
+    assert not (program.root / "升级文件" / "e_backup").exists()
+
+
+def test_a_crafted_journal_line_never_reaches_outside_the_program_folder(wine, probe, program, http, tmp_path):
+    # A journal left in the backup is trusted only for paths the install could have written: a line
+    # that climbs out of the program folder is not acted on, the undo is not whole, and so nothing
+    # is installed and the backup with its journal stays for the next try.
+    victim = program.root.parent / "victim.txt"
+    victim.write_bytes(b"outside the program folder")
+    (program.backup_folder / "files").mkdir(parents=True)
+    journal = "new\t..\\victim.txt\r\nnew\tC:\\victim.txt\r\nnew\t\\victim.txt\r\n".encode("gbk")
+    (program.backup_folder / "journal.txt").write_bytes(journal)
+    before = program.fingerprint()
+    http.serve("/u.zip", status=404)
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    box = probe.dialog("提示信息", pid=process.winpid(), timeout_ms=25000)
+    assert box["text"] == EARLIER_NOT_RESTORED
+    probe.answer("提示信息", OK_BUTTON, pid=process.winpid())
+    assert process.wait(20) == 0
+    assert victim.read_bytes() == b"outside the program folder"
+    assert (program.backup_folder / "journal.txt").read_bytes() == journal
+    assert program.fingerprint() == before
+    assert http.requests == [], "nothing is downloaded over an install that was not put back"
+    assert no_program_started(wine)
+
+
+def test_a_short_name_that_reaches_an_existing_file_or_folder_is_refused(wine, probe, program, http, private_key,
+                                                                          tmp_path):
+    # Where the file system makes 8.3 names, an entry named by an existing file's short name would
+    # replace that file although the archive never names it; a folder's short name would write
+    # into it. Either is refused before anything is placed.
+    (program.root / "longname-settings.dat").write_bytes(b"an existing long-named file")
+    (program.root / "long folder name").mkdir()
+    (program.root / "long folder name" / "kept.txt").write_bytes(b"kept")
+    short_file = probe.one("short-name", wine.winpath(program.root / "longname-settings.dat"))["short"]
+    short_folder = probe.one("short-name", wine.winpath(program.root / "long folder name"))["short"]
+    short_own = probe.one("short-name", wine.winpath(program.root / "升级文件"))["short"]
+    assert short_file.lower() != "longname-settings.dat" and short_folder.lower() != "long folder name"
+    before = program.fingerprint()
+    updater_bytes = program.updater.read_bytes()
+    for entry in (short_file, f"{short_folder}/new.txt", f"{short_own}/planted.txt"):
+        archive = _archive(tmp_path, {"readme.txt": b"harmless", entry: b"through a short name"})
+        http.serve("/u.zip", archive.read_bytes())
+        http.serve("/u.zip.sig", sign(archive, private_key))
+        process = start_updater(wine, program, items(http.url("/u.zip")))
+        _refused_install(wine, probe, program, process, NAME_REFUSED)
+        assert program.fingerprint() == before, entry
+        assert program.updater.read_bytes() == updater_bytes
+        assert not (program.root / "升级文件" / "planted.txt").exists()
+    # Inside one archive too: a later entry named by an earlier one's short name is refused when
+    # unpacking (the short name of a name is the same in any folder here).
+    archive = _archive(tmp_path, {"longname-settings.dat": b"the entry the archive names",
+                                  short_file: b"written over it through its short name"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    _refused_install(wine, probe, program, process, UNPACK_REFUSED)
+    assert program.fingerprint() == before
 
 
 @pytest.mark.parametrize("how", ["announced", "streamed"])

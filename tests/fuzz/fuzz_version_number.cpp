@@ -1,6 +1,10 @@
 // Version texts, any bytes: read as a number and compared.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "common/VersionNumber.h"
@@ -11,5 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ravkit::update::IsNewerVersion(v, 3.2);
   const auto folded = ravkit::update::FoldFullWidth(text);
   if (folded.size() > text.size()) __builtin_trap();  // folding never lengthens the text
+  // A release version is finite, and its 15 significant digits give the same number back.
+  if (const auto release = ravkit::update::ReadReleaseVersion(text)) {
+    if (!std::isfinite(*release)) __builtin_trap();
+    char back[64];
+    std::snprintf(back, sizeof back, "%.15g", *release);
+    if (std::strtod(back, nullptr) != *release) __builtin_trap();
+  }
   return 0;
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <string>
 
 #include "common/VersionNumber.h"
 
@@ -84,6 +87,45 @@ TEST(VersionNumber, NotANumberIsNeverNewer) {
   EXPECT_FALSE(IsNewerVersion(nan, 3.2));
   EXPECT_FALSE(IsNewerVersion(3.3, nan));
   EXPECT_FALSE(IsNewerVersion(inf, inf));
+}
+
+// The one table of release version texts, shared with the publisher's tool's test: every "yes"
+// text is read as exactly the number written (it prints back the same with up to 15 significant
+// digits), every "no" text is none.
+TEST(ReleaseVersion, OneFormForPublisherBuildAndUpdater) {
+  std::ifstream table(RAVKIT_RELEASE_VERSIONS, std::ios::binary);
+  ASSERT_TRUE(table) << RAVKIT_RELEASE_VERSIONS;
+  int cases = 0;
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const bool yes = line.rfind("yes ", 0) == 0;
+    ASSERT_TRUE(yes || line.rfind("no ", 0) == 0) << line;
+    const std::string text = line.substr(yes ? 4 : 3);
+    const std::optional<double> read = ReadReleaseVersion(text);
+    EXPECT_EQ(read.has_value(), yes) << "'" << text << "'";
+    if (read) {
+      EXPECT_DOUBLE_EQ(*read, std::strtod(text.c_str(), nullptr)) << text;
+      char back[64];
+      std::snprintf(back, sizeof back, "%.15g", *read);
+      EXPECT_EQ(std::strtod(back, nullptr), *read) << text;
+      EXPECT_TRUE(std::isfinite(*read)) << text;
+    }
+    ++cases;
+  }
+  EXPECT_GE(cases, 30);
+}
+
+TEST(ReleaseVersion, TheTextsThatReadAsAnotherNumberAreNone) {
+  // "3.10" reads as 3.1 and would make a build 3.10 take back every signed 3.2 to 3.9; "3.2.1"
+  // reads as 3.2; a long number reads as infinity, newer than everything, forever.
+  EXPECT_DOUBLE_EQ(ParseVersionNumber("3.10"), 3.1);
+  EXPECT_FALSE(ReadReleaseVersion("3.10"));
+  EXPECT_DOUBLE_EQ(ParseVersionNumber("3.2.1"), 3.2);
+  EXPECT_FALSE(ReadReleaseVersion("3.2.1"));
+  const std::string huge = "1" + std::string(400, '0');
+  EXPECT_TRUE(std::isinf(ParseVersionNumber(huge)));
+  EXPECT_FALSE(ReadReleaseVersion(huge));
+  EXPECT_DOUBLE_EQ(ReadReleaseVersion("3.3").value_or(0), 3.3);
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include "updater/CommandLineItems.h"
 #include "updater/EcdsaSignature.h"
 #include "updater/FileNameRules.h"
+#include "updater/ReleaseStatement.h"
 #include "updater/ResumeCheck.h"
 #include "updater/TransferFigures.h"
 #include "updater/TransferNotices.h"
 #include "updater/UpdaterPaths.h"
 #include "updater/UpdaterTexts.h"
 #include "updater/ZipEntryPath.h"
+#include "updater/ZipLimits.h"
 
 namespace ravkit::updater {
 namespace {
@@ -205,6 +207,83 @@ TEST(SafeZipEntryPath, NothingLeavesTheUnpackFolder) {
   }
 }
 
+// A statement whose signature holds installs only its own archive, only with a version written in
+// the release form, and only when newer than the program the Updater belongs to (3.2 here).
+TEST(JudgeStatement, TheArchiveTheVersionFormAndNewer) {
+  const std::string hash(64, 'a');
+  struct Case { const char* version; const char* archive; StatementVerdict verdict; };
+  const std::string huge = "1" + std::string(400, '0');
+  const Case cases[] = {
+      {"3.3", "a", StatementVerdict::Install},
+      {"4", "a", StatementVerdict::Install},
+      {"3.21", "a", StatementVerdict::Install},
+      {"3.3", "b", StatementVerdict::OtherArchive},
+      {"3.2", "a", StatementVerdict::NotNewer},
+      {"3.1", "a", StatementVerdict::NotNewer},
+      {"3.2000001", "a", StatementVerdict::NotNewer},   // within the update check's tolerance
+      {"3.10", "a", StatementVerdict::VersionUnreadable},  // would read as 3.1
+      {"3.30", "a", StatementVerdict::VersionUnreadable},  // would read as 3.3
+      {"3.3.1", "a", StatementVerdict::VersionUnreadable},
+      {huge.c_str(), "a", StatementVerdict::VersionUnreadable},  // would read as infinity: newer forever
+      {"3.3 ", "a", StatementVerdict::VersionUnreadable},
+      {"３.３", "a", StatementVerdict::VersionUnreadable},
+  };
+  for (const Case& c : cases) {
+    ReleaseStatement statement;
+    statement.versionText = c.version;
+    statement.sha256Hex = hash;
+    EXPECT_EQ(JudgeStatement(statement, std::string(64, c.archive[0]), 3.2), c.verdict) << c.version;
+  }
+}
+
+// Decided before anything is written: how many entries, how much they declare in all (4 x the
+// largest download), and whether each entry's data lies within the archive.
+TEST(CheckArchiveEntries, EntriesSizesAndDataWithinTheArchive) {
+  constexpr std::uint64_t kLimit = 256ull << 20;  // the largest download
+  constexpr std::uint64_t kArchive = 1000;
+  using Entries = std::vector<ZipEntrySizes>;
+  struct Case { const char* what; Entries entries; ArchiveFit fit; };
+  const Case cases[] = {
+      {"one small entry", {{10, 100, 30}}, ArchiveFit::Fits},
+      {"no entries", {}, ArchiveFit::Fits},
+      {"exactly 4 x the limit in all", {{10, 2 * kLimit, 30}, {10, 2 * kLimit, 100}}, ArchiveFit::Fits},
+      {"one byte more in all", {{10, 2 * kLimit, 30}, {10, 2 * kLimit + 1, 100}}, ArchiveFit::TooLargeInAll},
+      {"a sum that would wrap", {{10, UINT64_MAX, 30}, {10, 2, 100}}, ArchiveFit::TooLargeInAll},
+      {"data that ends at the archive's end", {{970, 5000, 30}}, ArchiveFit::Fits},
+      {"data one byte past the end", {{971, 5000, 30}}, ArchiveFit::EntryBeyondArchive},
+      {"data that starts past the end", {{0, 0, 1001}}, ArchiveFit::EntryBeyondArchive},
+      {"compressed size that would wrap", {{UINT64_MAX, 5, 30}}, ArchiveFit::EntryBeyondArchive},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckArchiveEntries(c.entries, kArchive, kLimit), c.fit) << c.what;
+
+  const Entries most(kMaxZipEntries, ZipEntrySizes{0, 0, 30});
+  EXPECT_EQ(CheckArchiveEntries(most, kArchive, kLimit), ArchiveFit::Fits) << "65,535 entries";
+  Entries tooMany = most;
+  tooMany.push_back({0, 0, 30});
+  EXPECT_EQ(CheckArchiveEntries(tooMany, kArchive, kLimit), ArchiveFit::TooManyEntries) << "65,536 entries";
+}
+
+TEST(EntryBudget, StopsAtTheFirstByteBeyondTheDeclaredSizeAndNeedsAllOfIt) {
+  EntryBudget exact(10);
+  EXPECT_TRUE(exact.Take(4));
+  EXPECT_TRUE(exact.Take(6));
+  EXPECT_TRUE(exact.Whole());
+  EXPECT_FALSE(exact.Take(1)) << "one byte past the declared size";
+
+  EntryBudget bomb(1000);
+  EXPECT_TRUE(bomb.Take(999));
+  EXPECT_FALSE(bomb.Take(1 << 20));
+  EXPECT_FALSE(bomb.Whole());
+
+  EntryBudget shortEntry(1000);
+  EXPECT_TRUE(shortEntry.Take(10));
+  EXPECT_FALSE(shortEntry.Whole()) << "ended short of its declared size";
+
+  EntryBudget empty(0);
+  EXPECT_TRUE(empty.Whole());
+  EXPECT_FALSE(empty.Take(1));
+}
+
 TEST(RawP256Signature, ReversesAndLeftPads) {
   std::vector<std::uint8_t> r(32), s(31);
   for (std::size_t i = 0; i < r.size(); ++i) r[i] = static_cast<std::uint8_t>(i + 1);
@@ -261,6 +340,17 @@ TEST(UpdaterPaths, BuiltFromTheUpdatersFolder) {
   EXPECT_EQ(UnpackFolder(d), "C:\\游戏\\升级文件\\e_update");
   EXPECT_EQ(InstallTarget(d), "C:\\游戏\\升级文件\\..\\");
   EXPECT_EQ(ProgramToRestart(d, "Ravkit.exe"), "C:\\游戏\\升级文件\\..\\Ravkit.exe");
+}
+
+TEST(InstallLockName, OneNamePerProgramFolder) {
+  const std::string name = InstallLockName("C:\\游戏\\Ravkit");
+  EXPECT_EQ(name.rfind("RavkitInstall-", 0), 0u);
+  EXPECT_EQ(name.find('\\'), std::string::npos);
+  EXPECT_EQ(InstallLockName("c:\\游戏\\RAVKIT\\"), name) << "ASCII case and a trailing backslash";
+  EXPECT_NE(InstallLockName("C:\\游戏\\Ravkit2"), name);
+  EXPECT_NE(InstallLockName("C:\\游戏"), name);
+  // The trail byte of a double-byte character is never folded: "臯" (C5 56) and "舦" (C5 76) differ.
+  EXPECT_NE(InstallLockName("C:\\臯"), InstallLockName("C:\\舦"));
 }
 
 }  // namespace

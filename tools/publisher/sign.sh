@@ -6,13 +6,24 @@
 #   RAVKIT_PUBLISHER_KEY=KEYDIR/private.pem tools/publisher/sign.sh VERSION ARCHIVE
 # VERSION is the number the manifest announces (such as 3.3): update.exe installs the archive
 # only as a release newer than the program it belongs to, so an old archive cannot be replayed.
+# It must be written in the one form that update.exe reads as exactly the number written (see
+# src/common/VersionNumber.h): digits, no leading zero before another digit, at most one decimal
+# point with digits after it that do not end in 0, at most 15 digits in all.
 set -euo pipefail
+export LC_ALL=C
 usage="usage: RAVKIT_PUBLISHER_KEY=PRIVATE.pem $0 VERSION ARCHIVE"
 key=${RAVKIT_PUBLISHER_KEY:?$usage}
-version=${1:?$usage}
-archive=${2:?$usage}
-if ! [[ $version =~ ^[0-9]+(\.[0-9]+)*$ ]]; then
-  echo "VERSION must be a plain number such as 3.3, not '$version'" >&2
+[ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+version=$1
+archive=$2
+digits=${version//./}
+if ! [[ $version =~ ^(0|[1-9][0-9]*)(\.[0-9]*[1-9])?$ ]] || [ ${#digits} -gt 15 ]; then
+  {
+    echo "VERSION '$version' is not a release version: update.exe would not read it as the number written."
+    echo "Write digits with at most one decimal point, no leading zero, no trailing zero after the"
+    echo "point, at most 15 digits in all: 3.3, 3.21, 4 (not 3.30, 3.2.1, 03.3 or 3.)."
+    echo "A version after 3.9 is 3.91 or 4, never 3.10 (which reads as 3.1)."
+  } >&2
   exit 2
 fi
 [ -f "$archive" ] || { echo "no archive $archive" >&2; exit 2; }

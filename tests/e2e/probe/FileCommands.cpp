@@ -125,6 +125,18 @@ int CmdHold(const Args& a) {
   return 0;
 }
 
+// The short 8.3 name the file system gives an existing file or folder, beside its long name:
+// {"long": ..., "short": ...} with the last components only.
+int CmdShortName(const Args& a) {
+  if (a.positional.empty()) return Usage(L"short-name PATH");
+  wchar_t shortPath[MAX_PATH * 2] = {};
+  if (!::GetShortPathNameW(a.positional[0].c_str(), shortPath, MAX_PATH * 2)) return Fail("no-short-name", a.positional[0]);
+  const std::wstring full = shortPath;
+  const std::wstring& given = a.positional[0];
+  Emit(Json().Str("long", given.substr(given.find_last_of(L"\\") + 1)).Str("short", full.substr(full.find_last_of(L"\\") + 1)));
+  return 0;
+}
+
 // The handles a process holds in the system's handle table (NtQuerySystemInformation,
 // SystemHandleInformation), or -1 when that table cannot be read. Wine's GetProcessHandleCount
 // always answers 0, while its system handle table is kept by the server and is exact.

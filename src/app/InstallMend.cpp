@@ -1,0 +1,77 @@
+#include "app/Program.h"
+
+#include <windows.h>
+
+#include "common/Texts.h"
+#include "platform/Win32Handles.h"
+#include "updater/CopyTree.h"
+#include "updater/FileNameRules.h"
+#include "updater/InstallLock.h"
+#include "updater/Win32TreeFileSystem.h"
+
+namespace ravkit::app {
+namespace {
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Whether a journal line names this very executable (a line is "<what>\t<path>").
+bool NamesThisProgram(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos && updater::SameComponent(std::string_view(line).substr(tab + 1), ExecutableName())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Starts this program's file again (the one just put back) and ends this run, before any window.
+[[noreturn]] void StartAgain() {
+  char path[MAX_PATH * 2] = {};
+  ::GetModuleFileNameA(nullptr, path, sizeof path - 1);
+  std::string commandLine = std::string("\"") + path + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (::CreateProcessA(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    KernelHandle processHandle(process.hProcess);
+    KernelHandle threadHandle(process.hThread);
+    ::ExitProcess(0);
+  }
+  // It could not be started: this run goes on with the program as it was started.
+  ::ExitProcess(0);
+}
+
+}  // namespace
+
+// An install that ended part-way (a crash, a power cut) left its backup with a journal: the old
+// files are put back before the window shows, whatever version the half-installed folder now
+// holds. Quiet when it works; one box when it cannot, and the backup then stays for the next start.
+// Never while an Updater is placing files in this folder (it holds the install lock).
+void MendInterruptedInstall() {
+  const std::string updateFolder = ProgramDirectory() + text::kUpdateFolder;
+  const std::string backup = updateFolder + text::kInstallBackupFolder;
+  const std::string aside = updateFolder + text::kInstallAsideFolder;
+  if (IsFolder(aside)) (void)updater::EmptyFolder(aside);  // images of programs that have ended
+  if (!IsFolder(backup)) return;
+
+  updater::InstallLock lock(ProgramDirectory());
+  if (!lock.Take(0)) return;  // an install is going on: it is the Updater's to finish or undo
+  updater::Win32TreeFileSystem files;
+  // This program's own file is among those put back when the install had replaced it: the running
+  // image is renamed aside, and the program put back is started in its place.
+  files.SetAsideFolder(aside);
+  const std::string journal = backup + "\\journal.txt";
+  const bool replacesThisProgram = files.FileExists(journal) && NamesThisProgram(files.ReadLines(journal));
+  const std::string ownFolder(text::kUpdateFolder + 1);  // without its leading "\"
+  if (!updater::RestoreLeftBackup(files, ProgramDirectory(), backup, ownFolder)) {
+    ShowMessage(text::kInstallNotMended, text::kNoticeTitle, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  if (replacesThisProgram) StartAgain();
+}
+
+}  // namespace ravkit::app
