@@ -1,7 +1,8 @@
 """An update check while the player plays: the fetch waits on a thread of its own, so the window
 answers, the locks keep their 2000 ms, the keys work and a second check does not start; a server
-that drips its reply for ever ends in the no-server notice after the check's whole deadline; and
-an Updater file that cannot be made Ravkit's own is never started, while Ravkit keeps running."""
+that drips its reply for ever ends in the no-server notice after the check's whole deadline; an
+Updater file that cannot be made Ravkit's own is never started; and an Updater the system cannot
+start is named in a box with the system's reason, while Ravkit keeps running."""
 from __future__ import annotations
 
 import time
@@ -110,3 +111,35 @@ def test_an_updater_file_held_by_another_program_is_never_started(start_ravkit, 
     assert "update.exe" not in names and "game.exe" not in names, names
     holder.kill()
     assert updater_file.read_bytes() == build.game_exe.read_bytes()
+
+
+def test_an_updater_the_system_cannot_start_is_named_and_ravkit_keeps_running(start_ravkit, main_window,
+                                                                              server, probe, wine, build, tmp_path):
+    # A Ravkit whose carried Updater is no program: what it writes out is its own, byte for byte,
+    # and the system still refuses to start it, as it does a file a protection program blocks.
+    variant = build.root / "variants" / "ravkit-bad-updater" / "Ravkit.exe"
+    assert variant.is_file(), f"{variant} is missing: build with -DRAVKIT_BUILD_E2E=ON"
+    folder = tmp_path / "ravkit"
+    folder.mkdir()
+    (folder / "Ravkit.exe").write_bytes(variant.read_bytes())
+    server.serve(MANIFEST_PATH, manifest("3.3"), content_type="text/xml")
+    ravkit = start_ravkit(folder)
+    window = main_window(ravkit)
+    pid = ravkit.winpid()
+    start_check(probe, window)
+    probe.dialog(PROMPT_TITLE, pid=pid, timeout_ms=8000)
+    probe.answer(PROMPT_TITLE, "确定", pid=pid)
+    box = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=8000)
+    head, _, reason = box["text"].partition("原因：")
+    assert head == "无法启动升级程序，本程序继续运行。\r\n", box["text"]
+    assert reason.strip(), "the system's own words say why"
+    assert box["icon"] and box["buttons"] == ["确定"]
+    probe.answer(NOTICE_TITLE, "确定", pid=pid)
+    assert wait_title(probe, window["hwnd"], "Ravkit", 4)
+    assert ravkit.alive(), "the program keeps running"
+    assert (folder / "升级文件" / "update.exe").read_bytes().startswith(b"This file stands where a program")
+    # And it still works: the next check asks again.
+    start_check(probe, window)
+    probe.dialog(PROMPT_TITLE, pid=pid, timeout_ms=8000)
+    probe.answer(PROMPT_TITLE, "取消", pid=pid)
+    assert wait_title(probe, window["hwnd"], "Ravkit", 4)
