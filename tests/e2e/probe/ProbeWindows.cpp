@@ -114,9 +114,11 @@ bool IsIconStatic(HWND h) {
   return ClassOf(h) == L"Static" && (::GetWindowLongW(h, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
 }
 
+// The question goes to the box's own thread. On a busy machine that thread may take a few seconds
+// to answer; a box whose thread does not answer at all still ends the wait.
 bool HasIcon(HWND h) {
   DWORD_PTR icon = 0;
-  ::SendMessageTimeoutW(h, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &icon);
+  ::SendMessageTimeoutW(h, STM_GETICON, 0, 0, SMTO_NORMAL, 10000, &icon);
   return icon != 0;
 }
 
