@@ -211,14 +211,23 @@ def test_right_click_on_the_caption_opens_the_system_menu_with_size_and_maximise
 def test_tab_and_shift_tab_move_the_focus_between_the_check_boxes(ravkit, probe):
     _, window = ravkit
     boxes = {c["hwnd"] for c in probe.controls(window["hwnd"]) if c["class"] == "Button"}
-    order = []
-    for _ in range(5):
-        probe("key", "TAB", "--hwnd", window["hwnd"])
-        order.append(probe.one("focus", window["hwnd"])["hwnd"])
+
+    def focus() -> int:
+        return probe.one("focus", window["hwnd"])["hwnd"]
+
+    def press(*key: str) -> int:
+        """Presses the key and returns the control that has the focus once it has moved: the
+        window's thread takes the key when it gets to it, on a busy machine a while later."""
+        before = focus()
+        probe("key", *key, "--hwnd", window["hwnd"])
+        moved = poll(lambda: (lambda now: now if now != before else None)(focus()), 3, 0.05)
+        assert moved, f"the focus did not move from {before} on {key}"
+        return moved
+
+    order = [press("TAB") for _ in range(5)]
     assert set(order[:4]) == boxes, "each check box once in a round"
     assert order[4] == order[0], "the round starts again"
-    probe("key", "TAB", "--shift", "--hwnd", window["hwnd"])
-    assert probe.one("focus", window["hwnd"])["hwnd"] == order[3], "Shift+Tab goes back"
+    assert press("TAB", "--shift") == order[3], "Shift+Tab goes back"
 
 
 def test_enter_and_f1_do_nothing_and_esc_closes_with_exit_code_0(ravkit, probe):

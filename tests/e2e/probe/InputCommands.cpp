@@ -53,12 +53,26 @@ int CmdKey(const Args& a) {
   if (a.Has(L"--shift")) modifiers.push_back(VK_SHIFT);
   if (a.Has(L"--ctrl")) modifiers.push_back(VK_CONTROL);
   if (a.Has(L"--alt")) modifiers.push_back(VK_MENU);
-  for (WORD m : modifiers) Key(m, false);
+  // The modifiers are pressed until the system holds them down. When a window has just come to
+  // the front, Wine takes the keyboard's state from the X server once it learns of the new focus,
+  // and the X server never saw these synthetic presses: a modifier pressed just before that is let
+  // go again, and Ctrl+Shift+F4 arrives as F4 alone. A real keyboard's keys are in that state.
+  const auto held = [&] {
+    for (WORD m : modifiers)
+      if ((::GetAsyncKeyState(m) & 0x8000) == 0) return false;
+    return true;
+  };
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    for (WORD m : modifiers) Key(m, false);
+    ::Sleep(50);
+    if (held()) break;
+  }
+  const bool modifiersHeld = held();
   Key(*vk, false);
   ::Sleep(20);
   Key(*vk, true);
   for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) Key(*it, true);
-  Emit(Json().Int("vk", *vk).Int("foreground", HwndValue(::GetForegroundWindow())));
+  Emit(Json().Int("vk", *vk).Int("foreground", HwndValue(::GetForegroundWindow())).Bool("modifiers_held", modifiersHeld));
   return 0;
 }
 
