@@ -143,8 +143,9 @@ void PollControlFile() {
   const size_t n = std::fread(command, 1, sizeof command - 1, f);
   std::fclose(f);
   command[n] = 0;
-  ::DeleteFileA(g_options.controlFile);
+  // Run first, then delete: a caller that sees the file gone knows the command has been done.
   RunCommand(command);
+  ::DeleteFileA(g_options.controlFile);
 }
 
 // The original code bytes of both patch ranges, on pages that are execute-read like real code.

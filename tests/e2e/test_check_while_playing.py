@@ -24,6 +24,19 @@ PERIOD_MS = 2000
 LATE_MS = 900 * SLOW
 
 
+def accept_offer(start_ravkit, main_window, server, probe, folder):
+    """Starts the Ravkit in `folder`, offers it 3.3 and accepts; returns it, its window and the box
+    that follows."""
+    server.serve(MANIFEST_PATH, manifest("3.3"), content_type="text/xml")
+    ravkit = start_ravkit(folder)
+    window = main_window(ravkit)
+    pid = ravkit.winpid()
+    start_check(probe, window)
+    probe.dialog(PROMPT_TITLE, pid=pid, timeout_ms=8000)
+    probe.answer(PROMPT_TITLE, "确定", pid=pid)
+    return ravkit, window, probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=8000)
+
+
 def test_a_slow_reply_leaves_the_window_the_locks_and_the_keys_working(start_game, start_ravkit, ravkit_dir,
                                                                       main_window, server, probe, wine, tmp_path):
     log = tmp_path / "writes.log"
@@ -94,14 +107,8 @@ def test_an_updater_file_held_by_another_program_is_never_started(start_ravkit, 
     holder = wine.start(build.probe_exe, ["hold", wine.winpath(updater_file), 120000])
     assert poll(lambda: "held" in holder.stdout(), 20, 0.1), holder.stdout()
 
-    server.serve(MANIFEST_PATH, manifest("3.3"), content_type="text/xml")
-    ravkit = start_ravkit(ravkit_dir)
-    window = main_window(ravkit)
+    ravkit, window, box = accept_offer(start_ravkit, main_window, server, probe, ravkit_dir)
     pid = ravkit.winpid()
-    start_check(probe, window)
-    probe.dialog(PROMPT_TITLE, pid=pid, timeout_ms=8000)
-    probe.answer(PROMPT_TITLE, "确定", pid=pid)
-    box = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=8000)
     assert box["text"] == UPDATER_NOT_REPLACED
     assert box["buttons"] == ["确定"] and box["icon"]
     probe.answer(NOTICE_TITLE, "确定", pid=pid)
@@ -122,14 +129,8 @@ def test_an_updater_the_system_cannot_start_is_named_and_ravkit_keeps_running(st
     folder = tmp_path / "ravkit"
     folder.mkdir()
     (folder / "Ravkit.exe").write_bytes(variant.read_bytes())
-    server.serve(MANIFEST_PATH, manifest("3.3"), content_type="text/xml")
-    ravkit = start_ravkit(folder)
-    window = main_window(ravkit)
+    ravkit, window, box = accept_offer(start_ravkit, main_window, server, probe, folder)
     pid = ravkit.winpid()
-    start_check(probe, window)
-    probe.dialog(PROMPT_TITLE, pid=pid, timeout_ms=8000)
-    probe.answer(PROMPT_TITLE, "确定", pid=pid)
-    box = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=8000)
     head, _, reason = box["text"].partition("原因：")
     assert head == "无法启动升级程序，本程序继续运行。\r\n", box["text"]
     assert reason.strip(), "the system's own words say why"
