@@ -203,6 +203,13 @@ def test_two_programs_count_their_own_boxes(start_ravkit, copy_ravkit, main_wind
     first_window = main_window(first)
     second = start_ravkit(copy_ravkit(tmp_path / "two", "Ravkit2.exe"), "Ravkit2.exe")
     second_window = main_window(second)
+    # Both windows open in the middle of the screen, the second on top of the first: a user moves
+    # one aside before right-clicking the other; a click on the covered one would reach the second.
+    first_rect = first_window["rect"]
+    probe("place", second_window["hwnd"], 0, 0)
+    second_window = main_window(second)
+    x, y, w, h = second_window["rect"]  # left, top, width, height
+    assert x + w <= first_rect[0] or y + h <= first_rect[1], (first_rect, second_window["rect"])
     pid1, pid2 = first.winpid(), second.winpid()
 
     follower1 = Follower(wine, build, pid1)

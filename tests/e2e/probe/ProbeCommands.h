@@ -21,6 +21,7 @@ int CmdHoldHotkey(const Args& a);
 int CmdSetText(const Args& a);
 int CmdClose(const Args& a);
 int CmdFocus(const Args& a);
+int CmdPlace(const Args& a);
 int CmdFonts(const Args& a);
 int CmdIcons(const Args& a);
 int CmdPopupMenu(const Args& a);

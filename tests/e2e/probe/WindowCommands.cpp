@@ -270,6 +270,20 @@ int CmdClose(const Args& a) {
   return 0;
 }
 
+// Moves a top-level window so that its top-left corner is at screen (x, y), as a user drags it.
+int CmdPlace(const Args& a) {
+  if (a.positional.size() < 3) return Usage(L"place HWND X Y");
+  HWND h = ToHwnd(a.positional[0]);
+  if (!::IsWindow(h)) return Fail("no-window");
+  const int x = static_cast<int>(ToInt(a.positional[1], 10));
+  const int y = static_cast<int>(ToInt(a.positional[2], 10));
+  ::SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT r{};
+  PollUntil(3000, [&] { return ::GetWindowRect(h, &r) && r.left == x && r.top == y; });
+  Emit(Json().Int("hwnd", HwndValue(h)).Rect("rect", r));
+  return 0;
+}
+
 int CmdFocus(const Args& a) {
   if (a.positional.empty()) return Usage(L"focus HWND");
   HWND h = ToHwnd(a.positional[0]);

@@ -43,6 +43,7 @@ constexpr Command kCommands[] = {
     {L"set-text", CmdSetText, L"HWND TEXT"},
     {L"close", CmdClose, L"HWND"},
     {L"focus", CmdFocus, L"HWND"},
+    {L"place", CmdPlace, L"HWND X Y"},
     {L"fonts", CmdFonts, L"HWND"},
     {L"icons", CmdIcons, L"HWND"},
     {L"popup-menu", CmdPopupMenu, L"[--timeout MS]"},
