@@ -3,14 +3,16 @@
 #include "app/FatalError.h"
 #include "app/Program.h"
 #include "common/Texts.h"
+#include "platform/ProgramServices.h"
 #include "ui/MainWindow.h"
 
 // The program takes no arguments and reads no settings.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace ravkit;
-  ::SetCurrentDirectoryA(app::ProgramDirectory().c_str());
+  app::InstallProgramEnds();
+  ::SetCurrentDirectoryA(platform::ProgramDirectory().c_str());
   app::MendInterruptedInstall();
-  if (!ui::CreateMainWindow(instance)) {
+  if (!ui::CreateMainWindow(instance, app::OnMainWindowCreated)) {
     app::ReportFatalError(std::nullopt, text::kErrorWindowFailed);
   }
   const int code = ui::RunMessageLoop();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/Texts.h"
+#include "platform/ProgramServices.h"
 #include "platform/Win32Handles.h"
 #include "updater/CopyTree.h"
 #include "updater/FileNameRules.h"
@@ -21,7 +22,7 @@ bool IsFolder(const std::string& path) {
 bool NamesThisProgram(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     const std::size_t tab = line.find('\t');
-    if (tab != std::string::npos && updater::SameComponent(std::string_view(line).substr(tab + 1), ExecutableName())) {
+    if (tab != std::string::npos && updater::SameComponent(std::string_view(line).substr(tab + 1), platform::ExecutableName())) {
       return true;
     }
   }
@@ -52,13 +53,13 @@ bool NamesThisProgram(const std::vector<std::string>& lines) {
 // holds. Quiet when it works; one box when it cannot, and the backup then stays for the next start.
 // Never while an Updater is placing files in this folder (it holds the install lock).
 void MendInterruptedInstall() {
-  const std::string updateFolder = ProgramDirectory() + text::kUpdateFolder;
+  const std::string updateFolder = platform::ProgramDirectory() + text::kUpdateFolder;
   const std::string backup = updateFolder + text::kInstallBackupFolder;
   const std::string aside = updateFolder + text::kInstallAsideFolder;
   if (IsFolder(aside)) (void)updater::EmptyFolder(aside);  // images of programs that have ended
   if (!IsFolder(backup)) return;
 
-  updater::InstallLock lock(ProgramDirectory());
+  updater::InstallLock lock(platform::ProgramDirectory());
   if (!lock.Take(0)) return;  // an install is going on: it is the Updater's to finish or undo
   updater::Win32TreeFileSystem files;
   // This program's own file is among those put back when the install had replaced it: the running
@@ -67,8 +68,8 @@ void MendInterruptedInstall() {
   const std::string journal = backup + "\\journal.txt";
   const bool replacesThisProgram = files.FileExists(journal) && NamesThisProgram(files.ReadLines(journal));
   const std::string ownFolder(text::kUpdateFolder + 1);  // without its leading "\"
-  if (!updater::RestoreLeftBackup(files, ProgramDirectory(), backup, ownFolder)) {
-    ShowMessage(text::kInstallNotMended, text::kNoticeTitle, MB_OK | MB_ICONWARNING);
+  if (!updater::RestoreLeftBackup(files, platform::ProgramDirectory(), backup, ownFolder)) {
+    platform::ShowMessage(text::kInstallNotMended, text::kNoticeTitle, MB_OK | MB_ICONWARNING);
     return;
   }
   if (replacesThisProgram) StartAgain();

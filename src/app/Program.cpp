@@ -2,59 +2,48 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "app/FatalError.h"
-#include "app/ProgramPath.h"
-#include "common/Operations.h"
+#include "common/Texts.h"
+#include "game/GameOperations.h"
 #include "platform/ApiBindingTable.h"
+#include "platform/ProgramPath.h"
+#include "platform/ProgramServices.h"
 #include "ui/MainWindow.h"
+#include "update/UpdateCheck.h"
 
 namespace ravkit::app {
 
 namespace {
 
-ProgramPath& Path() {
-  static ProgramPath path = [] {
-    char buffer[MAX_PATH + 1] = {};
-    const DWORD n = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    return SplitProgramPath(std::string_view(buffer, n));
-  }();
-  return path;
-}
-
-bool g_globalsReleased = false;
-
-}  // namespace
-
-const std::string& ProgramDirectory() { return Path().directory; }
-const std::string& ExecutableName() { return Path().executableName; }
-
-void ReleaseGlobals() {
-  if (g_globalsReleased) return;
-  g_globalsReleased = true;
+// What the program holds until it ends, freed once however it ends.
+void ReleaseHeld() {
+  static bool released = false;
+  if (released) return;
+  released = true;
   game::ReleaseProcessList();
   update::ReleaseManifestDocument();
 }
 
+}  // namespace
+
+void InstallProgramEnds() { platform::SetProgramEnds({EndProgram, ReportFatalError}); }
+
 void EndProgram(int exitCode) {
-  ReleaseGlobals();
+  ReleaseHeld();
   platform::ReleaseApiBindings();
   ui::DestroyMainWindow();
   ::ExitProcess(static_cast<UINT>(exitCode));
 }
 
-int ShowMessage(const char* message, const char* title, uint32_t style) {
-  return ::MessageBoxA(nullptr, message, title, TaskModalStyle(style));
-}
-
-void EnsureSingleInstance(std::string_view identifier, bool showNotice, const char* notice, uint32_t icon) {
-  const std::string id = SingleInstanceIdentifier(identifier, Path());
-  constexpr uint32_t kEventAllAccess = 0x1F0003;
+void EnsureSingleInstance(std::string_view identifier, const char* notice) {
+  const std::string id = platform::SingleInstanceIdentifier(
+      identifier, {platform::ProgramDirectory(), platform::ExecutableName()});
+  constexpr uint32_t kEventAllAccess = 0x1F0003;  // EVENT_ALL_ACCESS
   // The handle of a found event is kept: the process is about to end anyway.
   if (platform::CallApi(platform::Api::OpenEventA, kEventAllAccess, 0, id.c_str()) != 0) {
-    if (showNotice) {
-      ShowMessage(notice != nullptr ? notice : text::kAlreadyRunningDefault, text::kNoticeTitle,
-                  icon != 0 ? icon : 64);
-    }
+    platform::ShowMessage(notice, text::kNoticeTitle, MB_ICONINFORMATION);
     EndProgram(0);
   }
   // Never closed, signalled or waited on: it only has to exist for a later instance to find.
@@ -62,9 +51,12 @@ void EnsureSingleInstance(std::string_view identifier, bool showNotice, const ch
   (void)platform::CallApi(platform::Api::CreateEventA, 0, 0, 0, id.c_str());
 }
 
-[[noreturn]] void ReportFatalError(std::optional<int> code, std::string_view message) {
+// The box must be the last thing the program does: the timers and the global keys stop before it
+// shows, so that no tick or key runs inside its message loop and stacks a second box on it.
+void ReportFatalError(std::optional<int> code, std::string_view message) {
+  ui::StopEvents();
   const std::string body = FatalErrorText(code, message);
-  ::MessageBoxA(nullptr, body.c_str(), text::kErrorTitle, TaskModalStyle(MB_ICONERROR));
+  platform::ShowMessage(body.c_str(), text::kErrorTitle, MB_ICONERROR);
   EndProgram(-1);
 }
 

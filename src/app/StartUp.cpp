@@ -1,18 +1,22 @@
 #include "app/Program.h"
 
-#include "common/Operations.h"
 #include "common/Texts.h"
 #include "game/GameMonitor.h"
+#include "game/GameOperations.h"
+#include "platform/ProgramServices.h"
+#include "ui/About.h"
+#include "ui/AboutCountdown.h"
 #include "ui/MainWindow.h"
 
 namespace ravkit::app {
 
 void OnMainWindowCreated() {
-  EnsureSingleInstance(ExecutableName(), true, text::kAlreadyRunning, 0);
-  ui::Controls().SetTimerInterval(ui::Timer::Watch, game::kWatchIntervalMs);
-  game::AttachGame(game::AttachForm::StartUp);
+  EnsureSingleInstance(platform::ExecutableName(), text::kAlreadyRunning);
+  WindowControls& controls = ui::Controls();
+  controls.SetTimerInterval(Timer::Watch, game::kWatchIntervalMs);
+  game::AttachGame(game::AttachForm::StartUp, controls);
   ui::ShowVersionLabel();
-  ui::SetAboutCountdown(6);
+  ui::SetAboutCountdown(ui::kAboutCountdownStart);
 }
 
 }  // namespace ravkit::app

@@ -22,7 +22,6 @@ inline constexpr char kHotkeyPower[] = "快捷键：Ctrl+Shift+F4";
 
 // Start-up and single instance
 inline constexpr char kAlreadyRunning[] = "程序已运行，请确定！";
-inline constexpr char kAlreadyRunningDefault[] = "程序已运行！";
 inline constexpr char kNoticeTitle[] = "提示信息";
 
 // Fatal error report

@@ -1,12 +1,8 @@
-// The operations the main window runs for the four check boxes, their keys and the two lock timers, wired to
-// the game session, the memory primitives, the main window and the input dialog.
-#include "common/Operations.h"
-#include "features/PatchApply.h"
-#include "features/ValueLocks.h"
+// The features bound to the game session and the memory primitives.
+#include "features/BoxFeatures.h"
+#include "features/FeatureOperations.h"
 #include "game/GameMemory.h"
 #include "game/GameSession.h"
-#include "ui/InputDialog.h"
-#include "ui/MainWindow.h"
 
 namespace ravkit::features {
 
@@ -22,27 +18,14 @@ class SessionGameAccess final : public GameAccess {
   int32_t ReadInt32(uint32_t handle, int32_t address) override { return game::ReadGameInt32(handle, address); }
 };
 
-class DialogNumberInput final : public NumberInput {
- public:
-  bool Ask(const char* prompt, const char* title, const char* initialText, int32_t& value) override {
-    return ui::AskWholeNumber(prompt, title, initialText, value);
-  }
-};
-
 SessionGameAccess g_game;
-DialogNumberInput g_input;
 
 }  // namespace
 
-void OnPowerLoadZeroClick() { OnPatchClick(PowerLoadZeroPatch, ui::Controls(), g_game); }
-void OnFastBuildClick() { OnPatchClick(FastBuildPatch, ui::Controls(), g_game); }
-void OnMoneyLockClick() { OnLockClick(MoneyValueLock, ValueLockBase, ui::Controls(), g_game, g_input); }
-void OnPowerLockClick() { OnLockClick(PowerValueLock, ValueLockBase, ui::Controls(), g_game, g_input); }
-bool OnPowerLoadZeroHotkey() { return OnPatchHotkey(PowerLoadZeroPatch, ui::Controls(), g_game); }
-bool OnFastBuildHotkey() { return OnPatchHotkey(FastBuildPatch, ui::Controls(), g_game); }
-bool OnMoneyLockHotkey() { return OnLockHotkey(MoneyValueLock, ValueLockBase, ui::Controls(), g_game); }
-bool OnPowerLockHotkey() { return OnLockHotkey(PowerValueLock, ValueLockBase, ui::Controls(), g_game); }
-void OnMoneyLockTick() { OnLockTick(MoneyValueLock, ValueLockBase, g_game); }
-void OnPowerLockTick() { OnLockTick(PowerValueLock, ValueLockBase, g_game); }
+void OnBoxClick(CheckBox box, WindowControls& controls, NumberInput& input) {
+  OnBoxClick(box, controls, g_game, input);
+}
+bool OnBoxKey(CheckBox box, WindowControls& controls) { return OnBoxKey(box, controls, g_game); }
+bool OnLockTimer(Timer timer) { return OnLockTimer(timer, g_game); }
 
 }  // namespace ravkit::features

@@ -11,13 +11,13 @@ void ApplyPatch(const PatchToggle& toggle, bool on, GameAccess& game) {
   }
 }
 
-void OnPatchClick(const PatchToggle& toggle, const ui::WindowControls& controls, GameAccess& game) {
-  ApplyPatch(toggle, controls.CheckedState(toggle.checkBox) == 1, game);
+void OnPatchClick(const PatchToggle& toggle, const WindowControls& controls, GameAccess& game) {
+  ApplyPatch(toggle, controls.IsChecked(toggle.checkBox), game);
 }
 
-bool OnPatchHotkey(const PatchToggle& toggle, ui::WindowControls& controls, GameAccess& game) {
-  const bool on = controls.CheckedState(toggle.checkBox) != 1;
-  controls.SetCheckedState(toggle.checkBox, on ? 1 : 0);
+bool OnPatchHotkey(const PatchToggle& toggle, WindowControls& controls, GameAccess& game) {
+  const bool on = !controls.IsChecked(toggle.checkBox);
+  controls.SetChecked(toggle.checkBox, on);
   OnPatchClick(toggle, controls, game);
   return on;
 }

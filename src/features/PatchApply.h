@@ -3,16 +3,16 @@
 
 #include "features/GameAccess.h"
 #include "features/PatchTable.h"
-#include "ui/Controls.h"
+#include "common/WindowControls.h"
 
 namespace ravkit::features {
 
 void ApplyPatch(const PatchToggle& toggle, bool on, GameAccess& game);
 
-// The click handler: checked state 1 selects the on values, anything else the off values.
-void OnPatchClick(const PatchToggle& toggle, const ui::WindowControls& controls, GameAccess& game);
+// The click handler: a checked box selects the on values, an unchecked one the off values.
+void OnPatchClick(const PatchToggle& toggle, const WindowControls& controls, GameAccess& game);
 
 // The patch's global key: turns the box over and does what a click does. Returns the new state.
-bool OnPatchHotkey(const PatchToggle& toggle, ui::WindowControls& controls, GameAccess& game);
+bool OnPatchHotkey(const PatchToggle& toggle, WindowControls& controls, GameAccess& game);
 
 }  // namespace ravkit::features

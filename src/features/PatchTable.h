@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "ui/Controls.h"
+#include "common/WindowControls.h"
 
 namespace ravkit::features {
 
@@ -19,7 +19,7 @@ struct PatchSite {
 };
 
 struct PatchToggle {
-  ui::CheckBox checkBox;
+  CheckBox checkBox;
   std::span<const PatchSite> sites;
 };
 
@@ -38,7 +38,7 @@ inline constexpr std::array<PatchSite, 3> kFastBuildSites{{
     {"4B8E8E", 0x24548B90, 0x24548B00},
 }};
 
-inline constexpr PatchToggle PowerLoadZeroPatch{ui::CheckBox::PowerLoad, kPowerLoadZeroSites};
-inline constexpr PatchToggle FastBuildPatch{ui::CheckBox::FastBuild, kFastBuildSites};
+inline constexpr PatchToggle PowerLoadZeroPatch{CheckBox::PowerLoad, kPowerLoadZeroSites};
+inline constexpr PatchToggle FastBuildPatch{CheckBox::FastBuild, kFastBuildSites};
 
 }  // namespace ravkit::features

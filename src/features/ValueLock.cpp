@@ -11,17 +11,17 @@ void RereadBase(LockBase& base, GameAccess& game, uint32_t handle) {
 // A record to write through: the read worked and the game has one (0 in its menu).
 bool HasRecord(const LockBase& base) { return base.address != -1 && base.address != 0; }
 
-void HoldOrStop(const ValueLock& lock, ui::WindowControls& controls, bool on) {
+void HoldOrStop(const ValueLock& lock, WindowControls& controls, bool on) {
   controls.SetTimerInterval(lock.timer, on && lock.value > 0 ? kHoldingIntervalMs : 0);
 }
 
 }  // namespace
 
-void OnLockClick(ValueLock& lock, LockBase& base, ui::WindowControls& controls, GameAccess& game,
+void OnLockClick(ValueLock& lock, LockBase& base, WindowControls& controls, GameAccess& game,
                  NumberInput& input) {
   // Every click re-reads the base for both locks, also a click that unchecks.
   RereadBase(base, game, game.ProcessHandle());
-  if (controls.CheckedState(lock.checkBox) != 1) {
+  if (!controls.IsChecked(lock.checkBox)) {
     HoldOrStop(lock, controls, false);
     return;
   }
@@ -30,9 +30,9 @@ void OnLockClick(ValueLock& lock, LockBase& base, ui::WindowControls& controls, 
   HoldOrStop(lock, controls, true);
 }
 
-bool OnLockHotkey(ValueLock& lock, LockBase& base, ui::WindowControls& controls, GameAccess& game) {
-  const bool on = controls.CheckedState(lock.checkBox) != 1;
-  controls.SetCheckedState(lock.checkBox, on ? 1 : 0);
+bool OnLockHotkey(ValueLock& lock, LockBase& base, WindowControls& controls, GameAccess& game) {
+  const bool on = !controls.IsChecked(lock.checkBox);
+  controls.SetChecked(lock.checkBox, on);
   RereadBase(base, game, game.ProcessHandle());
   if (on && !lock.entered) lock.value = kHotkeyFirstValue;
   HoldOrStop(lock, controls, on);

@@ -13,13 +13,13 @@
 #include <string_view>
 
 #include "features/GameAccess.h"
-#include "ui/Controls.h"
+#include "common/WindowControls.h"
 
 namespace ravkit::features {
 
 struct ValueLock {
-  ui::CheckBox checkBox;
-  ui::Timer timer;
+  CheckBox checkBox;
+  Timer timer;
   const char* dialogTitle;
   const char* prompt;
   const char* initialText;
@@ -46,13 +46,13 @@ inline constexpr int32_t kHoldingIntervalMs = 2000;
 // What the lock's global key holds before any number was confirmed in its dialog.
 inline constexpr int32_t kHotkeyFirstValue = 10000;
 
-void OnLockClick(ValueLock& lock, LockBase& base, ui::WindowControls& controls, GameAccess& game,
+void OnLockClick(ValueLock& lock, LockBase& base, WindowControls& controls, GameAccess& game,
                  NumberInput& input);
 // The lock's global key: turns the box over and, with no dialog (the player stays in the game),
 // holds the number confirmed last, or kHotkeyFirstValue when none was; turning it off stops the
 // writes. Otherwise as a click: the base is re-read, and the first write comes one period later.
 // Returns the new state.
-bool OnLockHotkey(ValueLock& lock, LockBase& base, ui::WindowControls& controls, GameAccess& game);
+bool OnLockHotkey(ValueLock& lock, LockBase& base, WindowControls& controls, GameAccess& game);
 void OnLockTick(const ValueLock& lock, LockBase& base, GameAccess& game);
 
 }  // namespace ravkit::features

@@ -5,8 +5,8 @@
 namespace ravkit::features {
 
 //                         check box              timer             title                     prompt               initial text             offset   value
-ValueLock PowerValueLock{ui::CheckBox::Power, ui::Timer::Power, text::kPowerDialogTitle, text::kPowerPrompt, text::kLockInitialText, "52D0", 0};
-ValueLock MoneyValueLock{ui::CheckBox::Money, ui::Timer::Money, text::kMoneyDialogTitle, text::kMoneyPrompt, text::kLockInitialText, "24C", 0};
+ValueLock PowerValueLock{CheckBox::Power, Timer::Power, text::kPowerDialogTitle, text::kPowerPrompt, text::kLockInitialText, "52D0", 0};
+ValueLock MoneyValueLock{CheckBox::Money, Timer::Money, text::kMoneyDialogTitle, text::kMoneyPrompt, text::kLockInitialText, "24C", 0};
 
 LockBase ValueLockBase;
 

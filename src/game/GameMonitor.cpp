@@ -7,14 +7,14 @@ namespace ravkit::game {
 
 namespace {
 
-void ShowRunning(ui::WindowControls& controls) {
-  controls.SetLabelColor(ui::Label::Status, ui::kBlue);
-  controls.SetLabelText(ui::Label::Status, text::kGameName);
+void ShowRunning(WindowControls& controls) {
+  controls.SetLabelColor(Label::Status, kBlue);
+  controls.SetLabelText(Label::Status, text::kGameName);
 }
 
 }  // namespace
 
-void AttachGame(GameSession& session, GameHost& host, ui::WindowControls& controls, AttachForm form) {
+void AttachGame(GameSession& session, GameHost& host, WindowControls& controls, AttachForm form) {
   session.processList = host.TakeProcessList();  // the previous list is released here
   const ProcessRecord* game = FindGameRecord(session.processList);
   if (game == nullptr) return;
@@ -24,7 +24,7 @@ void AttachGame(GameSession& session, GameHost& host, ui::WindowControls& contro
   if (form == AttachForm::StartUp) session.startupHandle = session.processHandle;
   ShowRunning(controls);
   // Stopped before the notice, so that one re-attachment cannot show it twice.
-  controls.SetTimerInterval(ui::Timer::Compare, 0);
+  controls.SetTimerInterval(Timer::Compare, 0);
   if (session.processHandle == 0) {
     // Every read and write would fail without a word while the status line says the game runs.
     host.ShowNoAccessNotice();
@@ -33,7 +33,7 @@ void AttachGame(GameSession& session, GameHost& host, ui::WindowControls& contro
   }
 }
 
-void OnWatchTimer(const GameSession& session, GameHost& host, ui::WindowControls& controls) {
+void OnWatchTimer(const GameSession& session, GameHost& host, WindowControls& controls) {
   // The attached process was found by the same exact name, and a running process keeps its name.
   if (host.IsStillRunning(session.processHandle)) {
     ShowRunning(controls);
@@ -45,12 +45,12 @@ void OnWatchTimer(const GameSession& session, GameHost& host, ui::WindowControls
     // ticks. Left alone, every feature would go on writing through the dead handle while the
     // status line says the game runs; the compare timer attaches the new one, with the notice,
     // as after any restart.
-    if (session.processHandle != 0) controls.SetTimerInterval(ui::Timer::Compare, kCompareIntervalMs);
+    if (session.processHandle != 0) controls.SetTimerInterval(Timer::Compare, kCompareIntervalMs);
     return;
   }
-  controls.SetLabelColor(ui::Label::Status, ui::kRed);
-  controls.SetLabelText(ui::Label::Status, text::kGameNotRunning);
-  controls.SetTimerInterval(ui::Timer::Compare, kCompareIntervalMs);
+  controls.SetLabelColor(Label::Status, kRed);
+  controls.SetLabelText(Label::Status, text::kGameNotRunning);
+  controls.SetTimerInterval(Timer::Compare, kCompareIntervalMs);
 }
 
 }  // namespace ravkit::game

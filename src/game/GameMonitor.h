@@ -1,17 +1,20 @@
 // Attaching to the game and watching it: which record is the game, what the status line shows,
 // when the compare timer runs and when the restart notice is due. Portable: the system and the
-// window come in through GameHost and ui::WindowControls.
+// window come in through GameHost and WindowControls.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "common/Operations.h"
 #include "game/GameSession.h"
-#include "ui/Controls.h"
+#include "common/WindowControls.h"
 
 namespace ravkit::game {
+
+// At start-up the handle opened is remembered; a later attachment (by the compare timer) to
+// another handle is a restart, which the player is told of.
+enum class AttachForm { StartUp, Compare };
 
 class GameHost {
  public:
@@ -35,14 +38,14 @@ class GameHost {
 // A game that runs but cannot be opened (it runs with higher rights, or a protection program
 // refuses) leaves the handle 0 and the status line blue, as for any attachment; since no feature
 // could work, the player is told so once for this attachment, in place of the restart notice.
-void AttachGame(GameSession& session, GameHost& host, ui::WindowControls& controls, AttachForm form);
+void AttachGame(GameSession& session, GameHost& host, WindowControls& controls, AttachForm form);
 
 // The watch: blue status while "Game.exe" runs; otherwise red status and the compare timer at
 // 2000 ms. When the attached game has ended but another "Game.exe" runs (a restart between two
 // ticks), the compare timer runs too, so that the new process is attached. Never changes the
 // session: while the game it holds runs, that answers the question without a list of every
 // process on the system; only then is the system asked.
-void OnWatchTimer(const GameSession& session, GameHost& host, ui::WindowControls& controls);
+void OnWatchTimer(const GameSession& session, GameHost& host, WindowControls& controls);
 
 inline constexpr int32_t kWatchIntervalMs = 2000;
 inline constexpr int32_t kCompareIntervalMs = 2000;

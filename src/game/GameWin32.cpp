@@ -5,14 +5,13 @@
 
 #include <cstring>
 
-#include "app/Program.h"
-#include "common/Operations.h"
 #include "common/Texts.h"
 #include "game/GameMonitor.h"
+#include "game/GameOperations.h"
 #include "game/GameProcesses.h"
 #include "game/ProcessSnapshot.h"
 #include "platform/ApiBindingTable.h"
-#include "ui/MainWindow.h"
+#include "platform/ProgramServices.h"
 
 namespace ravkit::game {
 
@@ -77,10 +76,10 @@ class SystemGameHost final : public GameHost {
     return CallApi(Api::OpenProcess, kProcessAllAccess, 0, processId);
   }
   void ShowRestartNotice() override {
-    app::ShowMessage(text::kGameRestarted, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
+    platform::ShowMessage(text::kGameRestarted, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
   }
   void ShowNoAccessNotice() override {
-    app::ShowMessage(text::kGameNoAccess, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
+    platform::ShowMessage(text::kGameNoAccess, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
   }
 };
 
@@ -99,11 +98,11 @@ bool IsProcessRunning(std::string_view name, bool caseSensitive) {
   return AnyProcessNamed(snapshot, name, caseSensitive);
 }
 
-void AttachGame(AttachForm form) { AttachGame(Session(), g_host, ui::Controls(), form); }
+void AttachGame(AttachForm form, WindowControls& controls) { AttachGame(Session(), g_host, controls, form); }
 
-void OnWatchTimer() { OnWatchTimer(Session(), g_host, ui::Controls()); }
+void OnWatchTimer(WindowControls& controls) { OnWatchTimer(Session(), g_host, controls); }
 
-void OnCompareTimer() { AttachGame(Session(), g_host, ui::Controls(), AttachForm::Compare); }
+void OnCompareTimer(WindowControls& controls) { AttachGame(Session(), g_host, controls, AttachForm::Compare); }
 
 bool GameAttached() { return g_host.IsStillRunning(Session().processHandle); }
 

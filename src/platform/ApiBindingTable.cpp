@@ -5,10 +5,9 @@
 #include <array>
 #include <string>
 
-#include "app/FatalError.h"
-#include "app/Program.h"
 #include "common/Texts.h"
 #include "platform/CallByAddress.h"
+#include "platform/ProgramServices.h"
 
 namespace ravkit::platform {
 
@@ -19,7 +18,7 @@ std::array<BoundRow, kApiRows.size()> g_bound{};
 
 BoundRow Bind(const ApiRow& row) {
   const std::string exportName(row.exportName);
-  for (const std::string& file : LibraryCandidates(row.library, app::ProgramDirectory())) {
+  for (const std::string& file : LibraryCandidates(row.library, ProgramDirectory())) {
     HMODULE module = ::LoadLibraryA(file.c_str());
     if (module == nullptr) continue;
     if (FARPROC address = ::GetProcAddress(module, exportName.c_str())) {
@@ -43,14 +42,14 @@ uint32_t CallBoundRow(const ApiRow& row, BoundRow& bound, std::initializer_list<
   if (bound.address == nullptr) {
     bound = Bind(row);
     if (bound.address == nullptr) {
-      app::ReportFatalError(std::nullopt, MissingExportMessage(row.library, row.exportName));
+      ReportFatalError(std::nullopt, MissingExportMessage(row.library, row.exportName));
     }
   }
   // Every row is a standard-call function: it removes its own arguments.
   const RawCallResult r = CallRaw(reinterpret_cast<uintptr_t>(bound.address), args.begin(),
                                   static_cast<uint32_t>(args.size()), 0);
   if (!r.stackBalanced) {
-    app::ReportFatalError(text::kErrorStackCode, text::kErrorStack);
+    ReportFatalError(text::kErrorStackCode, text::kErrorStack);
   }
   return r.value;
 }

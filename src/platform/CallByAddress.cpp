@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "app/FatalError.h"
 #include "common/Texts.h"
 #include "platform/ApiBindingTable.h"
+#include "platform/ProgramServices.h"
 
 namespace ravkit::platform {
 
@@ -17,7 +17,7 @@ LRESULT CALLBACK CallStub(HWND target, UINT argsAddress, WPARAM count, LPARAM cl
                                   reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(argsAddress)),
                                   static_cast<uint32_t>(count), static_cast<uint32_t>(cleanup));
   if (!r.stackBalanced) {
-    app::ReportFatalError(text::kErrorStackCode, text::kErrorStack);
+    ReportFatalError(text::kErrorStackCode, text::kErrorStack);
   }
   return static_cast<LRESULT>(r.value);
 }

@@ -1,14 +1,14 @@
-// The version line and the self-closing About box.
+#include "ui/About.h"
+
 #include <windows.h>
 
-#include "app/Program.h"
-#include "common/Operations.h"
+#include "common/ProgramVersion.h"
 #include "common/Texts.h"
 #include "platform/ApiBindingTable.h"
+#include "platform/ProgramServices.h"
 #include "ui/AboutCountdown.h"
 #include "ui/AboutText.h"
 #include "ui/MainWindow.h"
-#include "ui/ProgramVersion.h"
 
 namespace ravkit::ui {
 
@@ -51,7 +51,7 @@ void SetAboutCountdown(int seconds) { g_aboutCountdown = seconds; }
 void ShowAbout() {
   Controls().SetTimerInterval(Timer::About, 1000);
   // OK only, no icon; the box is task-modal and returns however it is closed.
-  (void)app::ShowMessage(AboutFirstFormText().c_str(), text::kAboutTitle, 0);
+  (void)platform::ShowMessage(AboutFirstFormText().c_str(), text::kAboutTitle, 0);
 }
 
 void OnAboutTimer() {

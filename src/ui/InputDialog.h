@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "features/ValueLock.h"
+
 namespace ravkit::ui {
 
 // Confirm: the text converted as a decimal integer goes to `value`, true. Cancel or close: `value`
@@ -14,5 +16,13 @@ bool AskWholeNumber(const char* prompt, const char* title, const char* initialTe
 
 // True while the dialog is open.
 bool InputDialogOpen();
+
+// The dialog as the value locks ask for their number.
+class DialogNumberInput final : public features::NumberInput {
+ public:
+  bool Ask(const char* prompt, const char* title, const char* initialText, int32_t& value) override {
+    return AskWholeNumber(prompt, title, initialText, value);
+  }
+};
 
 }  // namespace ravkit::ui

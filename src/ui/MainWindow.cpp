@@ -7,13 +7,15 @@
 #include <array>
 #include <string>
 
-#include "common/Operations.h"
 #include "common/Texts.h"
-#include "ui/Hotkeys.h"
+#include "features/FeatureOperations.h"
+#include "game/GameOperations.h"
+#include "ui/About.h"
 #include "ui/InputDialog.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/TimerRule.h"
 #include "ui/ToneWave.h"
+#include "update/UpdateCheck.h"
 
 namespace ravkit::ui {
 
@@ -43,11 +45,11 @@ class MainWindowControls final : public WindowControls {
     current = colorRef;
     ::InvalidateRect(Child(IdOf(label)), nullptr, TRUE);
   }
-  int CheckedState(CheckBox box) const override {
-    return ::SendMessageA(Child(IdOf(box)), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+  bool IsChecked(CheckBox box) const override {
+    return ::SendMessageA(Child(IdOf(box)), BM_GETCHECK, 0, 0) == BST_CHECKED;
   }
-  void SetCheckedState(CheckBox box, int state) override {
-    ::SendMessageA(Child(IdOf(box)), BM_SETCHECK, state == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
+  void SetChecked(CheckBox box, bool checked) override {
+    ::SendMessageA(Child(IdOf(box)), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   }
   void SetTimerInterval(Timer timer, int32_t milliseconds) override {
     int32_t& current = intervals[static_cast<std::size_t>(timer)];
@@ -81,50 +83,33 @@ class MainWindowControls final : public WindowControls {
 };
 
 MainWindowControls g_controls;
+DialogNumberInput g_numberInput;
 
-// Which operation each event runs.
-struct TimerEvent { Timer timer; void (*operation)(); };
-constexpr std::array<TimerEvent, 5> kTimerEvents{{
-    {Timer::Watch, game::OnWatchTimer},
-    {Timer::Compare, game::OnCompareTimer},
-    {Timer::Money, features::OnMoneyLockTick},
-    {Timer::Power, features::OnPowerLockTick},
-    {Timer::About, ui::OnAboutTimer},
-}};
-
-struct ClickEvent { CheckBox box; void (*operation)(); };
-constexpr std::array<ClickEvent, 4> kClickEvents{{
-    {CheckBox::PowerLoad, features::OnPowerLoadZeroClick},
-    {CheckBox::FastBuild, features::OnFastBuildClick},
-    {CheckBox::Money, features::OnMoneyLockClick},
-    {CheckBox::Power, features::OnPowerLockClick},
-}};
-
-struct HotkeyEvent { CheckBox box; bool (*operation)(); };
-constexpr std::array<HotkeyEvent, 4> kHotkeyEvents{{
-    {CheckBox::PowerLoad, features::OnPowerLoadZeroHotkey},
-    {CheckBox::FastBuild, features::OnFastBuildHotkey},
-    {CheckBox::Money, features::OnMoneyLockHotkey},
-    {CheckBox::Power, features::OnPowerLockHotkey},
-}};
-
-struct MenuEvent { int command; void (*operation)(); };
-constexpr std::array<MenuEvent, 2> kMenuEvents{{
-    {kCommandCheckUpdate, update::CheckForUpdate},
-    {kCommandAbout, ui::ShowAbout},
-}};
-
-// The four global keys. One that another program holds is skipped without a word; the others work.
-void RegisterHotkeys(HWND hwnd) {
-  for (const HotkeySpec& key : kHotkeys) {
-    // A held key toggles once; a system that does not know "no repeat" takes the key without it.
-    if (!::RegisterHotKey(hwnd, key.id, key.modifiers | kModNoRepeat, key.virtualKey))
-      (void)::RegisterHotKey(hwnd, key.id, key.modifiers, key.virtualKey);
+void OnTimer(Timer timer) {
+  switch (timer) {
+    case Timer::Watch: game::OnWatchTimer(g_controls); break;
+    case Timer::Compare: game::OnCompareTimer(g_controls); break;
+    case Timer::About: OnAboutTimer(); break;
+    case Timer::Money:
+    case Timer::Power: (void)features::OnLockTimer(timer); break;
   }
 }
 
+void OnMenuCommand(int command) {
+  if (command == kCommandCheckUpdate) update::CheckForUpdate(g_controls);
+  if (command == kCommandAbout) ShowAbout();
+}
+
+// The four global keys. One that another program holds is skipped without a word; the others work.
+void RegisterHotkeys(HWND hwnd) {
+  for (const ChildRow& row : kChildRows)
+    if (row.kind == ChildKind::CheckBox)
+      (void)::RegisterHotKey(hwnd, row.id, kBoxKeyModifiers | kModNoRepeat, row.virtualKey);
+}
+
 void UnregisterHotkeys(HWND hwnd) {
-  for (const HotkeySpec& key : kHotkeys) ::UnregisterHotKey(hwnd, key.id);
+  for (const ChildRow& row : kChildRows)
+    if (row.kind == ChildKind::CheckBox) ::UnregisterHotKey(hwnd, row.id);
 }
 
 void OnHotkey(int id) {
@@ -132,17 +117,14 @@ void OnHotkey(int id) {
   // Every other box (the restart notice above all, which comes up while the player is in the game)
   // leaves them working.
   if (InputDialogOpen()) return;
-  for (const HotkeySpec& key : kHotkeys) {
-    if (key.id != id) continue;
-    for (const HotkeyEvent& e : kHotkeyEvents) {
-      if (e.box != key.box) continue;
-      const bool on = e.operation();
-      // Heard, not seen: the game keeps the screen. With no game attached the key still does what
-      // a click does, but nothing could be written, and the sound says so. No sound device, no
-      // sound; nothing else changes.
-      (void)::PlaySoundA(reinterpret_cast<LPCSTR>(KeyTone(on, game::GameAttached()).data()), nullptr,
-                         SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
-    }
+  for (const ChildRow& row : kChildRows) {
+    if (row.kind != ChildKind::CheckBox || row.id != id) continue;
+    const bool on = features::OnBoxKey(row.box, g_controls);
+    // Heard, not seen: the game keeps the screen. With no game attached the key still does what
+    // a click does, but nothing could be written, and the sound says so. No sound device, no
+    // sound; nothing else changes.
+    (void)::PlaySoundA(reinterpret_cast<LPCSTR>(KeyTone(on, game::GameAttached()).data()), nullptr,
+                       SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
   }
 }
 
@@ -154,13 +136,14 @@ void AddKeyTooltips(HWND hwnd, HINSTANCE instance) {
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance,
                                 nullptr);
   if (tips == nullptr) return;
-  for (const HotkeySpec& key : kHotkeys) {
+  for (const ChildRow& row : kChildRows) {
+    if (row.kind != ChildKind::CheckBox) continue;
     TTTOOLINFOA tool{};
     tool.cbSize = TTTOOLINFOA_V2_SIZE;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = hwnd;
-    tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(hwnd, IdOf(key.box)));
-    tool.lpszText = const_cast<char*>(key.tooltip);
+    tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(hwnd, row.id));
+    tool.lpszText = const_cast<char*>(row.tooltip);
     ::SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
   }
 }
@@ -181,26 +164,24 @@ void ShowContextMenu() {
       ::GetSubMenu(tree, 0), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
       pointer.x + kPopupOffset, pointer.y + kPopupOffset, 0, g_controls.window, nullptr));
   ::DestroyMenu(tree);
-  for (const MenuEvent& e : kMenuEvents) {
-    if (e.command == chosen) e.operation();
-  }
+  OnMenuCommand(chosen);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_TIMER:
-      for (const TimerEvent& e : kTimerEvents) {
-        if (static_cast<WPARAM>(IdOf(e.timer)) == wParam) {
-          e.operation();
+      for (const TimerRow& row : kTimerRows) {
+        if (static_cast<WPARAM>(row.id) == wParam) {
+          OnTimer(row.timer);
           return 0;
         }
       }
       break;
     case WM_COMMAND:
       if (lParam != 0 && HIWORD(wParam) == BN_CLICKED) {
-        for (const ClickEvent& e : kClickEvents) {
-          if (IdOf(e.box) == LOWORD(wParam)) {
-            e.operation();
+        for (const ChildRow& row : kChildRows) {
+          if (row.kind == ChildKind::CheckBox && row.id == LOWORD(wParam)) {
+            features::OnBoxClick(row.box, g_controls, g_numberInput);
             return 0;
           }
         }
@@ -233,18 +214,18 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   return ::DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-HWND CreateChild(const ControlSpec& entry, HINSTANCE instance, HFONT font) {
+HWND CreateChild(const ChildRow& entry, HINSTANCE instance, HFONT font) {
   const char* windowClass = "STATIC";
   DWORD style = WS_CHILD | WS_VISIBLE;
-  if (entry.kind == ControlKind::CheckBox) {
+  if (entry.kind == ChildKind::CheckBox) {
     windowClass = "BUTTON";
     style |= BS_AUTOCHECKBOX | BS_LEFT | BS_VCENTER | BS_MULTILINE | WS_TABSTOP;
   } else {
     // SS_NOTIFY: a right click on a label belongs to the label and opens no pop-up.
-    style |= SS_NOTIFY | (entry.id == IdOf(Label::Status) ? SS_CENTER : SS_LEFT);
+    style |= SS_NOTIFY | (entry.label == Label::Status ? SS_CENTER : SS_LEFT);
   }
-  HWND child = ::CreateWindowExA(0, windowClass, entry.caption, style, entry.left, entry.top, entry.width,
-                                 entry.height, g_controls.window,
+  HWND child = ::CreateWindowExA(0, windowClass, entry.caption, style, entry.place.left, entry.place.top,
+                                 entry.place.width, entry.place.height, g_controls.window,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), instance, nullptr);
   if (child != nullptr) ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return child;
@@ -255,7 +236,7 @@ HWND CreateChild(const ControlSpec& entry, HINSTANCE instance, HFONT font) {
 WindowControls& Controls() { return g_controls; }
 HWND MainWindowHandle() { return g_controls.window; }
 
-bool CreateMainWindow(HINSTANCE instance) {
+bool CreateMainWindow(HINSTANCE instance, void (*startUp)()) {
   HICON icon = ::LoadIconA(instance, "DEFAULT_ICON");
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof(wc);
@@ -278,13 +259,12 @@ bool CreateMainWindow(HINSTANCE instance) {
 
   HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   ::SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  for (const ControlSpec& entry : kMainWindowControls) {
-    if (entry.kind == ControlKind::Timer) continue;  // timers are ids of the window, created stopped
+  for (const ChildRow& entry : kChildRows) {
     if (CreateChild(entry, instance, font) == nullptr) return false;
   }
   // The start-up sequence runs once every control exists and before any input is handled; a
   // second instance ends inside it, before its window was ever shown.
-  app::OnMainWindowCreated();
+  startUp();
   // Before the window shows: once it is on the screen, its thread answers the user at once.
   AddKeyTooltips(hwnd, instance);
   RegisterHotkeys(hwnd);
@@ -302,6 +282,12 @@ int RunMessageLoop() {
     ::DispatchMessageA(&msg);
   }
   return 0;
+}
+
+void StopEvents() {
+  if (g_controls.window == nullptr) return;
+  for (const TimerRow& row : kTimerRows) g_controls.SetTimerInterval(row.timer, 0);
+  UnregisterHotkeys(g_controls.window);
 }
 
 void DestroyMainWindow() {

@@ -1,7 +1,7 @@
 // The program's one top-level window: builds it from the layout, runs its events, owns its controls.
 #pragma once
 
-#include "ui/Controls.h"
+#include "common/WindowControls.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -10,13 +10,16 @@
 namespace ravkit::ui {
 
 #ifdef _WIN32
-// Creates the window and its controls, runs the start-up sequence, shows it. False on failure.
-bool CreateMainWindow(HINSTANCE instance);
+// Creates the window and its controls, runs `startUp` (the program's start-up sequence, once every
+// control exists and before any input is handled), shows the window. False on failure.
+bool CreateMainWindow(HINSTANCE instance, void (*startUp)());
 HWND MainWindowHandle();
 // Runs until the window is gone; returns the exit code.
 int RunMessageLoop();
 #endif
 void DestroyMainWindow();
+// Stops every timer and the global keys, so that nothing runs any more but what is on the stack.
+void StopEvents();
 
 // The controls of the main window.
 WindowControls& Controls();

@@ -1,62 +1,91 @@
-// The main window's fixed layout: attributes, controls in creation order, pop-up menu. Portable.
+// The main window's fixed layout: its size, its timers, its children in creation order with
+// everything that belongs to each, and its pop-up menu. Portable.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "common/Texts.h"
-#include "ui/Controls.h"
+#include "common/WindowControls.h"
 
 namespace ravkit::ui {
 
 inline constexpr int kMainWindowWidth = 402;   // outer size, frame and caption included
 inline constexpr int kMainWindowHeight = 207;
 
-enum class ControlKind { Timer, Label, CheckBox };
+struct Place { int left, top, width, height; };
 
-struct ControlSpec {
-  const char* name;
-  ControlKind kind;
-  const char* caption;
-  int left, top, width, height;
-  int id;  // timer id or child window id
+// Timers are ids of the window, created stopped; they have no child window.
+struct TimerRow {
+  Timer timer;
+  int id;
 };
-
-// Child ids stay clear of IDOK (1) and IDCANCEL (2), which Enter and Esc send.
-inline constexpr std::array<ControlSpec, 11> kMainWindowControls{{
-    {"时钟1关于",       ControlKind::Timer,    nullptr,                      0,   0,   0,   0,  11},
-    {"版本号标签",      ControlKind::Label,    "",                           5,   158, 80,  16, 101},
-    {"时钟1对比",       ControlKind::Timer,    nullptr,                      0,   0,   0,   0,  12},
-    {"选择框1电力负载", ControlKind::CheckBox, text::kCaptionPowerLoad,      238, 104, 96,  24, 102},
-    {"选择框1快速建造", ControlKind::CheckBox, text::kCaptionFastBuild,      104, 104, 72,  24, 103},
-    {"时钟1金钱",       ControlKind::Timer,    nullptr,                      0,   0,   0,   0,  13},
-    {"时钟1电力",       ControlKind::Timer,    nullptr,                      0,   0,   0,   0,  14},
-    {"时钟1监视",       ControlKind::Timer,    nullptr,                      0,   0,   0,   0,  15},
-    {"选择框2金钱",     ControlKind::CheckBox, text::kCaptionMoney,          104, 64,  56,  24, 104},
-    {"选择框1电力",     ControlKind::CheckBox, text::kCaptionPower,          238, 64,  56,  24, 105},
-    {"标签1",           ControlKind::Label,    "",                           64,  24,  252, 24, 106},
+inline constexpr std::array<TimerRow, 5> kTimerRows{{
+    {Timer::About, 11}, {Timer::Compare, 12}, {Timer::Money, 13}, {Timer::Power, 14}, {Timer::Watch, 15},
 }};
 
-constexpr int IdOf(Timer t) {
-  switch (t) {
-    case Timer::About: return 11;
-    case Timer::Compare: return 12;
-    case Timer::Money: return 13;
-    case Timer::Power: return 14;
-    case Timer::Watch: return 15;
-  }
+// RegisterHotKey's modifier flags and virtual-key codes, as the system defines them.
+inline constexpr uint32_t kModControl = 0x0002;
+inline constexpr uint32_t kModShift = 0x0004;
+inline constexpr uint32_t kModNoRepeat = 0x4000;  // a held key toggles once
+inline constexpr uint32_t kKeyF1 = 0x70;
+// Every box's key is Ctrl+Shift with an F key: the game's own keys are letters, digits and single
+// modifiers (Ctrl, Shift or Alt alone with a digit or a click), never Ctrl and Shift together on an
+// F key; Ctrl+Alt is AltGr on many keyboard layouts and switches consoles on Linux desktops running
+// Wine; and other programs rarely take Ctrl+Shift+F keys system-wide.
+inline constexpr uint32_t kBoxKeyModifiers = kModControl | kModShift;
+
+// A child window. Child ids stay clear of IDOK (1) and IDCANCEL (2), which Enter and Esc send.
+enum class ChildKind { Label, CheckBox };
+struct ChildRow {
+  ChildKind kind;
+  int id;               // the child's id; for a check box also the id of its global key
+  const char* caption;
+  Place place;
+  Label label;          // labels: which one
+  CheckBox box;         // check boxes: which one; what a click or the key does is the box's feature
+  uint32_t virtualKey;  // check boxes: the global key, Ctrl+Shift with this key
+  const char* tooltip;  // check boxes: names the key
+};
+
+constexpr ChildRow LabelRow(Label label, int id, Place place) {
+  return {ChildKind::Label, id, "", place, label, CheckBox::PowerLoad, 0, nullptr};
+}
+constexpr ChildRow BoxRow(CheckBox box, int id, const char* caption, Place place, uint32_t key, const char* tooltip) {
+  return {ChildKind::CheckBox, id, caption, place, Label::Version, box, key, tooltip};
+}
+
+// One row per child, in creation order, which is also the Tab order of the check boxes and the
+// order of their keys.
+inline constexpr std::array<ChildRow, 6> kChildRows{{
+    LabelRow(Label::Version, 101, {5, 158, 80, 16}),
+    BoxRow(CheckBox::PowerLoad, 102, text::kCaptionPowerLoad, {238, 104, 96, 24}, kKeyF1 + 0, text::kHotkeyPowerLoad),
+    BoxRow(CheckBox::FastBuild, 103, text::kCaptionFastBuild, {104, 104, 72, 24}, kKeyF1 + 1, text::kHotkeyFastBuild),
+    BoxRow(CheckBox::Money, 104, text::kCaptionMoney, {104, 64, 56, 24}, kKeyF1 + 2, text::kHotkeyMoney),
+    BoxRow(CheckBox::Power, 105, text::kCaptionPower, {238, 64, 56, 24}, kKeyF1 + 3, text::kHotkeyPower),
+    LabelRow(Label::Status, 106, {64, 24, 252, 24}),
+}};
+
+constexpr int IdOf(Timer timer) {
+  for (const TimerRow& row : kTimerRows)
+    if (row.timer == timer) return row.id;
   return 0;
 }
-constexpr int IdOf(Label l) { return l == Label::Version ? 101 : 106; }
-constexpr int IdOf(CheckBox c) {
-  switch (c) {
-    case CheckBox::PowerLoad: return 102;
-    case CheckBox::FastBuild: return 103;
-    case CheckBox::Money: return 104;
-    case CheckBox::Power: return 105;
-  }
+constexpr int IdOf(Label label) {
+  for (const ChildRow& row : kChildRows)
+    if (row.kind == ChildKind::Label && row.label == label) return row.id;
   return 0;
 }
+constexpr int IdOf(CheckBox box) {
+  for (const ChildRow& row : kChildRows)
+    if (row.kind == ChildKind::CheckBox && row.box == box) return row.id;
+  return 0;
+}
+static_assert(IdOf(CheckBox::PowerLoad) && IdOf(CheckBox::FastBuild) && IdOf(CheckBox::Money) &&
+                  IdOf(CheckBox::Power) && IdOf(Label::Version) && IdOf(Label::Status) &&
+                  IdOf(Timer::About) && IdOf(Timer::Compare) && IdOf(Timer::Money) && IdOf(Timer::Power) &&
+                  IdOf(Timer::Watch),
+              "every timer, label and box has a row");
 
 // Pop-up menu command ids.
 inline constexpr int kCommandCheckUpdate = 201;

@@ -1,4 +1,5 @@
-// The update check: the menu item "检测升级".
+#include "update/UpdateCheck.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -6,13 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/Program.h"
-#include "common/Operations.h"
+#include "common/ProgramVersion.h"
 #include "common/Texts.h"
 #include "platform/ApiBindingTable.h"
+#include "platform/ProgramServices.h"
 #include "platform/Win32Handles.h"
-#include "ui/MainWindow.h"
-#include "ui/ProgramVersion.h"
 #include "update/CodePage.h"
 #include "update/ManifestDocument.h"
 #include "update/ManifestFetch.h"
@@ -132,7 +131,7 @@ void LaunchUpdater(std::string commandLine) {
   if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process)) {
     const std::string message = text::kUpdaterNotStarted + SystemMessage(::GetLastError());
-    app::ShowMessage(message.c_str(), text::kNoticeTitle, MB_OK | MB_ICONERROR);
+    platform::ShowMessage(message.c_str(), text::kNoticeTitle, MB_OK | MB_ICONERROR);
     return;
   }
   {
@@ -140,7 +139,7 @@ void LaunchUpdater(std::string commandLine) {
     KernelHandle threadHandle(process.hThread);
     (void)::WaitForInputIdle(processHandle, kUpdaterReadyMs);
   }
-  app::EndProgram(0);
+  platform::EndProgram(0);
 }
 
 // The fetch runs on a thread of its own, so that the window keeps painting, the locks keep their
@@ -161,6 +160,7 @@ std::shared_ptr<FetchJob> g_job;  // the running check's fetch; empty when no ch
 DWORD g_checkStarted = 0;
 UINT_PTR g_pollTimer = 0;
 bool g_checkRunning = false;  // from the click until the title reads "Ravkit" again
+WindowControls* g_window = nullptr;  // the window whose title the check sets
 
 DWORD WINAPI FetchThread(LPVOID parameter) {
   auto* held = static_cast<std::shared_ptr<FetchJob>*>(parameter);
@@ -172,7 +172,7 @@ DWORD WINAPI FetchThread(LPVOID parameter) {
 }
 
 void EndCheck() {
-  ui::Controls().SetTitle(text::kWindowTitle);
+  g_window->SetTitle(text::kWindowTitle);
   g_checkRunning = false;
 }
 
@@ -192,7 +192,7 @@ void CALLBACK OnNoNewVersionShown(HWND, UINT, UINT_PTR timer, DWORD) {
 void ServerUnreachable() {
   g_checkRunning = false;
   ShowServerUnreachable();
-  if (!g_checkRunning) ui::Controls().SetTitle(text::kWindowTitle);
+  if (!g_checkRunning) g_window->SetTitle(text::kWindowTitle);
 }
 
 // What the reply says, on the window's thread.
@@ -205,22 +205,22 @@ void OnReply(ManifestReply& reply) {
   body.resize(body.find('\0') == std::string::npos ? body.size() : body.find('\0'));
   (void)Manifest().Load(Utf8ToAnsi(body));  // a broken document reads as empty: version 0
 
-  const std::optional<UpdateOffer> offer = EvaluateManifest(Manifest(), ui::ProgramVersion, app::ProgramDirectory());
+  const std::optional<UpdateOffer> offer = EvaluateManifest(Manifest(), ProgramVersion, platform::ProgramDirectory());
   if (!offer) {
     // Shown for its time by a timer, not a sleep: the window goes on answering meanwhile.
-    ui::Controls().SetTitle(text::kTitleNoNewVersion);
+    g_window->SetTitle(text::kTitleNoNewVersion);
     if (::SetTimer(nullptr, 0, kNoNewVersionMs, OnNoNewVersionShown) == 0) EndCheck();
     return;
   }
-  if (app::ShowMessage(offer->prompt.c_str(), text::kUpdatePromptTitle, kPromptStyle) == IDOK) {
+  if (platform::ShowMessage(offer->prompt.c_str(), text::kUpdatePromptTitle, kPromptStyle) == IDOK) {
     // Only the Updater this program carries is started. The file was made so when the check
     // began; it is made so again now, as the prompt may have been open for a long time. One that
     // cannot be (in use by another program) is not started: it may be an older Updater, or one
     // changed by anyone.
-    if (EnsureUpdaterFile(app::ProgramDirectory())) {
+    if (EnsureUpdaterFile(platform::ProgramDirectory())) {
       LaunchUpdater(offer->commandLine);
     } else {
-      app::ShowMessage(text::kUpdaterNotReplaced, text::kNoticeTitle, MB_OK | MB_ICONERROR);
+      platform::ShowMessage(text::kUpdaterNotReplaced, text::kNoticeTitle, MB_OK | MB_ICONERROR);
     }
   }
   EndCheck();
@@ -245,12 +245,13 @@ void CALLBACK OnPollResult(HWND, UINT, UINT_PTR, DWORD) {
 
 }  // namespace
 
-void CheckForUpdate() {
+void CheckForUpdate(WindowControls& controls) {
   // One check at a time: a second click while one runs does nothing.
   if (g_checkRunning) return;
+  g_window = &controls;
   g_checkRunning = true;
-  ui::Controls().SetTitle(text::kTitleChecking);
-  (void)EnsureUpdaterFile(app::ProgramDirectory());  // checked again before the Updater starts
+  g_window->SetTitle(text::kTitleChecking);
+  (void)EnsureUpdaterFile(platform::ProgramDirectory());  // checked again before the Updater starts
 
   auto job = std::make_shared<FetchJob>();
   job->server = SplitHostPort(UpdateHost());

@@ -129,6 +129,7 @@ void StackRow() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+  app::InstallProgramEnds();
   const std::string line = commandLine != nullptr ? commandLine : "";
   const std::size_t space = line.find(' ');
   const std::string command = line.substr(0, space);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "app/FatalError.h"
-#include "app/ProgramPath.h"
 #include "common/Texts.h"
+#include "platform/ProgramPath.h"
 
 namespace ravkit::app {
 namespace {
+
+using namespace platform;
 
 TEST(ProgramPath, SplitsAtTheLastBackslash) {
   struct Case { const char* path; const char* directory; const char* name; };

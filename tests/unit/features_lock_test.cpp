@@ -56,26 +56,26 @@ class FakeGame final : public GameAccess {
   int32_t Money(uint32_t h, int32_t base) { return processes[h][base + 0x24C]; }
 };
 
-class FakeWindow final : public ui::WindowControls {
+class FakeWindow final : public WindowControls {
  public:
-  std::map<ui::CheckBox, int> checked;
-  std::map<ui::Timer, int32_t> intervals;
-  std::map<ui::Timer, int> restarts;
+  std::map<CheckBox, int> checked;
+  std::map<Timer, int32_t> intervals;
+  std::map<Timer, int> restarts;
 
-  void SetLabelText(ui::Label, std::string_view) override {}
-  void SetLabelColor(ui::Label, uint32_t) override {}
-  int CheckedState(ui::CheckBox box) const override {
+  void SetLabelText(Label, std::string_view) override {}
+  void SetLabelColor(Label, uint32_t) override {}
+  bool IsChecked(CheckBox box) const override {
     const auto it = checked.find(box);
-    return it == checked.end() ? 0 : it->second;
+    return it != checked.end() && it->second == 1;
   }
-  void SetCheckedState(ui::CheckBox box, int state) override { checked[box] = state; }
-  void SetTimerInterval(ui::Timer timer, int32_t ms) override {
+  void SetChecked(CheckBox box, bool on) override { checked[box] = on ? 1 : 0; }
+  void SetTimerInterval(Timer timer, int32_t ms) override {
     const auto next = ui::NextTimerInterval(intervals[timer], ms);
     if (!next) return;
     intervals[timer] = *next;
     if (*next > 0) ++restarts[timer];
   }
-  int32_t TimerInterval(ui::Timer timer) const override {
+  int32_t TimerInterval(Timer timer) const override {
     const auto it = intervals.find(timer);
     return it == intervals.end() ? 0 : it->second;
   }
@@ -119,13 +119,13 @@ struct Locks : ::testing::Test {
 };
 
 TEST_F(Locks, TheTwoLocksAsDeclared) {
-  EXPECT_EQ(MoneyValueLock.checkBox, ui::CheckBox::Money);
-  EXPECT_EQ(MoneyValueLock.timer, ui::Timer::Money);
+  EXPECT_EQ(MoneyValueLock.checkBox, CheckBox::Money);
+  EXPECT_EQ(MoneyValueLock.timer, Timer::Money);
   EXPECT_EQ(MoneyValueLock.offsetText, "24C");
   EXPECT_STREQ(MoneyValueLock.dialogTitle, text::kMoneyDialogTitle);
   EXPECT_STREQ(MoneyValueLock.prompt, text::kMoneyPrompt);
-  EXPECT_EQ(PowerValueLock.checkBox, ui::CheckBox::Power);
-  EXPECT_EQ(PowerValueLock.timer, ui::Timer::Power);
+  EXPECT_EQ(PowerValueLock.checkBox, CheckBox::Power);
+  EXPECT_EQ(PowerValueLock.timer, Timer::Power);
   EXPECT_EQ(PowerValueLock.offsetText, "52D0");
   EXPECT_STREQ(PowerValueLock.prompt, text::kPowerPrompt);
   EXPECT_EQ(MoneyValueLock.value, 0);
@@ -139,7 +139,7 @@ TEST_F(Locks, CheckingAndConfirmingHoldsFromTheFirstTickNotDuringTheClick) {
   Click(money, 1);
   EXPECT_EQ(dialog.shown.at(0), std::string(text::kMoneyDialogTitle) + "|" + text::kMoneyPrompt + "|10000");
   EXPECT_EQ(base.address, 0x1820000);
-  EXPECT_EQ(window.TimerInterval(ui::Timer::Money), 2000);
+  EXPECT_EQ(window.TimerInterval(Timer::Money), 2000);
   EXPECT_TRUE(game.writes.empty());  // nothing during the click
   Ticks();
   ASSERT_EQ(game.writes.size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(Locks, HotkeyStateTable) {
     for (const std::string& step : c.steps) {
       if (step == "K") {
         const bool on = OnLockHotkey(lock, b, w, game);
-        EXPECT_EQ(on, w.CheckedState(lock.checkBox) == 1) << c.name;
+        EXPECT_EQ(on, w.IsChecked(lock.checkBox)) << c.name;
         continue;
       }
       w.checked[lock.checkBox] = step == "U" ? 0 : 1;
@@ -220,7 +220,7 @@ TEST_F(Locks, HotkeyStateTable) {
       else if (step != "U") d.replies.push_back(step);
       OnLockClick(lock, b, w, game, d);
     }
-    EXPECT_EQ(w.CheckedState(lock.checkBox), c.checked) << c.name;
+    EXPECT_EQ(w.IsChecked(lock.checkBox) ? 1 : 0, c.checked) << c.name;
     EXPECT_EQ(lock.value, c.value) << c.name;
     EXPECT_EQ(w.TimerInterval(lock.timer), c.interval) << c.name;
     EXPECT_EQ(d.shown.size(), c.dialogs) << c.name;
@@ -260,7 +260,7 @@ TEST_F(Locks, FirstCheckCancelledWritesNothing) {
   dialog.replies = {std::nullopt};
   Click(money, 1);
   EXPECT_EQ(money.value, 0);
-  EXPECT_EQ(window.TimerInterval(ui::Timer::Money), 0);
+  EXPECT_EQ(window.TimerInterval(Timer::Money), 0);
   Ticks();
   EXPECT_TRUE(game.writes.empty());
 }
@@ -272,12 +272,12 @@ TEST_F(Locks, UncheckStopsAndRecheckWithCancelResumes) {
   Click(money, 1);
   Ticks();
   Click(money, 0);
-  EXPECT_EQ(window.TimerInterval(ui::Timer::Money), 0);
+  EXPECT_EQ(window.TimerInterval(Timer::Money), 0);
   const auto written = game.writes.size();
   Ticks();
   EXPECT_EQ(game.writes.size(), written);
   Click(money, 1);  // cancel
-  EXPECT_EQ(window.TimerInterval(ui::Timer::Money), 2000);
+  EXPECT_EQ(window.TimerInterval(Timer::Money), 2000);
   Ticks();
   EXPECT_EQ(game.writes.back().value, 5000);
   Click(money, 0);
@@ -307,7 +307,7 @@ TEST_F(Locks, EveryTickFollowsTheRecordThroughMenuAndMatches) {
   game.processes[7][kPointer] = 0;  // in the menu
   dialog.replies = {"10000"};
   Click(money, 1);
-  EXPECT_EQ(window.TimerInterval(ui::Timer::Money), 2000);
+  EXPECT_EQ(window.TimerInterval(Timer::Money), 2000);
   Ticks();
   Ticks();
   EXPECT_TRUE(game.writes.empty()) << "nothing is written in the menu";
@@ -349,7 +349,7 @@ TEST_F(Locks, LockSwitchedOnWithoutAGameHoldsOnceAGameHasARecord) {
   dialog.replies = {"10000"};
   Click(money, 1);  // handle 0: the read fails
   EXPECT_EQ(base.address, -1);
-  EXPECT_EQ(window.TimerInterval(ui::Timer::Money), 2000);
+  EXPECT_EQ(window.TimerInterval(Timer::Money), 2000);
   Ticks();
   EXPECT_TRUE(game.writes.empty());
   // A game is attached later. Even a mapped offset-minus-one is never aimed at.
@@ -421,7 +421,7 @@ TEST_F(Locks, OtherLockTicksDuringTheDialogUseTheBaseJustRead) {
   dialog.whileOpen = [this] { Ticks(); };  // money ticks run nested inside the power dialog
   Click(power, 1);
   EXPECT_EQ(game.writes.back().address, 0x1900000 + 0x24C);
-  EXPECT_EQ(window.TimerInterval(ui::Timer::Power), 2000);
+  EXPECT_EQ(window.TimerInterval(Timer::Power), 2000);
 }
 
 }  // namespace

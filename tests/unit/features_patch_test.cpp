@@ -43,15 +43,15 @@ class FakeGame final : public GameAccess {
   }
 };
 
-class FixedBoxes final : public ui::WindowControls {
+class FixedBoxes final : public WindowControls {
  public:
   int state = 0;
-  void SetLabelText(ui::Label, std::string_view) override {}
-  void SetLabelColor(ui::Label, uint32_t) override {}
-  int CheckedState(ui::CheckBox) const override { return state; }
-  void SetCheckedState(ui::CheckBox, int newState) override { state = newState; }
-  void SetTimerInterval(ui::Timer, int32_t) override {}
-  int32_t TimerInterval(ui::Timer) const override { return 0; }
+  void SetLabelText(Label, std::string_view) override {}
+  void SetLabelColor(Label, uint32_t) override {}
+  bool IsChecked(CheckBox) const override { return state == 1; }
+  void SetChecked(CheckBox, bool on) override { state = on ? 1 : 0; }
+  void SetTimerInterval(Timer, int32_t) override {}
+  int32_t TimerInterval(Timer) const override { return 0; }
   void SetTitle(std::string_view) override {}
 };
 

@@ -13,13 +13,11 @@
 namespace ravkit::game {
 namespace {
 
-using ui::Label;
-using ui::Timer;
 
-class FakeControls final : public ui::WindowControls {
+class FakeControls final : public WindowControls {
  public:
   std::string status;
-  uint32_t statusColor = ui::kBlack;
+  uint32_t statusColor = kBlack;
   std::map<Timer, int32_t> intervals;
   int compareRestarts = 0;  // times the compare timer got a fresh period
 
@@ -29,8 +27,8 @@ class FakeControls final : public ui::WindowControls {
   void SetLabelColor(Label label, uint32_t color) override {
     if (label == Label::Status) statusColor = color;
   }
-  int CheckedState(ui::CheckBox) const override { return 0; }
-  void SetCheckedState(ui::CheckBox, int) override {}
+  bool IsChecked(CheckBox) const override { return false; }
+  void SetChecked(CheckBox, bool) override {}
   void SetTimerInterval(Timer timer, int32_t ms) override {
     const auto next = ui::NextTimerInterval(intervals[timer], ms);
     if (!next) return;
@@ -115,7 +113,7 @@ TEST_F(Monitor, GameRunningAtStartUpIsAttachedAndShownBlueAtOnce) {
   EXPECT_NE(session.processHandle, 0u);
   EXPECT_EQ(session.startupHandle, session.processHandle);
   EXPECT_EQ(controls.status, text::kGameName);
-  EXPECT_EQ(controls.statusColor, ui::kBlue);
+  EXPECT_EQ(controls.statusColor, kBlue);
   EXPECT_EQ(controls.TimerInterval(Timer::Compare), 0);
   EXPECT_EQ(host.notices, 0);
   EXPECT_EQ(session.processList.size(), 2u);
@@ -126,12 +124,12 @@ TEST_F(Monitor, GameAbsentAtStartUpStaysBlankUntilTheWatchThenRedAndCompareRuns)
   AttachGame(session, host, controls, AttachForm::StartUp);
   EXPECT_EQ(session.processHandle, 0u);
   EXPECT_EQ(controls.status, "");
-  EXPECT_EQ(controls.statusColor, ui::kBlack);
+  EXPECT_EQ(controls.statusColor, kBlack);
   EXPECT_EQ(controls.TimerInterval(Timer::Compare), 0);
 
   Watch();
   EXPECT_EQ(controls.status, text::kGameNotRunning);
-  EXPECT_EQ(controls.statusColor, ui::kRed);
+  EXPECT_EQ(controls.statusColor, kRed);
   EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);
 
   // Further missing watches keep the compare timer's running period.
@@ -149,7 +147,7 @@ TEST_F(Monitor, GameStartedLaterIsSeenThenAttachedWithTheNotice) {
   host.running = {Proc(50, "Game.exe")};
   Watch();  // Seen: only the label changes
   EXPECT_EQ(controls.status, text::kGameName);
-  EXPECT_EQ(controls.statusColor, ui::kBlue);
+  EXPECT_EQ(controls.statusColor, kBlue);
   EXPECT_EQ(session.processHandle, 0u);
   EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);
 
@@ -169,7 +167,7 @@ TEST_F(Monitor, EveryRestartIsAttachedAnewAndNoticed) {
   for (uint32_t round = 1; round <= 3; ++round) {
     host.running.clear();
     Watch();
-    EXPECT_EQ(controls.statusColor, ui::kRed);
+    EXPECT_EQ(controls.statusColor, kRed);
     CompareTick();  // nothing to find: the stale handle stays
     EXPECT_NE(session.processHandle, 0u);
     host.running = {Proc(60 + round, "Game.exe")};
@@ -189,7 +187,7 @@ TEST_F(Monitor, RestartWithinOneWatchPeriodIsAttachedWithTheNotice) {
   const uint32_t handle = session.processHandle;
   host.running = {Proc(71, "Game.exe")};
   Watch();
-  EXPECT_EQ(controls.statusColor, ui::kBlue);
+  EXPECT_EQ(controls.statusColor, kBlue);
   EXPECT_EQ(controls.status, text::kGameName);
   EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);
   CompareTick();
@@ -211,7 +209,7 @@ TEST_F(Monitor, AGameThatCouldNotBeOpenedIsNoRestart) {
   host.openFails = true;
   AttachGame(session, host, controls, AttachForm::StartUp);
   Watch();
-  EXPECT_EQ(controls.statusColor, ui::kBlue);
+  EXPECT_EQ(controls.statusColor, kBlue);
   EXPECT_EQ(controls.TimerInterval(Timer::Compare), 0);
   EXPECT_EQ(host.opened.size(), 1u);
 }
@@ -228,7 +226,7 @@ TEST_F(Monitor, OnlyTheExactNameCounts) {
   AttachGame(session, host, controls, AttachForm::StartUp);
   EXPECT_TRUE(host.opened.empty());
   Watch();
-  EXPECT_EQ(controls.statusColor, ui::kRed);
+  EXPECT_EQ(controls.statusColor, kRed);
   CompareTick();
   EXPECT_TRUE(host.opened.empty());
   EXPECT_EQ(host.notices, 0);
@@ -259,7 +257,7 @@ TEST_F(Monitor, FailedOpenTurnsBlueStopsCompareAndTellsThePlayerOnce) {
     h.openFails = true;
     AttachGame(s, h, w, c.atStartUp ? AttachForm::StartUp : AttachForm::Compare);
     EXPECT_EQ(s.processHandle, 0u) << c.name;
-    EXPECT_EQ(w.statusColor, ui::kBlue) << c.name;
+    EXPECT_EQ(w.statusColor, kBlue) << c.name;
     EXPECT_EQ(w.TimerInterval(Timer::Compare), 0) << c.name;
     EXPECT_EQ(h.noAccessNotices, 1) << c.name;
     EXPECT_EQ(h.notices, 0) << c.name;
@@ -294,18 +292,18 @@ TEST_F(Monitor, TheAttachedGameAnswersTheWatchWhileItRuns) {
   AttachGame(session, host, controls, AttachForm::StartUp);
   for (int i = 0; i < 3; ++i) Watch();
   EXPECT_EQ(host.runningQueries, 0);
-  EXPECT_EQ(controls.statusColor, ui::kBlue);
+  EXPECT_EQ(controls.statusColor, kBlue);
 
   host.running = {Proc(1, "a.exe"), Proc(71, "Game.exe")};  // restarted within one period
   Watch();
   EXPECT_EQ(host.runningQueries, 1);
-  EXPECT_EQ(controls.statusColor, ui::kBlue);
+  EXPECT_EQ(controls.statusColor, kBlue);
   EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);  // the new one is to be attached
 
   host.running = {Proc(1, "a.exe")};
   Watch();
   EXPECT_EQ(host.runningQueries, 2);
-  EXPECT_EQ(controls.statusColor, ui::kRed);
+  EXPECT_EQ(controls.statusColor, kRed);
   EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);
 }
 

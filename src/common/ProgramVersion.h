@@ -2,8 +2,8 @@
 // Fixed when the executable is linked (ProgramVersion.cpp is compiled once per executable).
 #pragma once
 
-namespace ravkit::ui {
+namespace ravkit {
 
 extern const double ProgramVersion;
 
-}  // namespace ravkit::ui
+}  // namespace ravkit

@@ -1,8 +1,8 @@
-#include "app/ProgramPath.h"
+#include "platform/ProgramPath.h"
 
 #include "common/Gbk.h"
 
-namespace ravkit::app {
+namespace ravkit::platform {
 
 ProgramPath SplitProgramPath(std::string_view modulePath) {
   std::size_t lastSlash = std::string_view::npos;
@@ -23,4 +23,4 @@ std::string SingleInstanceIdentifier(std::string_view identifier, const ProgramP
   return id;
 }
 
-}  // namespace ravkit::app
+}  // namespace ravkit::platform

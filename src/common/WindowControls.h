@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace ravkit::ui {
+namespace ravkit {
 
 enum class Timer { About, Compare, Money, Power, Watch };
 enum class CheckBox { PowerLoad, FastBuild, Money, Power };
@@ -20,14 +20,14 @@ class WindowControls {
   virtual ~WindowControls() = default;
   virtual void SetLabelText(Label label, std::string_view text) = 0;
   virtual void SetLabelColor(Label label, uint32_t colorRef) = 0;
-  // 1 when checked, 0 when not.
-  virtual int CheckedState(CheckBox box) const = 0;
-  // Checks (1) or clears (0) the box as a click would show it, without running its click handler.
-  virtual void SetCheckedState(CheckBox box, int state) = 0;
+  // Whether the box shows its check mark (the control's checked state 1).
+  virtual bool IsChecked(CheckBox box) const = 0;
+  // Checks or clears the box as a click would show it, without running its click handler.
+  virtual void SetChecked(CheckBox box, bool checked) = 0;
   // Milliseconds; 0 stops. Writing the interval a timer already has changes nothing.
   virtual void SetTimerInterval(Timer timer, int32_t milliseconds) = 0;
   virtual int32_t TimerInterval(Timer timer) const = 0;
   virtual void SetTitle(std::string_view title) = 0;
 };
 
-}  // namespace ravkit::ui
+}  // namespace ravkit

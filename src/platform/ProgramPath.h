@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace ravkit::app {
+namespace ravkit::platform {
 
 struct ProgramPath {
   std::string directory;       // without a trailing backslash; empty when the path has none
@@ -26,4 +26,4 @@ inline uint32_t TaskModalStyle(uint32_t style) {
   return (style & kSystemModal) != 0 ? style : (style | kTaskModal);
 }
 
-}  // namespace ravkit::app
+}  // namespace ravkit::platform

@@ -1,0 +1,21 @@
+// What each of the window's four check boxes does, found by its box: the two code patches and the
+// two value locks. A click, the box's global key and a lock's timer tick all come here. Portable.
+#pragma once
+
+#include "common/WindowControls.h"
+#include "features/GameAccess.h"
+#include "features/ValueLock.h"
+
+namespace ravkit::features {
+
+// The box's click: a patch written on or off, or a lock asked for its number and started or stopped.
+void OnBoxClick(CheckBox box, WindowControls& controls, GameAccess& game, NumberInput& input);
+
+// The box's global key: turns the box over and does what a click does, without a dialog. Returns
+// the box's new state.
+bool OnBoxKey(CheckBox box, WindowControls& controls, GameAccess& game);
+
+// A tick of the lock that owns `timer`; false when no lock does.
+bool OnLockTimer(Timer timer, GameAccess& game);
+
+}  // namespace ravkit::features

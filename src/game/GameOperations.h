@@ -1,0 +1,18 @@
+// The attachment and the watch on the running system: what the window's start-up and its watch
+// and compare timers run, and what the rest of the program asks of the attached game.
+#pragma once
+
+#include "common/WindowControls.h"
+#include "game/GameMonitor.h"
+
+namespace ravkit::game {
+
+void AttachGame(AttachForm form, WindowControls& controls);
+void OnWatchTimer(WindowControls& controls);
+void OnCompareTimer(WindowControls& controls);
+// The session's process is open and has not ended.
+bool GameAttached();
+// Frees the process list; part of the end of the program.
+void ReleaseProcessList();
+
+}  // namespace ravkit::game

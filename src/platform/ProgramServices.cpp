@@ -1,0 +1,43 @@
+#include "platform/ProgramServices.h"
+
+#include <windows.h>
+
+#include "platform/ProgramPath.h"
+
+namespace ravkit::platform {
+
+namespace {
+
+const ProgramPath& Path() {
+  static const ProgramPath path = [] {
+    char buffer[MAX_PATH + 1] = {};
+    const DWORD n = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    return SplitProgramPath(std::string_view(buffer, n));
+  }();
+  return path;
+}
+
+ProgramEnds g_ends{};
+
+}  // namespace
+
+const std::string& ProgramDirectory() { return Path().directory; }
+const std::string& ExecutableName() { return Path().executableName; }
+
+int ShowMessage(const char* message, const char* title, uint32_t style) {
+  return ::MessageBoxA(nullptr, message, title, TaskModalStyle(style));
+}
+
+void SetProgramEnds(const ProgramEnds& ends) { g_ends = ends; }
+
+void EndProgram(int exitCode) {
+  if (g_ends.end != nullptr) g_ends.end(exitCode);
+  ::ExitProcess(static_cast<UINT>(exitCode));
+}
+
+void ReportFatalError(std::optional<int> code, std::string_view message) {
+  if (g_ends.fatal != nullptr) g_ends.fatal(code, message);
+  ::ExitProcess(static_cast<UINT>(-1));
+}
+
+}  // namespace ravkit::platform

@@ -1,0 +1,33 @@
+// What every part of the program may ask of the program as a whole: where it lies, a message box,
+// and its two ways to end. How the program ends (what it frees, what it stops first) is known only
+// at the top (app/), which hands its two ends in at start-up; the parts below call them here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ravkit::platform {
+
+// The folder of the running executable, without a trailing backslash.
+const std::string& ProgramDirectory();
+// The executable's file name as it lies on disk, such as "Ravkit.exe".
+const std::string& ExecutableName();
+
+// A message box with no owner window, task-modal (see TaskModalStyle). Returns its result.
+int ShowMessage(const char* message, const char* title, uint32_t style);
+
+struct ProgramEnds {
+  // Frees what the program holds and ends the process with the code; never returns.
+  void (*end)(int exitCode);
+  // Reports a failure the program cannot go on after ("错误") and ends with -1; never returns.
+  void (*fatal)(std::optional<int> code, std::string_view message);
+};
+void SetProgramEnds(const ProgramEnds& ends);
+
+// The ends handed in; before that, the process simply ends with the code (-1 for a fatal report).
+[[noreturn]] void EndProgram(int exitCode);
+[[noreturn]] void ReportFatalError(std::optional<int> code, std::string_view message);
+
+}  // namespace ravkit::platform

@@ -1,0 +1,16 @@
+// The update check behind the menu item "检测升级": the manifest fetched on a thread of its own,
+// the window's title telling how it goes, the prompt, and the Updater's start.
+#pragma once
+
+#include "common/WindowControls.h"
+
+namespace ravkit::update {
+
+// Starts a check, unless one runs. The controls are the window's, whose title the check sets; they
+// outlive every check.
+void CheckForUpdate(WindowControls& controls);
+
+// Frees the manifest of the last check; part of the end of the program.
+void ReleaseManifestDocument();
+
+}  // namespace ravkit::update
