@@ -16,7 +16,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-image() { "$root/scripts/guest/image.sh" | tail -n 1; }
+# One image build at a time on this host: a second caller waits and then finds the first's image.
+image() { flock "${TMPDIR:-/tmp}/ravkit-guest-image.lock" "$root/scripts/guest/image.sh" | tail -n 1; }
 
 case "${1:-}" in
   image) image; exit 0 ;;

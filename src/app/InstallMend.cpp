@@ -4,6 +4,7 @@
 
 #include "common/Texts.h"
 #include "platform/ProgramServices.h"
+#include "platform/ProcessStart.h"
 #include "platform/Win32Handles.h"
 #include "updater/CopyTree.h"
 #include "updater/FileNameRules.h"
@@ -33,16 +34,8 @@ bool NamesThisProgram(const std::vector<std::string>& lines) {
 [[noreturn]] void StartAgain() {
   char path[MAX_PATH * 2] = {};
   ::GetModuleFileNameA(nullptr, path, sizeof path - 1);
-  std::string commandLine = std::string("\"") + path + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (::CreateProcessA(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    KernelHandle processHandle(process.hProcess);
-    KernelHandle threadHandle(process.hThread);
-    ::ExitProcess(0);
-  }
-  // It could not be started: this run goes on with the program as it was started.
+  (void)platform::StartProgram(path, std::string("\"") + path + "\"", 0);
+  // Started or not, this run ends: it would go on with the files it was started from.
   ::ExitProcess(0);
 }
 

@@ -51,10 +51,12 @@ void EnsureSingleInstance(std::string_view identifier, const char* notice) {
   (void)platform::CallApi(platform::Api::CreateEventA, 0, 0, 0, id.c_str());
 }
 
-// The box must be the last thing the program does: the timers and the global keys stop before it
-// shows, so that no tick or key runs inside its message loop and stacks a second box on it.
+// The box must be the last thing the program does: the timers, the global keys and a running
+// update check's result stop before it shows, so that nothing runs inside its message loop and
+// stacks a second box on it.
 void ReportFatalError(std::optional<int> code, std::string_view message) {
   ui::StopEvents();
+  update::StopCheck();
   const std::string body = FatalErrorText(code, message);
   platform::ShowMessage(body.c_str(), text::kErrorTitle, MB_ICONERROR);
   EndProgram(-1);

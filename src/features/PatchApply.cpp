@@ -6,7 +6,7 @@ void ApplyPatch(const PatchToggle& toggle, bool on, GameAccess& game) {
   for (const PatchSite& site : toggle.sites) {
     const int32_t address = game.ParseHexAddress(site.addressText);
     const uint32_t value = on ? site.onValue : site.offValue;
-    // Failures are silent by design: no game, an ended game or a refused write all go on.
+    // Silent by design (README: Errors): the next click writes again.
     (void)game.WriteInt32(game.ProcessHandle(), address, static_cast<int32_t>(value));
   }
 }

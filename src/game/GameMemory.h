@@ -1,6 +1,5 @@
-// The four primitives that every feature reaches the game through. Failures show only in the
-// results: no message, no stop. ParseHexAddress, WriteGameInt32 and ReadGameInt32 go through the
-// binding table (Windows only); TruncateToInt64 is portable.
+// The three primitives that every feature reaches the game through, by the binding table.
+// Failures show only in the results: no message, no stop.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +16,5 @@ bool WriteGameInt32(uint32_t processHandle, int32_t address, int32_t value);
 
 // Four bytes; -1 unless ReadProcessMemory returned exactly 1.
 int32_t ReadGameInt32(uint32_t processHandle, int32_t address);
-
-// Rounds toward zero whatever rounding mode is in force, and leaves that mode as it was.
-int64_t TruncateToInt64(double x);
 
 }  // namespace ravkit::game

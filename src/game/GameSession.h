@@ -9,14 +9,10 @@
 
 namespace ravkit::game {
 
-// One running process, as the process snapshot delivers it. Only the id and the name are used.
+// One running process of the snapshot: its id and its file name.
 struct ProcessRecord {
   uint32_t processId = 0;
   std::string exeName;  // file name without directory
-  uint32_t moduleId = 0;
-  uint32_t parentProcessId = 0;
-  int32_t basePriority = 0;
-  uint32_t threadCount = 0;
 };
 
 // The process list holds at most this many records; a snapshot with more running processes is

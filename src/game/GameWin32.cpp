@@ -27,6 +27,7 @@ static_assert(sizeof(PROCESSENTRY32) == 296, "the snapshot record is 296 bytes")
 // change nothing it sees.
 constexpr uint32_t kSnapProcess = 0x02;  // TH32CS_SNAPPROCESS
 constexpr uint32_t kProcessAllAccess = 0x1F0FFF;
+constexpr uint32_t kNoSnapshot = 0xFFFFFFFF;  // INVALID_HANDLE_VALUE as the binding table returns it
 
 // One system snapshot, walked through rows 14 and 16 and closed through row 15.
 class SystemSnapshot final : public ProcessSnapshot {
@@ -36,11 +37,10 @@ class SystemSnapshot final : public ProcessSnapshot {
   }
   SystemSnapshot(const SystemSnapshot&) = delete;
   SystemSnapshot& operator=(const SystemSnapshot&) = delete;
+  // A snapshot that was not made (INVALID_HANDLE_VALUE) makes the walk find nothing.
   ~SystemSnapshot() override {
-    if (Created()) (void)CallApi(Api::CloseHandle, handle_);
+    if (handle_ != kNoSnapshot) (void)CallApi(Api::CloseHandle, handle_);
   }
-  // 0 means the snapshot was not made; INVALID_HANDLE_VALUE simply makes the walk find nothing.
-  bool Created() const { return handle_ != 0; }
 
   bool First(ProcessEntry& entry) override { return Deliver(CallApi(Api::Process32First, handle_, &record_), entry); }
   bool Next(ProcessEntry& entry) override { return Deliver(CallApi(Api::Process32Next, handle_, &record_), entry); }
@@ -49,10 +49,6 @@ class SystemSnapshot final : public ProcessSnapshot {
   bool Deliver(uint32_t result, ProcessEntry& entry) {
     if (result == 0) return false;
     entry.processId = record_.th32ProcessID;
-    entry.moduleId = record_.th32ModuleID;
-    entry.parentProcessId = record_.th32ParentProcessID;
-    entry.basePriority = record_.pcPriClassBase;
-    entry.threadCount = record_.cntThreads;
     static_assert(sizeof entry.exeFile == sizeof record_.szExeFile);
     std::memcpy(entry.exeFile, record_.szExeFile, sizeof entry.exeFile);
     return true;
@@ -94,7 +90,6 @@ std::vector<ProcessRecord> TakeProcessList() {
 
 bool IsProcessRunning(std::string_view name, bool caseSensitive) {
   SystemSnapshot snapshot(kSnapProcess);
-  if (!snapshot.Created()) return false;
   return AnyProcessNamed(snapshot, name, caseSensitive);
 }
 

@@ -27,10 +27,6 @@ std::vector<ProcessRecord> CollectProcessList(ProcessSnapshot& snapshot) {
     ProcessRecord record;
     record.processId = entry.processId;
     record.exeName = std::string(EntryName(entry, sizeof entry.exeFile));
-    record.moduleId = entry.moduleId;
-    record.parentProcessId = entry.parentProcessId;
-    record.basePriority = entry.basePriority;
-    record.threadCount = entry.threadCount;
     list.push_back(std::move(record));
   }
   return list;

@@ -13,10 +13,6 @@ namespace ravkit::game {
 // One entry as the system delivers it; the name holds the file name up to its NUL.
 struct ProcessEntry {
   uint32_t processId = 0;
-  uint32_t moduleId = 0;
-  uint32_t parentProcessId = 0;
-  int32_t basePriority = 0;
-  uint32_t threadCount = 0;
   char exeFile[260] = {};
 };
 

@@ -8,11 +8,10 @@
 
 namespace ravkit {
 
-struct InternetHandleTraits {
-  using Handle = HINTERNET;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::InternetCloseHandle(h); }
-};
-using InternetHandle = UniqueHandle<InternetHandleTraits>;
+namespace handle_close {
+inline void Internet(HINTERNET h) { ::InternetCloseHandle(h); }
+}  // namespace handle_close
+
+using InternetHandle = UniqueHandle<HINTERNET, handle_close::Internet>;
 
 }  // namespace ravkit

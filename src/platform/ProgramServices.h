@@ -15,7 +15,8 @@ const std::string& ProgramDirectory();
 // The executable's file name as it lies on disk, such as "Ravkit.exe".
 const std::string& ExecutableName();
 
-// A message box with no owner window, task-modal (see TaskModalStyle). Returns its result.
+// A message box with no owner window, task-modal (see TaskModalStyle), as every box of the
+// program but the self-closing no-server notice (update/). Returns its result.
 int ShowMessage(const char* message, const char* title, uint32_t style);
 
 struct ProgramEnds {

@@ -1,4 +1,4 @@
-// UniqueHandle traits for the Win32 handle kinds the programs own.
+// The Win32 handle kinds the programs own.
 #pragma once
 
 #include <windows.h>
@@ -7,25 +7,17 @@
 
 namespace ravkit {
 
-struct KernelHandleTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h); }
-};
-using KernelHandle = UniqueHandle<KernelHandleTraits>;
+namespace handle_close {
+// Closing functions of our own: the system's are imported from DLLs, and an imported function's
+// address is no constant a template can hold.
+inline void Kernel(HANDLE h) { ::CloseHandle(h); }
+inline void Find(HANDLE h) { ::FindClose(h); }
+}  // namespace handle_close
 
-struct FindHandleTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
-  static void Close(Handle h) { ::FindClose(h); }
-};
-using FindHandle = UniqueHandle<FindHandleTraits>;
-
-struct ModuleHandleTraits {
-  using Handle = HMODULE;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::FreeLibrary(h); }
-};
-using ModuleHandle = UniqueHandle<ModuleHandleTraits>;
+// Processes, threads, mutexes: null when there is none.
+using KernelHandle = UniqueHandle<HANDLE, handle_close::Kernel>;
+// Files (CreateFile) and process snapshots: INVALID_HANDLE_VALUE when there is none.
+using FileHandle = UniqueHandle<HANDLE, handle_close::Kernel, NoHandle::AllOnes>;
+using FindHandle = UniqueHandle<HANDLE, handle_close::Find, NoHandle::AllOnes>;
 
 }  // namespace ravkit

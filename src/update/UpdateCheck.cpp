@@ -11,6 +11,7 @@
 #include "common/Texts.h"
 #include "platform/ApiBindingTable.h"
 #include "platform/ProgramServices.h"
+#include "platform/ProcessStart.h"
 #include "platform/Win32Handles.h"
 #include "update/CodePage.h"
 #include "update/ManifestDocument.h"
@@ -123,21 +124,10 @@ std::string SystemMessage(DWORD error) {
 // protection program, elevation refused), the program says why and keeps running: ending it then
 // would look like a crash and leave the user with no program at all.
 void LaunchUpdater(std::string commandLine) {
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-    const std::string message = text::kUpdaterNotStarted + SystemMessage(::GetLastError());
+  if (const uint32_t error = platform::StartProgram("", std::move(commandLine), kUpdaterReadyMs); error != 0) {
+    const std::string message = text::kUpdaterNotStarted + SystemMessage(error);
     platform::ShowMessage(message.c_str(), text::kNoticeTitle, MB_OK | MB_ICONERROR);
     return;
-  }
-  {
-    KernelHandle processHandle(process.hProcess);
-    KernelHandle threadHandle(process.hThread);
-    (void)::WaitForInputIdle(processHandle, kUpdaterReadyMs);
   }
   platform::EndProgram(0);
 }
@@ -271,6 +261,11 @@ void CheckForUpdate(WindowControls& controls) {
     g_job.reset();
     ServerUnreachable();
   }
+}
+
+void StopCheck() {
+  StopPolling();
+  g_job.reset();
 }
 
 void ReleaseManifestDocument() { Manifest().Reset(); }

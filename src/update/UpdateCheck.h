@@ -10,6 +10,9 @@ namespace ravkit::update {
 // outlive every check.
 void CheckForUpdate(WindowControls& controls);
 
+// Stops looking for the running check's result: nothing of the check shows any more.
+void StopCheck();
+
 // Frees the manifest of the last check; part of the end of the program.
 void ReleaseManifestDocument();
 

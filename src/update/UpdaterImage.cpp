@@ -25,9 +25,9 @@ bool Exists(const std::string& path) { return ::GetFileAttributesA(path.c_str())
 
 // Whether the file holds exactly these bytes. A file that cannot be read counts as different.
 bool HoldsExactly(const std::string& path, std::string_view bytes) {
-  KernelHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid() || file.Get() == INVALID_HANDLE_VALUE) return false;
+  if (!file.Valid()) return false;
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(file, &size) || static_cast<unsigned long long>(size.QuadPart) != bytes.size()) return false;
   std::string content(bytes.size(), '\0');
@@ -43,8 +43,8 @@ bool HoldsExactly(const std::string& path, std::string_view bytes) {
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   // Created or truncated, opened for exclusive writing.
-  KernelHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid() || file.Get() == INVALID_HANDLE_VALUE) return false;
+  FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
     DWORD written = 0;

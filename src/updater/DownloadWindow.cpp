@@ -181,13 +181,11 @@ DownloadTask* FindTask(TransferHandle handle) {
 
 // The engine calls this on its own thread: the notice runs on the UI thread, and the engine
 // waits for it (for the end notice, until the install step has run).
-int DeliverNotice(int code, int value1, int value2, int value3, TransferHandle handle) {
-  if (::GetCurrentThreadId() == g_uiThread) return OnTransferNotice(code, value1, value2, value3, handle);
+int DeliverNotice(NoticeCode code, TransferHandle handle) {
+  if (::GetCurrentThreadId() == g_uiThread) return OnTransferNotice(code, handle);
   return static_cast<int>(::SendMessageA(g_window, kTransferNoticeMessage, static_cast<WPARAM>(code),
                                          reinterpret_cast<LPARAM>(handle)));
 }
-
-void IgnoreTexts(const char*, const char*, int, int) {}
 
 void SetText(HWND control, const std::string& text) { ::SetWindowTextA(control, text.c_str()); }
 
@@ -212,7 +210,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       DrawHeader(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
     case kTransferNoticeMessage:
-      return OnTransferNotice(static_cast<int>(wParam), 0, 0, 0, reinterpret_cast<TransferHandle>(lParam));
+      return OnTransferNotice(static_cast<NoticeCode>(wParam), reinterpret_cast<TransferHandle>(lParam));
     case kFeedbackEventMessage:
       InstallUpdate({g_updaterFolder, static_cast<int>(wParam), Item(kItemUrl), Item(kItemProgram), AppendLog});
     case WM_CLOSE:
@@ -257,14 +255,13 @@ void StartDownloadTask(int number) {
 
   task.settings.url = Item(kItemUrl);
   task.settings.title = Item(kItemTitle);
-  (void)::CreateDirectoryA(WorkFolder(g_updaterFolder).c_str(), nullptr);  // failures are silent by design
+  (void)::CreateDirectoryA(WorkFolder(g_updaterFolder).c_str(), nullptr);  // silent by design (README: Errors)
   const std::string downloadFile = DownloadFile(g_updaterFolder, number);
   (void)::DeleteFileA(downloadFile.c_str());
   task.settings.filePath = downloadFile;
 
-  task.settings.tuning = TransferTuning{4096, 5, 0, 5000, 5001, 10000, 1000, 20480};
+  task.settings.tuning = TransferTuning{4096, 5, 5000, 5001, 10000, 1000, 20480};
   task.settings.notice = DeliverNotice;
-  task.settings.text = IgnoreTexts;
 
   task.handle = CreateTransfer();
   // Not examined: a transfer that does not start sends no notice and the window stays open.
@@ -272,7 +269,7 @@ void StartDownloadTask(int number) {
   ProcessPendingMessages();
 }
 
-int OnTransferNotice(int code, int, int, int, TransferHandle handle) {
+int OnTransferNotice(NoticeCode code, TransferHandle handle) {
   if (code == kNoticeStarted) AppendLog(NoticeLogLine(code));
   if (code == kNoticeStarted || code == kNoticeEnded || code == kNoticeData) {
     DownloadTask* task = FindTask(handle);
@@ -309,6 +306,8 @@ int OnTransferNotice(int code, int, int, int, TransferHandle handle) {
         AppendLog(NoticeLogLine(code));
         break;
       }
+      default:
+        break;
     }
     return 1;
   }

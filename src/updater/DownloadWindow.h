@@ -14,7 +14,7 @@ int RunDownloadWindow(HINSTANCE instance);
 
 void OnDownloadWindowCreated();
 void StartDownloadTask(int task);
-int OnTransferNotice(int code, int value1, int value2, int value3, TransferHandle handle);
+int OnTransferNotice(NoticeCode code, TransferHandle handle);
 bool OnDownloadWindowClosing();
 
 }  // namespace ravkit::updater

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ProcessStart.h"
 #include "platform/Win32Handles.h"
 #include "updater/CopyTree.h"
 #include "updater/FileNameRules.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr std::size_t kMaxStatementBytes = 1024;
 // The program that started the Updater ends right after it (within about a second); a program
 // that still runs after this long is not ending.
+constexpr uint32_t kProgramReadyMs = 1000;  // the restarted program takes input within this, or is left to it
 constexpr unsigned long kProgramEndWaitMs = 60000;
 constexpr unsigned long kInstallLockWaitMs = 60000;
 // The whole fetch of the release statement, however slowly a server sends it.
@@ -42,18 +44,7 @@ constexpr double kBuiltVersion = RAVKIT_PROGRAM_VERSION;
 // at most 1000 ms to become ready for input, result ignored. The path is quoted and also given
 // as the application name, so a folder with spaces can never start another program.
 void RestartProgram(const std::string& path) {
-  std::string commandLine = "\"" + path + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
-  PROCESS_INFORMATION process{};
-  if (::CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &process)) {
-    KernelHandle processHandle(process.hProcess);
-    KernelHandle threadHandle(process.hThread);
-    ::WaitForInputIdle(process.hProcess, 1000);
-  }
+  (void)platform::StartProgram(path, "\"" + path + "\"", kProgramReadyMs);
 }
 
 [[noreturn]] void RefuseInstall(const InstallRequest& request, const char* message) {
@@ -179,9 +170,9 @@ void InstallUpdate(const InstallRequest& request) {
   {
     // One handle from the check to the end of the unpacking, and no writer meanwhile: what is
     // unpacked is exactly what was checked.
-    KernelHandle file(::CreateFileA(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    FileHandle file(::CreateFileA(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    const bool opened = file.Valid() && file.Get() != INVALID_HANDLE_VALUE;
+    const bool opened = file.Valid();
 
     // Nothing from the archive is unpacked before the publisher's statement has been checked.
     const Verdict verdict = opened ? JudgeReleaseKeepingWindowAlive(file, request.archiveUrl) : Verdict::NotSigned;
@@ -242,7 +233,7 @@ void InstallUpdate(const InstallRequest& request) {
   // emptied before every install anyway.
   const CopyOutcome outcome = CopyTree(files, unpack, InstallTarget(d), BackupFolder(d),
                                        {SourceFiles::Moved, std::string(LastComponent(d))});
-  (void)::DeleteFileA(archive.c_str());  // failures are silent by design
+  (void)::DeleteFileA(archive.c_str());  // silent by design (README: Errors)
   if (outcome != CopyOutcome::Copied) {
     (void)EmptyFolder(unpack);
     RefuseInstall(request, outcome == CopyOutcome::Refused  ? text::kNameRefused

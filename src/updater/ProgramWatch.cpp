@@ -32,8 +32,8 @@ std::vector<KernelHandle> ProcessesRunning(const std::string& programPath) {
   std::vector<KernelHandle> found;
   const std::wstring wanted = SystemPath(programPath);
   if (wanted.empty()) return found;
-  KernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot.Valid() || snapshot.Get() == INVALID_HANDLE_VALUE) return found;
+  FileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.Valid()) return found;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
   const DWORD self = ::GetCurrentProcessId();

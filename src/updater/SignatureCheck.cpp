@@ -13,33 +13,14 @@
 namespace ravkit::updater {
 namespace {
 
-struct LocalMemoryTraits {
-  using Handle = void*;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::LocalFree(h); }
-};
-using LocalMemory = UniqueHandle<LocalMemoryTraits>;
-
-struct KeyTraits {
-  using Handle = BCRYPT_KEY_HANDLE;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::BCryptDestroyKey(h); }
-};
-using KeyHandle = UniqueHandle<KeyTraits>;
-
-struct AlgorithmTraits {
-  using Handle = BCRYPT_ALG_HANDLE;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::BCryptCloseAlgorithmProvider(h, 0); }
-};
-using AlgorithmHandle = UniqueHandle<AlgorithmTraits>;
-
-struct HashTraits {
-  using Handle = BCRYPT_HASH_HANDLE;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::BCryptDestroyHash(h); }
-};
-using HashHandle = UniqueHandle<HashTraits>;
+void FreeLocal(void* memory) { ::LocalFree(memory); }
+void DestroyKey(BCRYPT_KEY_HANDLE key) { ::BCryptDestroyKey(key); }
+void CloseAlgorithm(BCRYPT_ALG_HANDLE algorithm) { ::BCryptCloseAlgorithmProvider(algorithm, 0); }
+void DestroyHash(BCRYPT_HASH_HANDLE hash) { ::BCryptDestroyHash(hash); }
+using LocalMemory = UniqueHandle<void*, FreeLocal>;
+using KeyHandle = UniqueHandle<BCRYPT_KEY_HANDLE, DestroyKey>;
+using AlgorithmHandle = UniqueHandle<BCRYPT_ALG_HANDLE, CloseAlgorithm>;
+using HashHandle = UniqueHandle<BCRYPT_HASH_HANDLE, DestroyHash>;
 
 bool Succeeded(NTSTATUS status) { return status >= 0; }
 

@@ -80,7 +80,7 @@ class Download {
     // The file is written only with the body of a success answer: an error page never lands in it.
     file_.Reset(::CreateFileA(s_.filePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file_.Get() == INVALID_HANDLE_VALUE || !file_) return Finish(false);
+    if (!file_) return Finish(false);
     session_ = OpenSession(s_.tuning);
     if (!session_) return Finish(false);
 
@@ -108,9 +108,9 @@ class Download {
   bool Stopped() const { return t_.stopRequested.load(); }
 
   // False once the transfer was stopped: no notice goes out after that.
-  bool Notify(int code) {
+  bool Notify(NoticeCode code) {
     if (Stopped()) return false;
-    if (s_.notice) s_.notice(code, 0, 0, 0, &t_);
+    if (s_.notice) s_.notice(code, &t_);
     return !Stopped();
   }
 
@@ -224,7 +224,7 @@ class Download {
 
   Transfer& t_;
   const TransferSettings& s_;
-  KernelHandle file_;
+  FileHandle file_;
   InternetHandle session_;
   std::int64_t total_ = -1;
   std::int64_t received_ = 0;

@@ -1,6 +1,6 @@
 // The transfer engine: downloads one URL (HTTP, HTTPS, FTP) into a file on a worker thread of its
-// own and reports on it through notices carrying the task's handle. A transfer ends with notice 4
-// only when the whole body arrived with a success status; every other end is notice 9.
+// own and reports on it through notices carrying the task's handle. A transfer ends with kNoticeEnded
+// only when the whole body arrived with a success status; every other end is kNoticeThreadFailed.
 #pragma once
 
 #include <cstdint>
@@ -8,19 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "updater/TransferNotices.h"
+
 namespace ravkit::updater {
 
 struct Transfer;
 using TransferHandle = Transfer*;
 
-using NoticeRoutine = int (*)(int code, int value1, int value2, int value3, TransferHandle handle);
-using TextRoutine = void (*)(const char* text1, const char* text2, int number1, int number2);
+// Called on the transfer's thread for every notice; a return of 0 to a data notice stops it.
+using NoticeRoutine = int (*)(NoticeCode code, TransferHandle handle);
 
 // The engine's numeric tuning, in the order the Updater hands it over.
 struct TransferTuning {
   int minimumBlockBytes = 4096;
   int attempts = 5;              // tries of one download, resumed where the previous one stopped
-  int reserved = 0;
   int connectTimeoutMs = 5000;
   int sendTimeoutMs = 5001;
   int receiveTimeoutMs = 10000;
@@ -33,10 +34,9 @@ struct TransferSettings {
   std::string filePath;
   std::string title;
   NoticeRoutine notice = nullptr;
-  TextRoutine text = nullptr;
   TransferTuning tuning;
   // The largest download taken: a longer announced length is refused before a byte is written,
-  // and a body that grows past it is stopped and its file deleted. Both end as notice 9.
+  // and a body that grows past it is stopped and its file deleted. Both end as kNoticeThreadFailed.
   std::int64_t maxBytes = std::int64_t{512} << 20;
   // FTP addresses without a user log in anonymously: WinINet does that by itself.
 };

@@ -92,9 +92,9 @@ bool Win32TreeFileSystem::RemoveTree(const std::string& path) {
 }
 
 bool Win32TreeFileSystem::AppendLine(const std::string& path, const std::string& line) {
-  KernelHandle file(::CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+  FileHandle file(::CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
-  if (!file.Valid() || file.Get() == INVALID_HANDLE_VALUE) return false;
+  if (!file.Valid()) return false;
   const std::string text = line + "\r\n";
   DWORD written = 0;
   return ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
@@ -103,9 +103,9 @@ bool Win32TreeFileSystem::AppendLine(const std::string& path, const std::string&
 
 std::vector<std::string> Win32TreeFileSystem::ReadLines(const std::string& path) {
   std::vector<std::string> lines;
-  KernelHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid() || file.Get() == INVALID_HANDLE_VALUE) return lines;
+  if (!file.Valid()) return lines;
   std::string text;
   char buffer[4096];
   DWORD got = 0;

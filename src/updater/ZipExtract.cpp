@@ -18,12 +18,8 @@ namespace {
 constexpr unsigned long kUtf8NameFlag = 0x800;
 constexpr unsigned long kEncryptedFlag = 0x1;
 
-struct UnzipTraits {
-  using Handle = unzFile;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::unzClose(h); }
-};
-using UnzipHandle = UniqueHandle<UnzipTraits>;
+void CloseUnzip(unzFile archive) { ::unzClose(archive); }
+using UnzipHandle = UniqueHandle<unzFile, CloseUnzip>;
 
 // Entry names flagged as UTF-8 are turned into the ANSI code page the "A" functions take.
 bool AnsiName(const char* name, bool utf8, std::string& out) {
@@ -103,8 +99,8 @@ bool NamedAsWritten(const std::string& folder, const std::string& relative) {
 
 bool WriteEntry(unzFile zip, const std::string& path, std::uint64_t declaredSize) {
   if (::unzOpenCurrentFile(zip) != UNZ_OK) return false;
-  KernelHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  bool ok = file.Get() != INVALID_HANDLE_VALUE && file.Valid();
+  FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  bool ok = file.Valid();
   EntryBudget budget(declaredSize);
   std::vector<char> buffer(1 << 20);
   while (ok) {

@@ -3,11 +3,9 @@
 //   hex TEXT...           ParseHexAddress of each text
 //   read PID ADDR         ReadGameInt32 through a handle opened as the attachment opens it (PID 0: handle 0)
 //   write PID ADDR VALUE  WriteGameInt32 the same way
-//   truncate              TruncateToInt64 of a few values under every rounding mode, and the mode after
 //   processes             TakeProcessList and IsProcessRunning("Game.exe", true)
 #include <windows.h>
 
-#include <cfenv>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -44,24 +42,6 @@ uint32_t OpenGame(const std::string& pid) {
 
 int32_t Address(const std::string& hex) { return static_cast<int32_t>(std::strtoul(hex.c_str(), nullptr, 16)); }
 
-void Truncate() {
-  struct Mode { const char* name; int mode; };
-  const Mode modes[] = {{"nearest", FE_TONEAREST}, {"up", FE_UPWARD}, {"down", FE_DOWNWARD}, {"zero", FE_TOWARDZERO}};
-  const double values[] = {2.9, -2.9, 2.5, -2.5, 4294967295.7};
-  for (const Mode& m : modes) {
-    std::fesetround(m.mode);
-    std::string results = "[";
-    for (double v : values) {
-      if (results.size() > 1) results += ", ";
-      results += std::to_string(game::TruncateToInt64(v));
-    }
-    const bool kept = std::fegetround() == m.mode;
-    std::fesetround(FE_TONEAREST);
-    Print(std::string("{\"mode\": ") + Quoted(m.name) + ", \"results\": " + results + "], \"mode_kept\": " +
-          (kept ? "true" : "false") + "}");
-  }
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -81,8 +61,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const uint32_t handle = OpenGame(args[1]);
     const bool ok = game::WriteGameInt32(handle, Address(args[2]), static_cast<int32_t>(std::strtol(args[3].c_str(), nullptr, 10)));
     Print("{\"handle\": " + std::to_string(handle) + ", \"ok\": " + (ok ? "true" : "false") + "}");
-  } else if (command == "truncate") {
-    Truncate();
   } else if (command == "processes") {
     const std::vector<game::ProcessRecord> list = game::TakeProcessList();
     std::string names = "[";

@@ -233,10 +233,6 @@ def test_memory_primitives_under_wine(build, wine, start_game):
     assert values == {"A1E0C4": 10608836, "52D0": 21200, "4E3A3E": 5126718, "24C": 588, "0x24C": 588,
                       "0X24C": 0, "a1e0c4": 10608836, "4e3a3E": 5126718, "zz": 0, "12zz": 18, "0x": 0}
 
-    for line in run("truncate"):
-        assert line["results"] == [2, -2, 2, -2, 4294967295], line
-        assert line["mode_kept"], line
-
     game = start_game()
     pid = game.winpid()
     (listed,) = run("processes")

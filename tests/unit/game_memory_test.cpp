@@ -1,10 +1,6 @@
-// The portable parts of the memory primitives: the text given to the hexadecimal conversion and
-// truncation under every rounding mode.
+// The portable part of the memory primitives: the text given to the hexadecimal conversion.
 #include <gtest/gtest.h>
 
-#include <cfenv>
-
-#include "game/GameMemory.h"
 #include "game/HexAddressText.h"
 
 namespace ravkit::game {
@@ -23,24 +19,6 @@ TEST(HexAddressText, PrefixRule) {
       {"x1", "0xx1"},
   };
   for (const Case& c : cases) EXPECT_EQ(HexAddressText(c.in), c.out) << c.in;
-}
-
-TEST(Truncate, TowardZeroInEveryRoundingModeAndModeRestored) {
-  struct Case { double x; int64_t expected; };
-  const Case cases[] = {
-      {2.9, 2}, {-2.9, -2}, {2.5, 2}, {-2.5, -2}, {0.4, 0}, {-0.4, 0},
-      {4294967295.7, 4294967295LL}, {-4294967296.9, -4294967296LL}, {1e15 + 0.5, 1000000000000000LL},
-  };
-  const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
-  const int original = std::fegetround();
-  for (int mode : modes) {
-    ASSERT_EQ(std::fesetround(mode), 0);
-    for (const Case& c : cases) {
-      EXPECT_EQ(TruncateToInt64(c.x), c.expected) << c.x << " mode " << mode;
-      EXPECT_EQ(std::fegetround(), mode);
-    }
-  }
-  std::fesetround(original);
 }
 
 }  // namespace

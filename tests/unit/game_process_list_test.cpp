@@ -18,10 +18,6 @@ class FakeSnapshot final : public ProcessSnapshot {
   void Add(uint32_t id, const char* name) {
     ProcessEntry e;
     e.processId = id;
-    e.moduleId = id + 1;
-    e.parentProcessId = id + 2;
-    e.basePriority = 8;
-    e.threadCount = 3;
     std::strncpy(e.exeFile, name, sizeof e.exeFile - 1);
     entries.push_back(e);
   }
@@ -36,7 +32,7 @@ class FakeSnapshot final : public ProcessSnapshot {
   }
 };
 
-TEST(ProcessList, KeepsSnapshotOrderAndEveryField) {
+TEST(ProcessList, KeepsSnapshotOrderIdsAndNames) {
   FakeSnapshot s;
   s.Add(8, "System");
   s.Add(40, "Game.exe");
@@ -45,10 +41,7 @@ TEST(ProcessList, KeepsSnapshotOrderAndEveryField) {
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].exeName, "System");
   EXPECT_EQ(list[1].processId, 40u);
-  EXPECT_EQ(list[1].moduleId, 41u);
-  EXPECT_EQ(list[1].parentProcessId, 42u);
-  EXPECT_EQ(list[1].basePriority, 8);
-  EXPECT_EQ(list[1].threadCount, 3u);
+  EXPECT_EQ(list[1].exeName, "Game.exe");
   EXPECT_EQ(list[2].exeName, "游戏.exe");
 }
 

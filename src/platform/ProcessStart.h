@@ -1,0 +1,33 @@
+// Starting another program: the Updater from Ravkit, Ravkit again from the Updater or after an
+// install was mended. Windows only; header-only, as both exes use it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Win32Handles.h"
+
+namespace ravkit::platform {
+
+// Starts `commandLine` with its window shown normally and waits up to `readyMs` for the new
+// process to take input (0: not at all). `application` names the file to run; empty, the command
+// line's first item does. Returns 0 when it started, otherwise the system's error code.
+inline uint32_t StartProgram(const std::string& application, std::string commandLine, uint32_t readyMs) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessA(application.empty() ? nullptr : application.c_str(), commandLine.data(), nullptr, nullptr,
+                        FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return ::GetLastError();
+  }
+  const KernelHandle processHandle(process.hProcess);
+  const KernelHandle threadHandle(process.hThread);
+  if (readyMs != 0) (void)::WaitForInputIdle(processHandle, readyMs);
+  return 0;
+}
+
+}  // namespace ravkit::platform

@@ -1,0 +1,2 @@
+// A window header for the layer check's own test.
+#pragma once
