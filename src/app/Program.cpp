@@ -6,7 +6,6 @@
 
 #include "app/FatalError.h"
 #include "common/Texts.h"
-#include "game/GameOperations.h"
 #include "platform/ApiBindingTable.h"
 #include "platform/ProgramPath.h"
 #include "platform/ProgramServices.h"
@@ -15,23 +14,9 @@
 
 namespace ravkit::app {
 
-namespace {
-
-// What the program holds until it ends, freed once however it ends.
-void ReleaseHeld() {
-  static bool released = false;
-  if (released) return;
-  released = true;
-  game::ReleaseProcessList();
-  update::ReleaseManifestDocument();
-}
-
-}  // namespace
-
 void InstallProgramEnds() { platform::SetProgramEnds({EndProgram, ReportFatalError}); }
 
 void EndProgram(int exitCode) {
-  ReleaseHeld();
   platform::ReleaseApiBindings();
   ui::DestroyMainWindow();
   ::ExitProcess(static_cast<UINT>(exitCode));

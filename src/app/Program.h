@@ -10,7 +10,7 @@ namespace ravkit::app {
 // platform::ReportFatalError).
 void InstallProgramEnds();
 
-// Frees what the program holds (once), what the binding table loaded, destroys the window, exits.
+// Frees what the binding table loaded, destroys the window, ends the process with the code.
 [[noreturn]] void EndProgram(int exitCode);
 
 // Returns only when no other instance holds the identifier; otherwise shows `notice` in an

@@ -15,8 +15,8 @@ void ShowRunning(WindowControls& controls) {
 }  // namespace
 
 void AttachGame(GameSession& session, GameHost& host, WindowControls& controls, AttachForm form) {
-  session.processList = host.TakeProcessList();  // the previous list is released here
-  const ProcessRecord* game = FindGameRecord(session.processList);
+  const std::vector<ProcessRecord> processes = host.TakeProcessList();
+  const ProcessRecord* game = FindGameRecord(processes);
   if (game == nullptr) return;
 
   // The previous handle is deliberately left open: it is never closed before the program ends.

@@ -12,7 +12,5 @@ void OnWatchTimer(WindowControls& controls);
 void OnCompareTimer(WindowControls& controls);
 // The session's process is open and has not ended.
 bool GameAttached();
-// Frees the process list; part of the end of the program.
-void ReleaseProcessList();
 
 }  // namespace ravkit::game

@@ -22,7 +22,6 @@ inline constexpr std::size_t kProcessListCapacity = 1024;
 struct GameSession {
   uint32_t processHandle = 0;  // 0: none opened, or the open failed; stays after the game ends
   uint32_t startupHandle = 0;  // what processHandle received at start-up; never changed afterwards
-  std::vector<ProcessRecord> processList;  // taken by the latest attach attempt
 };
 
 // The program-wide session, created on first use and kept until the program ends.

@@ -29,7 +29,8 @@ constexpr uint32_t kSnapProcess = 0x02;  // TH32CS_SNAPPROCESS
 constexpr uint32_t kProcessAllAccess = 0x1F0FFF;
 constexpr uint32_t kNoSnapshot = 0xFFFFFFFF;  // INVALID_HANDLE_VALUE as the binding table returns it
 
-// One system snapshot, walked through rows 14 and 16 and closed through row 15.
+// One system snapshot, walked and closed through the binding table (Process32First, Process32Next,
+// CloseHandle).
 class SystemSnapshot final : public ProcessSnapshot {
  public:
   explicit SystemSnapshot(uint32_t flags) : handle_(CallApi(Api::CreateToolhelp32Snapshot, flags, 0)) {
@@ -100,7 +101,5 @@ void OnWatchTimer(WindowControls& controls) { OnWatchTimer(Session(), g_host, co
 void OnCompareTimer(WindowControls& controls) { AttachGame(Session(), g_host, controls, AttachForm::Compare); }
 
 bool GameAttached() { return g_host.IsStillRunning(Session().processHandle); }
-
-void ReleaseProcessList() { std::vector<ProcessRecord>().swap(Session().processList); }
 
 }  // namespace ravkit::game

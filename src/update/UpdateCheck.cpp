@@ -25,12 +25,6 @@ namespace ravkit::update {
 
 namespace {
 
-// Holds the tree of the last check until the next check or the end of the program.
-ManifestDocument& Manifest() {
-  static ManifestDocument document;
-  return document;
-}
-
 constexpr uint32_t kPromptStyle = MB_OKCANCEL | MB_ICONINFORMATION;  // 0x41, made task-modal
 constexpr uint32_t kUnreachableTimeoutMs = 3000;
 constexpr UINT kNoNewVersionMs = 3000;
@@ -193,9 +187,10 @@ void OnReply(ManifestReply& reply) {
   }
   std::string& body = reply.body;  // a reply too long to be a manifest arrives empty: version 0
   body.resize(body.find('\0') == std::string::npos ? body.size() : body.find('\0'));
-  (void)Manifest().Load(Utf8ToAnsi(body));  // a broken document reads as empty: version 0
+  ManifestDocument manifest;
+  (void)manifest.Load(Utf8ToAnsi(body));  // a broken document reads as empty: version 0
 
-  const std::optional<UpdateOffer> offer = EvaluateManifest(Manifest(), ProgramVersion, platform::ProgramDirectory());
+  const std::optional<UpdateOffer> offer = EvaluateManifest(manifest, ProgramVersion, platform::ProgramDirectory());
   if (!offer) {
     // Shown for its time by a timer, not a sleep: the window goes on answering meanwhile.
     g_window->SetTitle(text::kTitleNoNewVersion);
@@ -267,7 +262,5 @@ void StopCheck() {
   StopPolling();
   g_job.reset();
 }
-
-void ReleaseManifestDocument() { Manifest().Reset(); }
 
 }  // namespace ravkit::update

@@ -13,7 +13,4 @@ void CheckForUpdate(WindowControls& controls);
 // Stops looking for the running check's result: nothing of the check shows any more.
 void StopCheck();
 
-// Frees the manifest of the last check; part of the end of the program.
-void ReleaseManifestDocument();
-
 }  // namespace ravkit::update

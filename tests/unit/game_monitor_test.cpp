@@ -116,7 +116,6 @@ TEST_F(Monitor, GameRunningAtStartUpIsAttachedAndShownBlueAtOnce) {
   EXPECT_EQ(controls.statusColor, kBlue);
   EXPECT_EQ(controls.TimerInterval(Timer::Compare), 0);
   EXPECT_EQ(host.notices, 0);
-  EXPECT_EQ(session.processList.size(), 2u);
 }
 
 TEST_F(Monitor, GameAbsentAtStartUpStaysBlankUntilTheWatchThenRedAndCompareRuns) {
@@ -307,15 +306,17 @@ TEST_F(Monitor, TheAttachedGameAnswersTheWatchWhileItRuns) {
   EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);
 }
 
-TEST_F(Monitor, EachAttemptReplacesTheList) {
+TEST_F(Monitor, EachAttemptTakesTheSystemsListAfresh) {
   host.running = {Proc(1, "a.exe"), Proc(2, "b.exe"), Proc(3, "c.exe")};
   AttachGame(session, host, controls, AttachForm::StartUp);
-  EXPECT_EQ(session.processList.size(), 3u);
+  EXPECT_EQ(session.processHandle, 0u);
   host.running = {Proc(1, "a.exe")};
-  Watch();
+  Watch();  // no game: the compare timer runs
+  host.running = {Proc(1, "a.exe"), Proc(77, "Game.exe")};
   CompareTick();
-  ASSERT_EQ(session.processList.size(), 1u);
-  EXPECT_EQ(session.processList[0].exeName, "a.exe");
+  EXPECT_EQ(host.listsTaken, 2);
+  EXPECT_EQ(host.opened, std::vector<uint32_t>{77});
+  EXPECT_EQ(controls.statusColor, kBlue);
 }
 
 }  // namespace
