@@ -8,7 +8,7 @@
 namespace ravkit::updater {
 
 struct InstallRequest {
-  std::string updaterFolder;  // D
+  std::string updaterFolder;  // the folder that holds update.exe, "升级文件" in the program folder
   int task = 1;
   std::string archiveUrl;     // command-line item 2; its signature is at this URL + ".sig"
   std::string programName;    // command-line item 5

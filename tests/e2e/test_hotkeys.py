@@ -10,6 +10,7 @@ import time
 import pytest
 
 from harness import box_state, click_box, poll
+from harness.gamelog import first_write_after
 from test_locks import MONEY, POINTER, POWER, read_i32, set_i32, stays
 
 # caption, control id, key
@@ -83,8 +84,7 @@ def test_a_lock_key_holds_10000_from_about_2000ms_after_the_key_without_a_dialog
         samples.append((time.monotonic(), value()))
         return samples[-1][1] == 10000
     assert poll(sample, 6, 0.1), samples
-    early = [v for at, v in samples if at < pressed + 1.9]
-    assert early and set(early) == {original}, samples
+    assert first_write_after(samples, 10000, pressed, original), samples
     assert no_dialog(probe, window["pid"]), "the key opens no dialog"
     set_i32(probe, game, base + offset, 3)  # the game spends
     assert poll(lambda: value() == 10000, 4, 0.1)

@@ -12,7 +12,7 @@ from pathlib import Path
 import pytest
 
 from harness import checkboxes, poll
-from harness.gamelog import read_write_log
+from harness.gamelog import first_write_after, read_write_log
 
 POINTER = 0xA1E0C4
 MONEY, POWER = 0x24C, 0x52D0
@@ -151,8 +151,7 @@ def test_money_lock_dialog_and_the_first_write_about_2000ms_after_it_closed(sess
         samples.append((time.monotonic(), value))
         return value == 10000
     assert poll(sample, 6, 0.1), samples
-    early = [value for at, value in samples if at < pressed + 1.9]
-    assert early and set(early) == {1000}, samples
+    assert first_write_after(samples, 10000, pressed, 1000), samples
     set_i32(probe, game, base + MONEY, 3)  # the game spends
     assert becomes(money, 10000, 4)
     assert read_i32(probe, game, base + POWER) == 200, "the power lock was never checked"

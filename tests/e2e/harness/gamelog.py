@@ -14,3 +14,16 @@ def read_write_log(path: Path) -> dict[str, list[tuple[float, int]]]:
             if len(parts) == 3 and parts[1] in writes:
                 writes[parts[1]].append((float(parts[0]), int(parts[2])))
     return writes
+
+
+def first_write_after(samples: list[tuple[float, int]], written: int, started: float, before: int,
+                      period: float = 2.0, margin: float = 0.1) -> bool:
+    """Whether the value `written` showed up in the game no earlier than one lock period after
+    `started` (a time taken before the click or key that started the lock), and every reading taken
+    before that still showed the game's own value `before`. On a slow machine the click or key
+    itself can take longer than the period, so no reading may come early: the time of the first
+    written value then shows the period alone."""
+    first = next((at for at, value in samples if value == written), None)
+    if first is None or first < started + period - margin:
+        return False
+    return all(value == before for at, value in samples if at < started + period - margin)

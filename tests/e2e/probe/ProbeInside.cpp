@@ -29,8 +29,11 @@ std::optional<std::wstring> AskInside(HWND window, WPARAM question) {
     shared->ready = 0;
     HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, getter(), module, ::GetWindowThreadProcessId(window, nullptr));
     if (hook != nullptr) {
+      // The owner answers once its thread has loaded the hook library and taken the message; a
+      // slow (emulated, busy) machine may need several seconds for the first load. A window that
+      // is gone answers at once, and one whose thread hangs is given up by the system.
       DWORD_PTR ignored = 0;
-      ::SendMessageTimeoutW(window, WM_NULL, question, 0, SMTO_ABORTIFHUNG, 3000, &ignored);
+      ::SendMessageTimeoutW(window, WM_NULL, question, 0, SMTO_ABORTIFHUNG, 15000, &ignored);
       ::UnhookWindowsHookEx(hook);
     }
     if (shared->ready) answer = std::wstring(shared->text);
