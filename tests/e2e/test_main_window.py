@@ -265,10 +265,12 @@ def picture_pixels(path, rect: list[int]) -> dict[tuple[int, int], tuple[int, in
                          capture_output=True, text=True, check=True, timeout=60).stdout
     pixels = {}
     for line in out.splitlines():
-        match = re.match(r"(\d+),(\d+):.*#([0-9A-Fa-f]{6})", line)
+        match = re.match(r"(\d+),(\d+):.*#([0-9A-Fa-f]+)", line)
         if match:
-            value = int(match.group(3), 16)
-            pixels[(int(match.group(1)), int(match.group(2)))] = (value >> 16, (value >> 8) & 0xFF, value & 0xFF)
+            digits = match.group(3)
+            step = 4 if len(digits) in (12, 16) else 2  # 16 bits a channel: its high byte
+            rgb = tuple(int(digits[i * step:i * step + 2], 16) for i in range(3))
+            pixels[(int(match.group(1)), int(match.group(2)))] = rgb
     assert len(pixels) == w * h, f"{len(pixels)} pixels read of {w}x{h}"
     return pixels
 
