@@ -80,7 +80,7 @@ void Lazy() {
 
 // The conversion every address of the features goes through, as Ravkit.exe runs it: shlwapi's
 // StrToIntExA found through rows 0 and 1 and called by CallByAddress with the addresses rows 2 and
-// 3 hand back. The rows bound before and after show the path it took.
+// 3 hand back, through row 4 (CallWindowProcA). The rows bound before and after show the path it took.
 void StrToInt(const std::string& input) {
   const std::string before = BoundRows();
   const int32_t value = game::ParseHexAddress(input);

@@ -284,8 +284,8 @@ def is_blue(rgb) -> bool:
 
 
 def is_ink(rgb) -> bool:
-    """Dark enough to be the black of a caption (its smoothed edges are lighter)."""
-    return max(rgb) < 80
+    """A grey dark enough to be part of a black caption (drawn smoothed: few pixels are pure black)."""
+    return max(rgb) < 128 and max(rgb) - min(rgb) < 24
 
 
 def test_the_screenshot_shows_the_window_as_ravkit_draws_it(ravkit, probe, screenshot):
@@ -313,7 +313,7 @@ def test_the_screenshot_shows_the_window_as_ravkit_draws_it(ravkit, probe, scree
     for control in controls[:-1]:
         pixels = picture_pixels(path, control["screen"])
         ink = sum(1 for rgb in pixels.values() if is_ink(rgb))
-        assert ink > 20, f"{control['class']} {control['text']!r}: {ink} black pixels"
+        assert ink > 20, f"{control['class']} {control['text']!r}: {ink} dark pixels"
         assert not any(is_red(rgb) for rgb in pixels.values()), f"{control['text']!r} is drawn in black only"
 
     # Around the controls the window shows the dialog face colour.

@@ -178,8 +178,9 @@ def test_the_programs_hex_conversion_calls_strtointexa_through_the_rows_and_call
     (line,) = lines
     assert line["text"] == text and line["value"] == value
     # Found by LoadLibraryA and GetProcAddress (rows 0 and 1), its arguments' addresses handed back
-    # by rows 2 and 3, bound at this first call and by no other row.
-    assert line["bound_before"] == [] and line["bound_after"] == [0, 1, 2, 3]
+    # by rows 2 and 3, and called by CallByAddress through CallWindowProcA (row 4): all bound at
+    # this first conversion, no other row.
+    assert line["bound_before"] == [] and line["bound_after"] == [0, 1, 2, 3, 4]
 
 
 @pytest.mark.parametrize("command, text", [
