@@ -284,7 +284,7 @@ def is_blue(rgb) -> bool:
 
 
 def is_ink(rgb) -> bool:
-    """A grey dark enough to be part of a black caption (drawn smoothed: few pixels are pure black)."""
+    """A grey dark enough to belong to a black caption (drawn smoothed: few pixels are pure black)."""
     return max(rgb) < 128 and max(rgb) - min(rgb) < 24
 
 
