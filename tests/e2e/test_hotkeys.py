@@ -70,12 +70,13 @@ def test_a_lock_key_holds_10000_from_about_2000ms_after_the_key_without_a_dialog
     value = lambda: read_i32(probe, game, base + offset)  # noqa: E731
 
     pressed = press(probe, game_window, box[2])
-    assert toggled(probe, window, box, 1)
     samples: list[tuple[float, int]] = []
 
     def sample() -> bool:
         samples.append((time.monotonic(), value()))
         return samples[-1][1] == 10000
+    sample()  # read at once: on a busy machine the box alone can take the first 2000 ms to show
+    assert toggled(probe, window, box, 1)
     assert poll(sample, 6, 0.1), samples
     early = [v for at, v in samples if at < pressed + 1.9]
     assert early and set(early) == {original}, samples
