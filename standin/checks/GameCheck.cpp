@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckOutput.h"
 #include "game/GameMemory.h"
 #include "game/GameProcesses.h"
 #include "platform/ApiBindingTable.h"
@@ -19,20 +20,8 @@ namespace {
 
 using namespace ravkit;
 
-void Print(const std::string& line) {
-  const std::string out = line + "\n";
-  DWORD written = 0;
-  ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
-}
-
-std::string Quoted(const std::string& ascii) {
-  std::string out = "\"";
-  for (char c : ascii) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
+using checks::PrintLine;
+using checks::Quoted;
 
 uint32_t OpenGame(const std::string& pid) {
   const unsigned long id = std::strtoul(pid.c_str(), nullptr, 10);
@@ -51,16 +40,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::string& command = args[0];
   if (command == "hex") {
     for (std::size_t i = 1; i < args.size(); ++i) {
-      Print("{\"text\": " + Quoted(args[i]) + ", \"value\": " + std::to_string(game::ParseHexAddress(args[i])) + "}");
+      PrintLine("{\"text\": " + Quoted(args[i]) + ", \"value\": " + std::to_string(game::ParseHexAddress(args[i])) + "}");
     }
   } else if (command == "read" && args.size() == 3) {
     const uint32_t handle = OpenGame(args[1]);
-    Print("{\"handle\": " + std::to_string(handle) + ", \"value\": " +
+    PrintLine("{\"handle\": " + std::to_string(handle) + ", \"value\": " +
           std::to_string(game::ReadGameInt32(handle, Address(args[2]))) + "}");
   } else if (command == "write" && args.size() == 4) {
     const uint32_t handle = OpenGame(args[1]);
     const bool ok = game::WriteGameInt32(handle, Address(args[2]), static_cast<int32_t>(std::strtol(args[3].c_str(), nullptr, 10)));
-    Print("{\"handle\": " + std::to_string(handle) + ", \"ok\": " + (ok ? "true" : "false") + "}");
+    PrintLine("{\"handle\": " + std::to_string(handle) + ", \"ok\": " + (ok ? "true" : "false") + "}");
   } else if (command == "processes") {
     const std::vector<game::ProcessRecord> list = game::TakeProcessList();
     std::string names = "[";
@@ -68,7 +57,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       if (names.size() > 1) names += ", ";
       names += "{\"pid\": " + std::to_string(r.processId) + ", \"name\": " + Quoted(r.exeName) + "}";
     }
-    Print("{\"count\": " + std::to_string(list.size()) + ", \"records\": " + names + "], \"game_running\": " +
+    PrintLine("{\"count\": " + std::to_string(list.size()) + ", \"records\": " + names + "], \"game_running\": " +
           (game::IsProcessRunning("Game.exe", true) ? "true" : "false") + "}");
   } else {
     return 2;

@@ -9,6 +9,8 @@ from typing import Callable, Iterator
 import pytest
 
 from harness import (BuildLayout, Probe, WineProcess, WineSession, build_from_environment, poll)
+from harness.updates import update_port as update_port_of
+from http_server import HttpServer
 
 MAIN_WINDOW_CLASS = "RavkitMainWindow"
 
@@ -128,3 +130,16 @@ def main_window(probe: Probe) -> Callable[..., dict]:
         return probe.one("find-window", "--class", MAIN_WINDOW_CLASS, "--pid", process.winpid(),
                          "--timeout", timeout_ms)
     return find
+
+
+@pytest.fixture(scope="session")
+def update_port(build: BuildLayout) -> int:
+    """The port on 127.0.0.1 that the test build asks for its updates."""
+    return update_port_of(build)
+
+
+@pytest.fixture
+def server(update_port: int) -> Iterator[HttpServer]:
+    """The local update server (http_server.py) on that port, for one scenario."""
+    with HttpServer(port=update_port) as s:
+        yield s

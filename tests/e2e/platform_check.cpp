@@ -1,7 +1,9 @@
 // platform_check.exe: runs Ravkit's own binding table and CallByAddress under Wine, one
 // sub-command per run, and prints what it saw as JSON lines on standard output.
-//   lazy            which rows are bound before and after calling rows 6, 7, 2 and 3
-//   strtoint TEXT   StrToIntExA(TEXT, STIF_SUPPORT_HEX) found and called the way the program does
+//   lazy            which rows are bound before and after calling OpenEventA, CreateEventA and the
+//                   two lstrcpynA rows
+//   strtoint TEXT   the program's own hexadecimal conversion (game::ParseHexAddress) of TEXT, with
+//                   the rows it bound on the way
 //   missing         a row naming an export user32.dll lacks: the fatal report, exit code -1
 //   missing-nolib   the same with an empty library name (all system libraries are tried)
 //   stack           CallByAddress with one argument too few for a standard-call target: code 6
@@ -13,7 +15,9 @@
 #include <cstdio>
 #include <string>
 
+#include "CheckOutput.h"
 #include "app/Program.h"
+#include "game/GameMemory.h"
 #include "platform/ApiBindingTable.h"
 #include "platform/CallByAddress.h"
 
@@ -21,20 +25,8 @@ namespace {
 
 using namespace ravkit;
 
-void Print(const std::string& line) {
-  const std::string out = line + "\n";
-  DWORD written = 0;
-  ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
-}
-
-std::string Quoted(const std::string& ascii) {
-  std::string out = "\"";
-  for (char c : ascii) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
+using checks::PrintLine;
+using checks::Quoted;
 
 std::string BoundRows() {
   std::string list = "[";
@@ -57,49 +49,44 @@ void ShowBinding(platform::Api which, std::initializer_list<uint32_t> args) {
   const platform::ApiRow& row = platform::kApiRows[static_cast<std::size_t>(which)];
   platform::BoundRow slot;
   const uint32_t result = platform::CallBoundRow(row, slot, args);
-  Print("{\"binding\": " + std::to_string(row.index) + ", \"library\": " + Quoted(std::string(row.library)) +
+  PrintLine("{\"binding\": " + std::to_string(row.index) + ", \"library\": " + Quoted(std::string(row.library)) +
         ", \"export\": " + Quoted(std::string(row.exportName)) + ", \"module\": " + Quoted(ModulePath(slot.module)) +
         ", \"result\": " + std::to_string(result) + "}");
   ::FreeLibrary(static_cast<HMODULE>(slot.module));
 }
 
 void Lazy() {
-  Print("{\"bound_before\": " + BoundRows() + "}");
+  PrintLine("{\"bound_before\": " + BoundRows() + "}");
   constexpr uint32_t kEventAllAccess = 0x1F0003;
   const char* eventName = "RavkitPlatformCheckNoSuchEvent";
 
   const uint32_t opened = platform::CallApi(platform::Api::OpenEventA, kEventAllAccess, 0, eventName);
-  Print("{\"row\": 6, \"result\": " + std::to_string(opened) + "}");
+  PrintLine("{\"row\": 6, \"result\": " + std::to_string(opened) + "}");
 
   static char text[] = "0x1A2B";
   const uint32_t textAddress = platform::CallApi(platform::Api::LstrcpynText, text, text, 0);
-  Print("{\"row\": 2, \"argument\": " + std::to_string(reinterpret_cast<uintptr_t>(text)) +
+  PrintLine("{\"row\": 2, \"argument\": " + std::to_string(reinterpret_cast<uintptr_t>(text)) +
         ", \"result\": " + std::to_string(textAddress) + ", \"text\": " + Quoted(text) + "}");
 
   static int32_t variable = 1234;
   const uint32_t variableAddress = platform::CallApi(platform::Api::LstrcpynInt, &variable, &variable, 0);
-  Print("{\"row\": 3, \"argument\": " + std::to_string(reinterpret_cast<uintptr_t>(&variable)) +
+  PrintLine("{\"row\": 3, \"argument\": " + std::to_string(reinterpret_cast<uintptr_t>(&variable)) +
         ", \"result\": " + std::to_string(variableAddress) + ", \"value\": " + std::to_string(variable) + "}");
 
-  Print("{\"bound_after\": " + BoundRows() + "}");
+  PrintLine("{\"bound_after\": " + BoundRows() + "}");
 
   ShowBinding(platform::Api::OpenEventA, {kEventAllAccess, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(eventName))});
   ShowBinding(platform::Api::CreateEventA, {0, 0, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(eventName))});
 }
 
-// The same steps as the program's hexadecimal conversion: LoadLibraryA and GetProcAddress through
-// rows 0 and 1, the addresses of the text and the result through rows 2 and 3, then CallByAddress.
+// The conversion every address of the features goes through, as Ravkit.exe runs it: shlwapi's
+// StrToIntExA found through the LoadLibraryA and GetProcAddress rows and called by CallByAddress
+// with the addresses the two lstrcpynA rows hand back, through the CallWindowProcA row. The rows bound before and after show the path it took.
 void StrToInt(const std::string& input) {
-  static char text[64] = {};
-  lstrcpynA(text, input.c_str(), sizeof text);
-  static int32_t value = 0;
-  const uint32_t module = platform::CallApi(platform::Api::LoadLibraryA, "shlwapi.dll");
-  const uint32_t function = platform::CallApi(platform::Api::GetProcAddress, module, "StrToIntExA");
-  const uint32_t args[3] = {platform::CallApi(platform::Api::LstrcpynText, text, text, 0), 1,
-                            platform::CallApi(platform::Api::LstrcpynInt, &value, &value, 0)};
-  const uint32_t ok = platform::CallByAddress(function, args, 3, 0);
-  Print("{\"text\": " + Quoted(text) + ", \"returned\": " + std::to_string(ok) + ", \"value\": " +
-        std::to_string(value) + ", \"function\": " + std::to_string(function) + "}");
+  const std::string before = BoundRows();
+  const int32_t value = game::ParseHexAddress(input);
+  PrintLine("{\"text\": " + Quoted(input) + ", \"value\": " + std::to_string(value) + ", \"bound_before\": " + before +
+        ", \"bound_after\": " + BoundRows() + "}");
 }
 
 // Takes two arguments and, as a standard-call function, removes both from the stack.
@@ -108,22 +95,22 @@ uint32_t __stdcall TakesTwo(uint32_t a, uint32_t b) { return a + b; }
 void Missing(std::string_view library) {
   static const platform::ApiRow row{99, library, "NoSuchExport"};
   platform::BoundRow slot;
-  Print("{\"calling\": \"NoSuchExport\"}");
+  PrintLine("{\"calling\": \"NoSuchExport\"}");
   platform::CallBoundRow(row, slot, {});
-  Print("{\"returned\": true}");
+  PrintLine("{\"returned\": true}");
 }
 
 void Stack() {
   const uint32_t one[1] = {1};
-  Print("{\"calling\": \"TakesTwo\"}");
+  PrintLine("{\"calling\": \"TakesTwo\"}");
   const uint32_t r = platform::CallByAddress(reinterpret_cast<uintptr_t>(&TakesTwo), one, 1, 0);
-  Print("{\"returned\": " + std::to_string(r) + "}");
+  PrintLine("{\"returned\": " + std::to_string(r) + "}");
 }
 
 void StackRow() {
-  Print("{\"calling\": \"CloseHandle\"}");
+  PrintLine("{\"calling\": \"CloseHandle\"}");
   const uint32_t r = platform::CallApi(platform::Api::CloseHandle, 0, 0);
-  Print("{\"returned\": " + std::to_string(r) + "}");
+  PrintLine("{\"returned\": " + std::to_string(r) + "}");
 }
 
 }  // namespace
@@ -141,7 +128,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   else if (command == "stack") Stack();
   else if (command == "stack-row") StackRow();
   else {
-    Print("{\"error\": \"usage\", \"detail\": " + Quoted(command) + "}");
+    PrintLine("{\"error\": \"usage\", \"detail\": " + Quoted(command) + "}");
     app::EndProgram(2);
   }
   app::EndProgram(0);

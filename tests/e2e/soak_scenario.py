@@ -27,6 +27,7 @@ import time
 from pathlib import Path
 
 from harness import box_state, click_box, poll
+from harness.game import FAST_BUILD, POWER_LOAD, patch_bytes
 from harness.gamelog import read_write_log
 
 PERIOD_MS = 2000
@@ -36,13 +37,9 @@ REATTACH_MS = 2 * PERIOD_MS
 FIRST_DUE_MS = REATTACH_MS + PERIOD_MS      # first write in a restarted game
 LATE_MS = PERIOD_MS                          # allowed lateness beyond a due time
 
-POINTER = 0xA1E0C4
-MONEY, POWER = 0x24C, 0x52D0
 MONEY_VALUE, POWER_VALUE = 10000, 8888
 MONEY_BOX = ("金钱", 104, "金钱")   # caption, id, dialog title
 POWER_BOX = ("电量", 105, "电力")
-POWER_LOAD = ("电力负载为0", 102, 0x4E3A3E, bytes.fromhex("C7 86 D4 52 00 00 00 00 00 00 90 90 90 90 90 90 75 11"))
-FAST_BUILD = ("快速建造", 103, 0x4B8E87, bytes.fromhex("C7 46 24 36 00 00 00 90 8B 54 24"))
 OK = "确认输入(&O)"
 STATUS_ID = 106
 NOT_RUNNING = "红警2共和国之辉未运行"
@@ -123,10 +120,10 @@ def test_soak(start_game, start_ravkit, ravkit_dir, main_window, probe, wine, bu
     game.winpid()  # only the first game's id is asked for: Wine may hand a dead game's id out again
     ravkit = start_ravkit(ravkit_dir)
     window = main_window(ravkit)
-    for caption, box_id, _, _ in (POWER_LOAD, FAST_BUILD):
-        assert click_box(probe, window, caption, box_id) == 1
-    for _, _, address, on in (POWER_LOAD, FAST_BUILD):
-        assert poll(lambda: probe.read_mem(game.winpid(), address, len(on)) == on, 5, 0.1), "patch not on"
+    for patch in (POWER_LOAD, FAST_BUILD):
+        assert click_box(probe, window, patch.caption, patch.box_id) == 1
+    for patch in (POWER_LOAD, FAST_BUILD):
+        assert poll(lambda: patch_bytes(probe, game, patch) == patch.on, 5, 0.1), "patch not on"
     active = {"money": (lock(probe, window, MONEY_BOX, MONEY_VALUE) - origin) * 1000,
               "power": (lock(probe, window, POWER_BOX, POWER_VALUE) - origin) * 1000}
     # The first lifetime's locks start with their clicks: first write one period after each.

@@ -11,6 +11,7 @@ import time
 from pathlib import Path
 
 from harness import SLOW, deadline, poll
+from harness.menu import open_about
 
 ABOUT_TITLE = "关于作者"
 MAKER = "作者：虚构工作室（示例）"
@@ -23,12 +24,6 @@ TICK_MIN, TICK_MAX = 0.5, 1.0 + 0.6 * SLOW
 
 def countdown_form(count: int) -> str:
     return f"{MAKER}   ({count})\r\n\r\n{CONTACT}"
-
-
-def open_about(probe, window: dict) -> None:
-    x, y = window["client"][0] + 20, window["client"][1] + 100
-    probe.open_popup(x, y, window["hwnd"])
-    probe("menu-choose", "关于")
 
 
 class Follower:

@@ -9,11 +9,9 @@ import time
 
 from harness import SLOW, box_state, poll
 from harness.gamelog import read_write_log
-from test_locks import MONEY_BOX, lock
-from test_update_check import (MANIFEST_PATH, NOTICE_TITLE, PROMPT_TITLE, TITLE_CHECKING, TITLE_NO_NEW, manifest,
-                               server, start_check, title_of, update_port, wait_title)
-
-__all__ = ["server", "update_port"]  # the local update server's fixtures, shared with the check's scenarios
+from harness.locks import MONEY_BOX, lock
+from harness.menu import start_check, title_of, wait_title
+from harness.updates import MANIFEST_PATH, NOTICE_TITLE, PROMPT_TITLE, TITLE_CHECKING, TITLE_NO_NEW, manifest
 
 FAST_BUILD_ID = 103
 UPDATER_NOT_REPLACED = ("升级程序文件“升级文件\\update.exe”正被其他程序占用，无法换成本程序自带的版本，因此没有启动升级。\r\n"

@@ -10,6 +10,7 @@ import time
 import pytest
 
 from harness import poll
+from harness.game import FAST_BUILD, patch_bytes
 
 STATUS_ID = 106
 FAST_BUILD_ID = 103
@@ -18,9 +19,7 @@ NOT_RUNNING = "红警2共和国之辉未运行"
 NOTICE_TITLE = "游戏辅助提示"
 NOTICE_TEXT = "由于红警2共和国之辉已重启，请重新选择需要的辅助"
 
-FAST_BUILD_AT = 0x4B8E87
-FAST_BUILD_ORIGINAL = bytes.fromhex("89 56 24 A1 4C 89 A2 00 8B 54 24")
-FAST_BUILD_ON = bytes.fromhex("C7 46 24 36 00 00 00 90 8B 54 24")
+FAST_BUILD_ORIGINAL = FAST_BUILD.off  # the game's own code, as the stand-in holds it
 
 # Longer than one compare period (2000 ms) plus slack: what has not happened by then never will.
 QUIET = 4.5
@@ -83,7 +82,7 @@ def no_notice(probe, ravkit, seconds: float = QUIET) -> bool:
 
 
 def fast_build_bytes(probe, game) -> bytes:
-    return probe.read_mem(game.winpid(), FAST_BUILD_AT, len(FAST_BUILD_ON))
+    return patch_bytes(probe, game, FAST_BUILD)
 
 
 def toggle_fast_build(probe, window) -> int:
@@ -102,7 +101,7 @@ def prove_attached(probe, window, attached, others=()) -> None:
     """A patch click lands in `attached` and in no other game."""
     before = {g.winpid(): fast_build_bytes(probe, g) for g in others}
     state = toggle_fast_build(probe, window)
-    expected = FAST_BUILD_ON if state == 1 else FAST_BUILD_ORIGINAL
+    expected = FAST_BUILD.on if state == 1 else FAST_BUILD_ORIGINAL
     assert poll(lambda: fast_build_bytes(probe, attached) == expected, 5, 0.1), fast_build_bytes(probe, attached).hex()
     for g in others:
         assert fast_build_bytes(probe, g) == before[g.winpid()], f"{g} was written"

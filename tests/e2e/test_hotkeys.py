@@ -1,8 +1,9 @@
 """The global keys Ctrl+Shift+F1..F4, pressed while the stand-in game has the keyboard: each turns
 its box over and writes what a click writes; a lock's key opens no dialog and holds the number
 confirmed last (10000 before any), its first write about 2000 ms after the key. A key that another
-program holds is skipped without a word, a second Ravkit under another name takes none, and a
-tooltip on each box names its key."""
+program holds is skipped without a word, a second Ravkit under another name takes none, a key
+is answered as usual while the About box is open or an update check runs, and a tooltip on each
+box names its key."""
 from __future__ import annotations
 
 import time
@@ -11,20 +12,14 @@ import pytest
 
 from harness import box_state, click_box, poll
 from harness.gamelog import first_write_after
-from test_locks import MONEY, POINTER, POWER, read_i32, set_i32, stays
+from harness.game import FAST_BUILD, MONEY, POWER, POWER_LOAD, patch_bytes, read_i32, record, set_i32, stays
+from harness.menu import open_about, start_check, title_of, wait_title
+from harness.updates import MANIFEST_PATH, TITLE_CHECKING, TITLE_NO_NEW, manifest
 
-# caption, control id, key
-POWER_LOAD = ("电力负载为0", 102, "F1")
-FAST_BUILD = ("快速建造", 103, "F2")
+# caption, control id, key (the patches' own rows carry the same three first)
 MONEY_BOX = ("金钱", 104, "F3")
 POWER_BOX = ("电量", 105, "F4")
 BOXES = [POWER_LOAD, FAST_BUILD, MONEY_BOX, POWER_BOX]
-PATCHES = {  # control id -> address, on bytes, off bytes
-    102: (0x4E3A3E, bytes.fromhex("C7 86 D4 52 00 00 00 00 00 00 90 90 90 90 90 90 75 11"),
-          bytes.fromhex("C7 86 D4 52 00 00 66 8B 01 66 90 90 90 90 90 90 75 11")),
-    103: (0x4B8E87, bytes.fromhex("C7 46 24 36 00 00 00 90 8B 54 24"),
-          bytes.fromhex("89 56 24 A1 4C 89 A2 00 8B 54 24")),
-}
 OK = "确认输入(&O)"
 GAME_TITLE = "Game stand-in"
 
@@ -58,13 +53,12 @@ def session(start_game, start_ravkit, ravkit_dir, main_window, probe):
 
 def test_each_patch_key_writes_the_bytes_of_a_click_and_the_game_keeps_the_keyboard(session, probe):
     game, _, window, game_window = session
-    for box in (POWER_LOAD, FAST_BUILD):
-        address, on, off = PATCHES[box[1]]
-        for state, expected in ((1, on), (0, off)):
-            press(probe, game_window, box[2])
-            assert toggled(probe, window, box, state), f"{box[0]} did not turn to {state}"
-            assert poll(lambda: probe.read_mem(game.winpid(), address, len(expected)) == expected, 5, 0.1), \
-                f"{box[0]}: {probe.read_mem(game.winpid(), address, len(expected)).hex(' ')}"
+    for patch in (POWER_LOAD, FAST_BUILD):
+        for state, expected in ((1, patch.on), (0, patch.off)):
+            press(probe, game_window, patch.key)
+            assert toggled(probe, window, patch, state), f"{patch.caption} did not turn to {state}"
+            assert poll(lambda: patch_bytes(probe, game, patch) == expected, 5, 0.1), \
+                f"{patch.caption}: {patch_bytes(probe, game, patch).hex(' ')}"
             assert probe.one("screen")["foreground"] == game_window["hwnd"], "Ravkit took no screen"
     assert no_dialog(probe, window["pid"])
 
@@ -72,17 +66,18 @@ def test_each_patch_key_writes_the_bytes_of_a_click_and_the_game_keeps_the_keybo
 @pytest.mark.parametrize("box, offset", [(MONEY_BOX, MONEY), (POWER_BOX, POWER)], ids=["money", "power"])
 def test_a_lock_key_holds_10000_from_about_2000ms_after_the_key_without_a_dialog(session, probe, box, offset):
     game, _, window, game_window = session
-    base = read_i32(probe, game, POINTER) & 0xFFFFFFFF
+    base = record(probe, game)
     original = read_i32(probe, game, base + offset)
     value = lambda: read_i32(probe, game, base + offset)  # noqa: E731
 
     pressed = press(probe, game_window, box[2])
-    assert toggled(probe, window, box, 1)
     samples: list[tuple[float, int]] = []
 
     def sample() -> bool:
         samples.append((time.monotonic(), value()))
         return samples[-1][1] == 10000
+    sample()  # read at once: on a busy machine the box alone can take the first 2000 ms to show
+    assert toggled(probe, window, box, 1)
     assert poll(sample, 6, 0.1), samples
     assert first_write_after(samples, 10000, pressed, original), samples
     assert no_dialog(probe, window["pid"]), "the key opens no dialog"
@@ -99,7 +94,7 @@ def test_a_lock_key_holds_10000_from_about_2000ms_after_the_key_without_a_dialog
 
 def test_a_lock_key_holds_the_number_confirmed_last(session, probe):
     game, _, window, game_window = session
-    base = read_i32(probe, game, POINTER) & 0xFFFFFFFF
+    base = record(probe, game)
     money = lambda: read_i32(probe, game, base + MONEY)  # noqa: E731
     assert click_box(probe, window, MONEY_BOX[0], MONEY_BOX[1]) == 1
     dialog = probe.dialog("金钱", pid=window["pid"], timeout_ms=5000)
@@ -133,11 +128,61 @@ def test_the_keys_work_while_the_restart_notice_is_open(start_game, start_ravkit
     game = start_game(args=["--blank-code"])
     notice = probe.dialog("游戏辅助提示", pid=window["pid"], timeout_ms=10000)
     assert notice["main_enabled"] is False, "the notice is task-modal"
-    address, on, _ = PATCHES[FAST_BUILD[1]]
-    press(probe, probe.window(GAME_TITLE, pid=game.winpid()), FAST_BUILD[2])
+    press(probe, probe.window(GAME_TITLE, pid=game.winpid()), FAST_BUILD.key)
     assert toggled(probe, window, FAST_BUILD, 1)
-    assert poll(lambda: probe.read_mem(game.winpid(), address, len(on)) == on, 5, 0.1), "written into the new game"
+    assert poll(lambda: patch_bytes(probe, game, FAST_BUILD) == FAST_BUILD.on, 5, 0.1), "written into the new game"
     assert probe.answer("游戏辅助提示", "确定", pid=window["pid"])["closed"]
+
+
+ABOUT_TITLE = "关于作者"
+
+
+def about_box(probe, window) -> list[dict]:
+    """The About box of that Ravkit while it is on the screen (none once it has closed itself)."""
+    return probe("windows", "--title", ABOUT_TITLE, "--class", "#32770", "--pid", window["pid"])
+
+
+@pytest.mark.parametrize("busy, patch", [("about-box", FAST_BUILD), ("update-check", POWER_LOAD)],
+                         ids=["about-box", "update-check"])
+def test_a_key_is_answered_while_the_about_box_is_open_or_an_update_check_runs(request, session, probe, busy,
+                                                                              patch):
+    game, ravkit, window, game_window = session
+    if busy == "about-box":
+        # The box counts down from 5 and closes itself: the key comes while it counts.
+        open_about(probe, window)
+        probe.dialog(ABOUT_TITLE, pid=window["pid"], timeout_ms=5000)
+        still_busy = lambda: bool(about_box(probe, window))  # noqa: E731
+    else:
+        # The reply trickles in over about 10 s, so the check runs all through the key.
+        server = request.getfixturevalue("server")
+        body = manifest("3.2")
+        server.serve(MANIFEST_PATH, body, content_type="text/xml", chunk=len(body) // 8 + 1, chunk_delay=1.3)
+        start_check(probe, window)
+        assert wait_title(probe, window["hwnd"], TITLE_CHECKING, 3)
+        still_busy = lambda: title_of(probe, window["hwnd"]) == TITLE_CHECKING  # noqa: E731
+    assert still_busy()
+
+    press(probe, game_window, patch.key)
+    # The box turned over and the patch landed, both seen while the About box or the check was
+    # still there: the key was answered then, not queued behind them.
+    seen: list[tuple[int, bool]] = []
+
+    def answered() -> bool:
+        seen.append((box_state(probe, window, patch.box_id), still_busy()))
+        return seen[-1][0] == 1
+    assert poll(answered, 5, 0.1), f"{patch.caption} did not turn over: {seen}"
+    assert seen[-1][1], f"answered only after the {busy} had ended: {seen}"
+    assert poll(lambda: patch_bytes(probe, game, patch) == patch.on, 5, 0.1), \
+        f"{patch.caption}: {patch_bytes(probe, game, patch).hex(' ')}"
+    assert probe.one("screen")["foreground"] == game_window["hwnd"], "the game keeps the keyboard"
+
+    # What was going on ends as it would have without the key.
+    if busy == "about-box":
+        assert poll(lambda: not about_box(probe, window), 10, 0.2), "the box closes itself"
+    else:
+        assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 25)
+        assert wait_title(probe, window["hwnd"], "Ravkit", 6)
+    assert box_state(probe, window, patch.box_id) == 1 and ravkit.alive()
 
 
 def test_a_key_another_program_holds_is_skipped_and_the_others_work(start_game, start_ravkit, ravkit_dir,
@@ -158,8 +203,7 @@ def test_a_key_another_program_holds_is_skipped_and_the_others_work(start_game, 
     for box in (POWER_LOAD, MONEY_BOX, POWER_BOX):
         press(probe, game_window, box[2])
         assert toggled(probe, window, box, 1), f"{box[0]} still has its key"
-    address, on, _ = PATCHES[POWER_LOAD[1]]
-    assert poll(lambda: probe.read_mem(game.winpid(), address, len(on)) == on, 5, 0.1)
+    assert poll(lambda: patch_bytes(probe, game, POWER_LOAD) == POWER_LOAD.on, 5, 0.1)
     assert no_dialog(probe, window["pid"])
     holder.kill()
 
@@ -190,7 +234,7 @@ def test_each_box_has_a_tooltip_naming_its_key(start_ravkit, ravkit_dir, main_wi
         return [tip["title"] for tip in probe("windows", "--class", "tooltips_class32", "--pid", window["pid"])
                 if tip["title"]]
 
-    for caption, box_id, key in BOXES:
+    for caption, box_id, key in (box[:3] for box in BOXES):
         # Off the window first, until the tip of the box before has gone.
         probe.pointer_to(window["rect"][0] - 40, window["rect"][1] - 40)
         assert poll(lambda: not shown(), 6, 0.2), shown()

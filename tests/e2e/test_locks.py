@@ -11,83 +11,20 @@ from pathlib import Path
 
 import pytest
 
-from harness import checkboxes, poll
+from harness import poll
+from harness.game import FAST_BUILD, MONEY, POWER, QUIET, becomes, patch_bytes, read_i32, record, set_i32, stays
 from harness.gamelog import first_write_after, read_write_log
+from harness.locks import (CANCEL, MONEY_BOX, OK, POWER_BOX, box_state, click_box, close_dialog, lock,
+                           open_dialog)
 
-POINTER = 0xA1E0C4
-MONEY, POWER = 0x24C, 0x52D0
-MONEY_BOX = ("金钱", 104, "金钱", "请输入金钱数")   # caption, id, dialog title, prompt
-POWER_BOX = ("电量", 105, "电力", "请输入电量")
-OK, CANCEL = "确认输入(&O)", "取消(&C)"
 STATUS_ID = 106
 SS_SUNKEN = 0x1000
 WS_EX_STATICEDGE = 0x20000
 BS_DEFPUSHBUTTON = 0x1
-# Longer than one lock period (2000 ms) plus slack: a write that has not come by then never will.
-QUIET = 4.5
-
-
-def read_i32(probe, game, address: int) -> int:
-    return struct.unpack("<i", probe.read_mem(game.winpid(), address, 4))[0]
-
-
-def record(probe, game) -> int:
-    return read_i32(probe, game, POINTER) & 0xFFFFFFFF
-
-
-def set_i32(probe, game, address: int, value: int) -> None:
-    probe.write_mem(game.winpid(), address, struct.pack("<i", value))
-
-
-def box_state(probe, window, box) -> int:
-    return checkboxes.box_state(probe, window, box[1])
-
-
-def click_box(probe, window, box) -> int:
-    """A full click of the check box (BM_CLICK); returns its state afterwards."""
-    return checkboxes.click_box(probe, window, box[0], box[1])
-
-
-def open_dialog(probe, window, box) -> dict:
-    """Checks the box and returns the input dialog it opened, with `edit` (its edit field's line)."""
-    assert click_box(probe, window, box) == 1
-    dialog = probe.dialog(box[2], pid=window["pid"], timeout_ms=5000)
-    dialog["edit"] = next(c for c in probe.controls(dialog["hwnd"]) if c["class"] == "Edit")
-    return dialog
 
 
 def edit_text(probe, dialog) -> str:
     return next(c for c in probe.controls(dialog["hwnd"]) if c["class"] == "Edit")["text"]
-
-
-def close_dialog(probe, window, box, button: str) -> float:
-    """Presses the button; returns the time the dialog was seen closed."""
-    assert probe.answer(box[2], button, pid=window["pid"])["closed"]
-    return time.monotonic()
-
-
-def lock(probe, window, box, text: str | None) -> float:
-    """Checks the box and confirms `text` (typed over the preset by WM_SETTEXT), or cancels on None."""
-    dialog = open_dialog(probe, window, box)
-    if text is None:
-        return close_dialog(probe, window, box, CANCEL)
-    if text != "10000":
-        probe("set-text", dialog["edit"]["hwnd"], text)
-    return close_dialog(probe, window, box, OK)
-
-
-def stays(read, value, seconds: float = QUIET) -> bool:
-    """True when `read()` gives `value` all through `seconds`."""
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if read() != value:
-            return False
-        time.sleep(0.25)
-    return read() == value
-
-
-def becomes(read, value: int, seconds: float = 5) -> bool:
-    return bool(poll(lambda: read() == value, seconds, 0.1))
 
 
 @pytest.fixture
@@ -322,10 +259,8 @@ def test_clicking_the_lock_boxes_without_a_game_changes_only_the_boxes(start_rav
 
 def test_closing_ravkit_leaves_the_patch_as_written_and_stops_the_lock(session, probe):
     game, ravkit, window = session
-    fast_build, fast_build_id, fast_build_at = "快速建造", 103, 0x4B8E87
-    fast_build_on = bytes.fromhex("C7 46 24 36 00 00 00 90 8B 54 24")
-    assert checkboxes.click_box(probe, window, fast_build, fast_build_id) == 1
-    assert poll(lambda: probe.read_mem(game.winpid(), fast_build_at, len(fast_build_on)) == fast_build_on, 5, 0.1)
+    assert click_box(probe, window, FAST_BUILD) == 1
+    assert poll(lambda: patch_bytes(probe, game, FAST_BUILD) == FAST_BUILD.on, 5, 0.1)
     base = record(probe, game)
     lock(probe, window, MONEY_BOX, "4321")
     assert becomes(lambda: read_i32(probe, game, base + MONEY), 4321, 6), "the lock holds before Ravkit closes"
@@ -334,7 +269,7 @@ def test_closing_ravkit_leaves_the_patch_as_written_and_stops_the_lock(session, 
     assert ravkit.wait(15) == 0
     assert game.alive()
     # Nothing is undone at the end: the patched code stays as written ...
-    assert probe.read_mem(game.winpid(), fast_build_at, len(fast_build_on)) == fast_build_on
+    assert patch_bytes(probe, game, FAST_BUILD) == FAST_BUILD.on
     # ... and the held value is no longer written back.
     set_i32(probe, game, base + MONEY, 777)
     assert stays(lambda: read_i32(probe, game, base + MONEY), 777), "a write after Ravkit ended"

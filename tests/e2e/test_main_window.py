@@ -1,6 +1,7 @@
 """The main window as a user meets it: frame, place, controls, pop-up menu, keyboard, picture."""
 from __future__ import annotations
 
+import re
 import subprocess
 
 import pytest
@@ -256,16 +257,66 @@ def test_closing_the_window_ends_the_program_with_exit_code_0(ravkit, probe, how
     assert process.wait(10) == 0
 
 
-def test_screenshot_of_the_window(ravkit, probe, screenshot, wine):
+def picture_pixels(path, rect: list[int]) -> dict[tuple[int, int], tuple[int, int, int]]:
+    """The pixels of a rectangle ([left, top, width, height] on the screen) of a saved screenshot,
+    by their place inside the rectangle."""
+    x, y, w, h = rect
+    out = subprocess.run(["convert", str(path), "-crop", f"{w}x{h}+{x}+{y}", "+repage", "txt:-"],
+                         capture_output=True, text=True, check=True, timeout=60).stdout
+    pixels = {}
+    for line in out.splitlines():
+        match = re.match(r"(\d+),(\d+):.*#([0-9A-Fa-f]+)", line)
+        if match:
+            digits = match.group(3)
+            step = 4 if len(digits) in (12, 16) else 2  # 16 bits a channel: its high byte
+            rgb = tuple(int(digits[i * step:i * step + 2], 16) for i in range(3))
+            pixels[(int(match.group(1)), int(match.group(2)))] = rgb
+    assert len(pixels) == w * h, f"{len(pixels)} pixels read of {w}x{h}"
+    return pixels
+
+
+def is_red(rgb) -> bool:
+    return rgb[0] > 150 and rgb[1] < 90 and rgb[2] < 90
+
+
+def is_blue(rgb) -> bool:
+    return rgb[2] > 150 and rgb[0] < 90 and rgb[1] < 90
+
+
+def is_ink(rgb) -> bool:
+    """A grey dark enough to belong to a black caption (drawn smoothed: few pixels are pure black)."""
+    return max(rgb) < 128 and max(rgb) - min(rgb) < 24
+
+
+def test_the_screenshot_shows_the_window_as_ravkit_draws_it(ravkit, probe, screenshot):
+    """A picture of the real window, with no game running: the status line in red, centred in its
+    place, every caption and the version line drawn in black where its control lies, and the
+    dialog face colour around them."""
     _, window = ravkit
+    controls = probe.controls(window["hwnd"])
+    status = controls[-1]
+    assert poll(lambda: probe.controls(window["hwnd"])[-1]["text"] == "红警2共和国之辉未运行", 6, 0.2), \
+        "the watch's first tick names the missing game"
+    probe("move", 2, 2)  # the pointer off the window: no tooltip over the picture
     path = screenshot("main-window")
-    size = subprocess.run(["identify", "-format", "%w %h", str(path)], capture_output=True, text=True, check=True)
-    screen = probe.one("screen")
-    assert size.stdout.split() == [str(screen["width"]), str(screen["height"])]
-    # The window's own pixels beside the full picture.
-    x, y, w, h = window["rect"]
-    crop = path.with_name("main-window-only.png")
-    subprocess.run(["import", "-display", wine.env["DISPLAY"], "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
-                    "+repage", str(crop)], check=True, timeout=30)
-    size = subprocess.run(["identify", "-format", "%w %h", str(crop)], capture_output=True, text=True, check=True)
-    assert size.stdout.split() == [str(w), str(h)]
+    face = tuple(int(probe.one("screen")["btnface"][i:i + 2], 16) for i in (0, 2, 4))
+
+    # The status line: red text, none blue, centred in the label.
+    label = picture_pixels(path, status["screen"])
+    red = [xy for xy, rgb in label.items() if is_red(rgb)]
+    assert len(red) > 20 and not any(is_blue(rgb) for rgb in label.values()), \
+        f"{len(red)} red pixels in the status line"
+    middle = (min(x for x, _ in red) + max(x for x, _ in red)) / 2
+    assert abs(middle - status["screen"][2] / 2) <= 8, f"the text's middle at {middle} of {status['screen'][2]}"
+
+    # The version line and each check box: black text in the control's own place.
+    for control in controls[:-1]:
+        pixels = picture_pixels(path, control["screen"])
+        ink = sum(1 for rgb in pixels.values() if is_ink(rgb))
+        assert ink > 20, f"{control['class']} {control['text']!r}: {ink} dark pixels"
+        assert not any(is_red(rgb) for rgb in pixels.values()), f"{control['text']!r} is drawn in black only"
+
+    # Around the controls the window shows the dialog face colour.
+    client = picture_pixels(path, window["client"])
+    for x, y in BACKGROUND_POINTS:
+        assert client[(x, y)] == face, (x, y, client[(x, y)], face)

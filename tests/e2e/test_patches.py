@@ -8,31 +8,25 @@ import time
 import pytest
 
 from harness import box_state, click_box, poll
+from harness.game import FAST_BUILD, POWER_LOAD, Patch, patch_bytes
 
-POWER_LOAD = ("电力负载为0", 102, 0x4E3A3E,
-              bytes.fromhex("C7 86 D4 52 00 00 00 00 00 00 90 90 90 90 90 90 75 11"),
-              bytes.fromhex("C7 86 D4 52 00 00 66 8B 01 66 90 90 90 90 90 90 75 11"))
-FAST_BUILD = ("快速建造", 103, 0x4B8E87,
-              bytes.fromhex("C7 46 24 36 00 00 00 90 8B 54 24"),
-              bytes.fromhex("89 56 24 A1 4C 89 A2 00 8B 54 24"))
 # The stand-in started with --blank-code holds int3 bytes on both code pages instead of the
 # original code, so every byte a pass writes shows.
 BLANK = 0xCC
 MARGIN = 4  # bytes read on each side of a range
 
 
-def around(probe, game, patch) -> bytes:
-    _, _, address, on, _ = patch
-    return probe.read_mem(game.winpid(), address - MARGIN, len(on) + 2 * MARGIN)
+def around(probe, game, patch: Patch) -> bytes:
+    return patch_bytes(probe, game, patch, MARGIN)
 
 
 def framed(body: bytes) -> bytes:
     return bytes([BLANK] * MARGIN) + body + bytes([BLANK] * MARGIN)
 
 
-def wait_bytes(probe, game, patch, expected: bytes) -> None:
+def wait_bytes(probe, game, patch: Patch, expected: bytes) -> None:
     got = poll(lambda: around(probe, game, patch) == expected, 5, 0.1)
-    assert got, f"{patch[0]}: {around(probe, game, patch).hex(' ')} != {expected.hex(' ')}"
+    assert got, f"{patch.caption}: {around(probe, game, patch).hex(' ')} != {expected.hex(' ')}"
 
 
 @pytest.fixture
@@ -42,7 +36,8 @@ def attached(start_game, start_ravkit, ravkit_dir, main_window, probe):
     game.winpid()
     ravkit = start_ravkit(ravkit_dir)
     window = main_window(ravkit)
-    assert around(probe, game, POWER_LOAD) == framed(bytes([BLANK] * 18))
+    for patch in (POWER_LOAD, FAST_BUILD):
+        assert around(probe, game, patch) == framed(bytes([BLANK] * len(patch.on)))
     return game, ravkit, window
 
 
@@ -50,22 +45,35 @@ def attached(start_game, start_ravkit, ravkit_dir, main_window, probe):
                          ids=["power-load", "fast-build"])
 def test_on_and_off_passes_write_the_exact_bytes_and_nothing_around(attached, probe, patch, other):
     game, _, window = attached
-    caption, box_id, _, on, off = patch
     untouched = around(probe, game, other)
     for _ in range(2):
-        assert click_box(probe, window, caption, box_id) == 1
-        wait_bytes(probe, game, patch, framed(on))
-        assert click_box(probe, window, caption, box_id) == 0
-        wait_bytes(probe, game, patch, framed(off))
+        assert click_box(probe, window, patch.caption, patch.box_id) == 1
+        wait_bytes(probe, game, patch, framed(patch.on))
+        assert click_box(probe, window, patch.caption, patch.box_id) == 0
+        wait_bytes(probe, game, patch, framed(patch.off))
     assert around(probe, game, other) == untouched, "the other patch's range is not touched"
 
 
-def test_both_patches_together_in_either_order(attached, probe):
+@pytest.mark.parametrize("first, second", [(FAST_BUILD, POWER_LOAD), (POWER_LOAD, FAST_BUILD)],
+                         ids=["fast-build-first", "power-load-first"])
+def test_both_patches_together_in_either_order(attached, probe, first, second):
     game, _, window = attached
-    click_box(probe, window, FAST_BUILD[0], FAST_BUILD[1])
-    click_box(probe, window, POWER_LOAD[0], POWER_LOAD[1])
-    wait_bytes(probe, game, POWER_LOAD, framed(POWER_LOAD[3]))
-    wait_bytes(probe, game, FAST_BUILD, framed(FAST_BUILD[3]))
+    # On one after the other: the second click leaves the first patch's bytes as they were.
+    assert click_box(probe, window, first.caption, first.box_id) == 1
+    wait_bytes(probe, game, first, framed(first.on))
+    assert around(probe, game, second) == framed(bytes([BLANK] * len(second.on))), "only the clicked patch"
+    assert click_box(probe, window, second.caption, second.box_id) == 1
+    for patch in (first, second):
+        wait_bytes(probe, game, patch, framed(patch.on))
+        assert box_state(probe, window, patch.box_id) == 1
+    # And off in the same order: each off pass restores its own range only.
+    assert click_box(probe, window, first.caption, first.box_id) == 0
+    wait_bytes(probe, game, first, framed(first.off))
+    assert around(probe, game, second) == framed(second.on)
+    assert click_box(probe, window, second.caption, second.box_id) == 0
+    for patch in (first, second):
+        wait_bytes(probe, game, patch, framed(patch.off))
+        assert box_state(probe, window, patch.box_id) == 0
 
 
 def test_off_pass_first_into_a_restarted_game_writes_every_off_byte(start_game, start_ravkit, ravkit_dir,
@@ -74,10 +82,10 @@ def test_off_pass_first_into_a_restarted_game_writes_every_off_byte(start_game, 
     first.winpid()
     ravkit = start_ravkit(ravkit_dir)
     window = main_window(ravkit)
-    for caption, box_id, *_ in (POWER_LOAD, FAST_BUILD):
-        assert click_box(probe, window, caption, box_id) == 1
-    wait_bytes(probe, first, FAST_BUILD, framed(FAST_BUILD[3]))
-    wait_bytes(probe, first, POWER_LOAD, framed(POWER_LOAD[3]))
+    for patch in (POWER_LOAD, FAST_BUILD):
+        assert click_box(probe, window, patch.caption, patch.box_id) == 1
+    wait_bytes(probe, first, FAST_BUILD, framed(FAST_BUILD.on))
+    wait_bytes(probe, first, POWER_LOAD, framed(POWER_LOAD.on))
 
     # The game restarts as a process that never had the on values; the boxes stay checked.
     first.kill()
@@ -88,21 +96,21 @@ def test_off_pass_first_into_a_restarted_game_writes_every_off_byte(start_game, 
     second.winpid()
     probe.dialog("游戏辅助提示", pid=ravkit.winpid(), timeout_ms=8000)
     probe.answer("游戏辅助提示", "确定", pid=ravkit.winpid())
-    assert box_state(probe, window, POWER_LOAD[1]) == 1 and box_state(probe, window, FAST_BUILD[1]) == 1
+    assert box_state(probe, window, POWER_LOAD.box_id) == 1 and box_state(probe, window, FAST_BUILD.box_id) == 1
     time.sleep(0.5)
     assert around(probe, second, POWER_LOAD) == framed(bytes([BLANK] * 18)), "nothing written on re-attachment"
 
     for patch in (POWER_LOAD, FAST_BUILD):
-        assert click_box(probe, window, patch[0], patch[1]) == 0
-        wait_bytes(probe, second, patch, framed(patch[4]))
+        assert click_box(probe, window, patch.caption, patch.box_id) == 0
+        wait_bytes(probe, second, patch, framed(patch.off))
 
 
 def test_clicking_the_patch_boxes_without_a_game_changes_only_the_boxes(start_ravkit, ravkit_dir, main_window, probe):
     ravkit = start_ravkit(ravkit_dir)
     window = main_window(ravkit)
-    for caption, box_id, *_ in (POWER_LOAD, FAST_BUILD, POWER_LOAD):
-        click_box(probe, window, caption, box_id)
-    assert box_state(probe, window, POWER_LOAD[1]) == 0 and box_state(probe, window, FAST_BUILD[1]) == 1
+    for patch, state in ((POWER_LOAD, 1), (FAST_BUILD, 1), (POWER_LOAD, 0)):
+        assert click_box(probe, window, patch.caption, patch.box_id) == state
+    assert box_state(probe, window, POWER_LOAD.box_id) == 0 and box_state(probe, window, FAST_BUILD.box_id) == 1
     time.sleep(0.5)
     # A tooltip of the box under the pointer may show; a message or any other window may not.
     windows = [w for w in probe("windows", "--pid", ravkit.winpid()) if w["class"] != "tooltips_class32"]

@@ -164,17 +164,23 @@ def test_rows_are_bound_lazily_and_rows_2_and_3_return_their_first_argument(wine
     assert bindings[7]["library"] == "Kernel32.dll" and bindings[7]["module"].lower().endswith("\\kernel32.dll")
 
 
-@pytest.mark.parametrize("text, value, returned", [
-    ("0x1A2B", 0x1A2B, 1),
-    ("0xA1E0C4", 0xA1E0C4, 1),
-    ("24C", 24, 1),
-    ("123", 123, 1),
+@pytest.mark.parametrize("text, value", [
+    ("0x1A2B", 0x1A2B),
+    ("A1E0C4", 0xA1E0C4),   # the game's record pointer, as the locks name it
+    ("24C", 0x24C),         # without "0x": the program puts it in front
+    ("123", 0x123),
+    ("zz", 0),              # no digits
 ])
-def test_strtointexa_through_call_by_address(wine, build, text, value, returned):
+def test_the_programs_hex_conversion_calls_strtointexa_through_the_rows_and_call_by_address(wine, build, text,
+                                                                                              value):
     code, lines = run_check(wine, build, "strtoint", text)
     assert code == 0
-    assert lines[-1]["text"] == text
-    assert lines[-1]["value"] == value and lines[-1]["returned"] == returned
+    (line,) = lines
+    assert line["text"] == text and line["value"] == value
+    # Found by LoadLibraryA and GetProcAddress (rows 0 and 1), its arguments' addresses handed back
+    # by rows 2 and 3, and called by CallByAddress through CallWindowProcA (row 4): all bound at
+    # this first conversion, no other row.
+    assert line["bound_before"] == [] and line["bound_after"] == [0, 1, 2, 3, 4]
 
 
 @pytest.mark.parametrize("command, text", [

@@ -10,74 +10,26 @@ import sys
 import time
 import zipfile
 from pathlib import Path
-from xml.sax.saxutils import quoteattr
 
 import pytest
 
 from harness import poll
+from harness.menu import start_check, title_of, wait_title
+from harness.updates import (MANIFEST_PATH, NOTICE_TITLE, PROMPT_TITLE, TITLE_CHECKING, TITLE_NO_NEW, manifest)
 from http_server import HttpServer
 
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "exe"))
 import pe  # noqa: E402  (the PE reader of the exe checks: the Updater as Ravkit carries it)
-MANIFEST_PATH = "/红警2共和国之辉.xml"
 MANIFEST_RAW_PATH = b"/%E7%BA%A2%E8%AD%A62%E5%85%B1%E5%92%8C%E5%9B%BD%E4%B9%8B%E8%BE%89.xml"
 USER_AGENT = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"
 MAIN_CLASS = "RavkitMainWindow"
-TITLE_CHECKING = "检测升级中..."
-TITLE_NO_NEW = "未检测到新版本"
-PROMPT_TITLE = "版本升级"
-NOTICE_TITLE = "提示信息"
 UPDATER_WINDOW = "下载管理器"
 SIGNATURE_REFUSED = "升级文件未通过发布者签名校验，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
 
 
-def build_setting(build, name: str) -> str:
-    for line in (build.root / "CMakeCache.txt").read_text(encoding="utf-8").splitlines():
-        if line.startswith(name + ":"):
-            return line.split("=", 1)[1]
-    raise KeyError(f"{name} is not set in {build.root / 'CMakeCache.txt'}")
-
-
-@pytest.fixture(scope="module")
-def update_port(build) -> int:
-    """The port of the update host the build was made for (a 127.0.0.1 test build)."""
-    host = build_setting(build, "RAVKIT_UPDATE_HOST")
-    name, _, port = host.partition(":")
-    if name != "127.0.0.1" or not port:
-        raise RuntimeError(f"the build points at {host!r}: build with -DRAVKIT_UPDATE_HOST=127.0.0.1:<port>")
-    return int(port)
-
-
-@pytest.fixture
-def server(update_port):
-    with HttpServer(port=update_port) as s:
-        yield s
-
-
-def manifest(version: str, notes: str = "修复若干问题", url: str = "http://127.0.0.1/update.zip",
-             title: str = "Ravkit升级", file_name: str = "update.zip") -> bytes:
-    attributes = {"版本号": version, "升级说明": notes, "下载地址": url, "文件标题": title, "文件名": file_name}
-    body = " ".join(f"{k}={quoteattr(v)}" for k, v in attributes.items())
-    return f'<?xml version="1.0" encoding="UTF-8"?>\n<最新版本>\n  <版本信息 {body}/>\n</最新版本>\n'.encode("utf-8")
-
-
 def prompt_text(version_text: str, notes: str) -> str:
     return f"发现有新版本可以更新！\r\n\r\n版本号：{version_text}\r\n下载说明：{notes}"
-
-
-def start_check(probe, window: dict) -> None:
-    x, y = window["client"][0] + 20, window["client"][1] + 100
-    probe.open_popup(x, y, window["hwnd"])
-    probe("menu-choose", "升级", "检测升级")
-
-
-def title_of(probe, hwnd: int) -> str:
-    return probe.one("window", hwnd)["title"]
-
-
-def wait_title(probe, hwnd: int, title: str, timeout: float = 6.0) -> bool:
-    return bool(poll(lambda: title_of(probe, hwnd) == title, timeout, 0.05))
 
 
 def running_names(wine) -> list[str]:
@@ -302,7 +254,7 @@ def variant_exe(build) -> Path:
 
 
 def publisher_key(build) -> Path:
-    public = Path(build_setting(build, "RAVKIT_UPDATE_PUBKEY"))
+    public = Path(build.setting("RAVKIT_UPDATE_PUBKEY"))
     private = public.parent / "private.pem"
     if not public.is_file() or not private.is_file():
         raise FileNotFoundError(f"the build's publisher key pair is missing beside {public}")

@@ -1,9 +1,8 @@
-// The value locks against a fake game (one memory per process handle), a fake window and a
+// The value locks against the fake game (one memory per process handle), the fake window and a
 // scripted input dialog.
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,75 +11,16 @@
 #include "features/DecimalText.h"
 #include "features/ValueLock.h"
 #include "features/ValueLocks.h"
-#include "ui/TimerRule.h"
+#include "Fakes.h"
 
 namespace ravkit::features {
 namespace {
 
-constexpr int32_t kPointer = 0xA1E0C4;
+using fakes::FakeGame;
+using fakes::FakeWindow;
+using fakes::Write;
 
-struct Write { uint32_t handle; int32_t address; int32_t value; };
-
-class FakeGame final : public GameAccess {
- public:
-  uint32_t handle = 0;
-  std::map<uint32_t, std::map<int32_t, int32_t>> processes;  // handle -> readable/writable words
-  std::vector<Write> writes;                                 // successful writes
-  int reads = 0;
-
-  int32_t ParseHexAddress(std::string_view text) override {
-    return static_cast<int32_t>(std::stoul(std::string(text), nullptr, 16));
-  }
-  uint32_t ProcessHandle() override { return handle; }
-  bool WriteInt32(uint32_t h, int32_t address, int32_t value) override {
-    auto p = processes.find(h);
-    if (p == processes.end() || !p->second.count(address)) return false;
-    p->second[address] = value;
-    writes.push_back({h, address, value});
-    return true;
-  }
-  int32_t ReadInt32(uint32_t h, int32_t address) override {
-    ++reads;
-    auto p = processes.find(h);
-    if (p == processes.end() || !p->second.count(address)) return -1;
-    return p->second[address];
-  }
-
-  // A game process: its pointer at 0xA1E0C4 and a record at `base` with money and power.
-  void AddProcess(uint32_t h, int32_t base) {
-    auto& m = processes[h];
-    m[kPointer] = base;
-    m[base + 0x24C] = 0;
-    m[base + 0x52D0] = 0;
-  }
-  int32_t Money(uint32_t h, int32_t base) { return processes[h][base + 0x24C]; }
-};
-
-class FakeWindow final : public WindowControls {
- public:
-  std::map<CheckBox, int> checked;
-  std::map<Timer, int32_t> intervals;
-  std::map<Timer, int> restarts;
-
-  void SetLabelText(Label, std::string_view) override {}
-  void SetLabelColor(Label, uint32_t) override {}
-  bool IsChecked(CheckBox box) const override {
-    const auto it = checked.find(box);
-    return it != checked.end() && it->second == 1;
-  }
-  void SetChecked(CheckBox box, bool on) override { checked[box] = on ? 1 : 0; }
-  void SetTimerInterval(Timer timer, int32_t ms) override {
-    const auto next = ui::NextTimerInterval(intervals[timer], ms);
-    if (!next) return;
-    intervals[timer] = *next;
-    if (*next > 0) ++restarts[timer];
-  }
-  int32_t TimerInterval(Timer timer) const override {
-    const auto it = intervals.find(timer);
-    return it == intervals.end() ? 0 : it->second;
-  }
-  void SetTitle(std::string_view) override {}
-};
+constexpr int32_t kPointer = FakeGame::kPointer;
 
 // Answers each dialog with the next scripted reply: text to confirm, or nothing to cancel.
 class ScriptedDialog final : public NumberInput {
@@ -118,18 +58,45 @@ struct Locks : ::testing::Test {
   }
 };
 
-TEST_F(Locks, TheTwoLocksAsDeclared) {
-  EXPECT_EQ(MoneyValueLock.checkBox, CheckBox::Money);
-  EXPECT_EQ(MoneyValueLock.timer, Timer::Money);
-  EXPECT_EQ(MoneyValueLock.offsetText, "24C");
-  EXPECT_STREQ(MoneyValueLock.dialogTitle, text::kMoneyDialogTitle);
-  EXPECT_STREQ(MoneyValueLock.prompt, text::kMoneyPrompt);
-  EXPECT_EQ(PowerValueLock.checkBox, CheckBox::Power);
-  EXPECT_EQ(PowerValueLock.timer, Timer::Power);
-  EXPECT_EQ(PowerValueLock.offsetText, "52D0");
-  EXPECT_STREQ(PowerValueLock.prompt, text::kPowerPrompt);
-  EXPECT_EQ(MoneyValueLock.value, 0);
-  EXPECT_EQ(PowerValueLock.value, 0);
+// Each lock through a click on its box, its dialog and a tick, against the game's record as the
+// game keeps it (money at +0x24C, power at +0x52D0) and the dialogs a player sees.
+TEST_F(Locks, EachBoxAsksInItsOwnDialogAndHoldsItsOwnFieldOfTheRecord) {
+  struct Case {
+    const ValueLock* lock;
+    CheckBox box;
+    const char* title;
+    const char* prompt;
+    Timer timer;
+    Timer otherTimer;
+    int32_t field;
+    int32_t otherField;
+  };
+  const Case cases[] = {
+      {&MoneyValueLock, CheckBox::Money, "金钱", "请输入金钱数", Timer::Money, Timer::Power, 0x24C, 0x52D0},
+      {&PowerValueLock, CheckBox::Power, "电力", "请输入电量", Timer::Power, Timer::Money, 0x52D0, 0x24C},
+  };
+  for (const Case& c : cases) {
+    FakeGame g;
+    FakeWindow w;
+    ScriptedDialog d;
+    LockBase b;
+    ValueLock lock = *c.lock;
+    g.handle = 7;
+    g.AddProcess(7, 0x1820000);
+    d.replies = {"4321"};
+    w.checked[c.box] = 1;
+    OnLockClick(lock, b, w, g, d);
+    ASSERT_EQ(d.shown.size(), 1u) << c.title;
+    EXPECT_EQ(d.shown[0], std::string(c.title) + "|" + c.prompt + "|10000");
+    EXPECT_EQ(w.TimerInterval(c.timer), 2000) << c.title;
+    EXPECT_EQ(w.TimerInterval(c.otherTimer), 0) << c.title;
+    EXPECT_TRUE(g.writes.empty()) << c.title;
+    OnLockTick(lock, b, g);
+    ASSERT_EQ(g.writes.size(), 1u) << c.title;
+    EXPECT_EQ(g.writes[0].address, 0x1820000 + c.field) << c.title;
+    EXPECT_EQ(g.writes[0].value, 4321) << c.title;
+    EXPECT_EQ(g.Word(7, 0x1820000 + c.otherField), 0) << c.title;
+  }
 }
 
 TEST_F(Locks, CheckingAndConfirmingHoldsFromTheFirstTickNotDuringTheClick) {
@@ -145,7 +112,7 @@ TEST_F(Locks, CheckingAndConfirmingHoldsFromTheFirstTickNotDuringTheClick) {
   ASSERT_EQ(game.writes.size(), 1u);
   EXPECT_EQ(game.writes[0].address, 0x1820000 + 0x24C);
   EXPECT_EQ(game.writes[0].value, 10000);
-  game.processes[7][0x1820000 + 0x24C] = 3;  // the game spends
+  game.SetWord(7, 0x1820000 + 0x24C, 3);  // the game spends
   Ticks();
   EXPECT_EQ(game.Money(7, 0x1820000), 10000);
 }
@@ -232,9 +199,9 @@ TEST_F(Locks, HotkeyRereadsTheBaseAndHoldsFromTheFirstTick) {
   game.AddProcess(7, 0x1820000);
   dialog.replies = {"500"};
   Click(power, 1);  // reads the base at 0x1820000
-  game.processes[7][kPointer] = 0x1900000;
-  game.processes[7][0x1900000 + 0x24C] = 0;
-  game.processes[7][0x1900000 + 0x52D0] = 0;
+  game.SetWord(7, kPointer, 0x1900000);
+  game.SetWord(7, 0x1900000 + 0x24C, 0);
+  game.SetWord(7, 0x1900000 + 0x52D0, 0);
   const int readsBefore = game.reads;
   EXPECT_TRUE(OnLockHotkey(money, base, window, game));
   EXPECT_GT(game.reads, readsBefore);
@@ -291,10 +258,10 @@ TEST_F(Locks, AnyClickRereadsTheSharedBase) {
   game.handle = 7;
   game.AddProcess(7, 0x1820000);
   dialog.replies = {std::nullopt};
-  game.processes[7][kPointer] = 0x1900000;
+  game.SetWord(7, kPointer, 0x1900000);
   Click(power, 1);  // a cancelled first check still reads the base
   EXPECT_EQ(base.address, 0x1900000);
-  game.processes[7][kPointer] = 0x1A00000;
+  game.SetWord(7, kPointer, 0x1A00000);
   Click(power, 0);  // unchecking reads it too
   EXPECT_EQ(base.address, 0x1A00000);
 }
@@ -304,7 +271,7 @@ TEST_F(Locks, AnyClickRereadsTheSharedBase) {
 // record of an ended match is never written again.
 TEST_F(Locks, EveryTickFollowsTheRecordThroughMenuAndMatches) {
   game.handle = 7;
-  game.processes[7][kPointer] = 0;  // in the menu
+  game.SetWord(7, kPointer, 0);  // in the menu
   dialog.replies = {"10000"};
   Click(money, 1);
   EXPECT_EQ(window.TimerInterval(Timer::Money), 2000);
@@ -317,8 +284,8 @@ TEST_F(Locks, EveryTickFollowsTheRecordThroughMenuAndMatches) {
   ASSERT_EQ(game.writes.size(), 1u) << "the first tick after the record exists holds";
   EXPECT_EQ(game.writes[0].address, 0x1820000 + 0x24C);
 
-  game.processes[7][kPointer] = 0;  // back in the menu; the old record's memory stays mapped here
-  game.processes[7][0x1820000 + 0x24C] = 0x5A5A5A5A;
+  game.SetWord(7, kPointer, 0);  // back in the menu; the old record's memory stays mapped here
+  game.SetWord(7, 0x1820000 + 0x24C, 0x5A5A5A5A);
   Ticks();
   Ticks();
   EXPECT_EQ(game.writes.size(), 1u);
@@ -334,7 +301,7 @@ TEST_F(Locks, EveryTickFollowsTheRecordThroughMenuAndMatches) {
 
 TEST_F(Locks, KeyPressedInTheMenuHoldsFromTheFirstTickOfTheMatch) {
   game.handle = 7;
-  game.processes[7][kPointer] = 0;
+  game.SetWord(7, kPointer, 0);
   EXPECT_TRUE(OnLockHotkey(power, base, window, game));
   Ticks();
   EXPECT_TRUE(game.writes.empty());
@@ -355,7 +322,7 @@ TEST_F(Locks, LockSwitchedOnWithoutAGameHoldsOnceAGameHasARecord) {
   // A game is attached later. Even a mapped offset-minus-one is never aimed at.
   game.handle = 9;
   game.AddProcess(9, 0x1820000);
-  game.processes[9][0x24B] = 0;
+  game.SetWord(9, 0x24B, 0);
   Ticks();
   ASSERT_EQ(game.writes.size(), 1u);
   EXPECT_EQ(game.writes[0].handle, 9u);
@@ -370,9 +337,9 @@ TEST_F(Locks, RunningLockFollowsTheGameToItsNewProcess) {
   Ticks();
   // The game ends and starts again; the monitor attaches the new process (new handle), still in
   // its menu: pointer 0. Nothing is written anywhere meanwhile.
-  game.processes.erase(7);
+  game.memory.erase(7);
   game.handle = 11;
-  game.processes[11][kPointer] = 0;
+  game.SetWord(11, kPointer, 0);
   const auto written = game.writes.size();
   Ticks();
   Ticks();
@@ -401,8 +368,8 @@ TEST_F(Locks, ReattachedGameThatCannotBeOpenedIsRetriedEveryTick) {
 
 TEST_F(Locks, TickSumWrapsAt32Bits) {
   game.handle = 7;
-  game.processes[7][kPointer] = -0x100;  // 0xFFFFFF00
-  game.processes[7][0x14C] = 0;          // 0xFFFFFF00 + 0x24C wraps to 0x14C
+  game.SetWord(7, kPointer, -0x100);  // 0xFFFFFF00
+  game.SetWord(7, 0x14C, 0);          // 0xFFFFFF00 + 0x24C wraps to 0x14C
   dialog.replies = {"10000"};
   Click(money, 1);
   Ticks();
@@ -415,9 +382,9 @@ TEST_F(Locks, OtherLockTicksDuringTheDialogUseTheBaseJustRead) {
   game.AddProcess(7, 0x1820000);
   dialog.replies = {"10000", "777"};
   Click(money, 1);
-  game.processes[7][kPointer] = 0x1900000;
-  game.processes[7][0x1900000 + 0x24C] = 0;
-  game.processes[7][0x1900000 + 0x52D0] = 0;
+  game.SetWord(7, kPointer, 0x1900000);
+  game.SetWord(7, 0x1900000 + 0x24C, 0);
+  game.SetWord(7, 0x1900000 + 0x52D0, 0);
   dialog.whileOpen = [this] { Ticks(); };  // money ticks run nested inside the power dialog
   Click(power, 1);
   EXPECT_EQ(game.writes.back().address, 0x1900000 + 0x24C);

@@ -8,39 +8,13 @@
 #include "common/Texts.h"
 #include "game/GameMonitor.h"
 #include "game/ProcessSnapshot.h"
-#include "ui/TimerRule.h"
+#include "Fakes.h"
 
 namespace ravkit::game {
 namespace {
 
 
-class FakeControls final : public WindowControls {
- public:
-  std::string status;
-  uint32_t statusColor = kBlack;
-  std::map<Timer, int32_t> intervals;
-  int compareRestarts = 0;  // times the compare timer got a fresh period
-
-  void SetLabelText(Label label, std::string_view text) override {
-    if (label == Label::Status) status = std::string(text);
-  }
-  void SetLabelColor(Label label, uint32_t color) override {
-    if (label == Label::Status) statusColor = color;
-  }
-  bool IsChecked(CheckBox) const override { return false; }
-  void SetChecked(CheckBox, bool) override {}
-  void SetTimerInterval(Timer timer, int32_t ms) override {
-    const auto next = ui::NextTimerInterval(intervals[timer], ms);
-    if (!next) return;
-    intervals[timer] = *next;
-    if (timer == Timer::Compare && *next > 0) ++compareRestarts;
-  }
-  int32_t TimerInterval(Timer timer) const override {
-    const auto it = intervals.find(timer);
-    return it == intervals.end() ? 0 : it->second;
-  }
-  void SetTitle(std::string_view) override {}
-};
+using fakes::FakeWindow;
 
 // A system whose running processes the test sets; every open gives a new handle value, as long as
 // the process exists, like a system that never closes the handles it gave out.
@@ -98,7 +72,7 @@ ProcessRecord Proc(uint32_t id, const char* name) {
 struct Monitor : ::testing::Test {
   GameSession session;
   FakeHost host;
-  FakeControls controls;
+  FakeWindow controls;
 
   void Watch() { OnWatchTimer(session, host, controls); }
   // The compare timer's tick, only while it runs, as the window would deliver it.
@@ -134,7 +108,7 @@ TEST_F(Monitor, GameAbsentAtStartUpStaysBlankUntilTheWatchThenRedAndCompareRuns)
   // Further missing watches keep the compare timer's running period.
   Watch();
   Watch();
-  EXPECT_EQ(controls.compareRestarts, 1);
+  EXPECT_EQ(controls.restarts[Timer::Compare], 1);
   CompareTick();
   EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);
   EXPECT_EQ(controls.status, text::kGameNotRunning);
@@ -243,7 +217,7 @@ TEST_F(Monitor, FailedOpenTurnsBlueStopsCompareAndTellsThePlayerOnce) {
   for (const Case& c : cases) {
     GameSession s;
     FakeHost h;
-    FakeControls w;
+    FakeWindow w;
     if (c.attachedBefore) {
       h.running = {Proc(94, "Game.exe")};
       AttachGame(s, h, w, AttachForm::StartUp);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string_view>
+#include <utility>
+
 #include "platform/ApiRows.h"
 #include "platform/TextFormat.h"
 
@@ -21,11 +25,37 @@ TEST(MissingExportMessage, NamesTheLibraryWhenThereIsOne) {
   EXPECT_EQ(MissingExportMessage("", "OpenEventA"), std::string("无法找到指定DLL库文件中的输出命令“OpenEventA”"));
 }
 
-TEST(ApiRows, IndexMatchesPositionAndNamedRowsKeepTheirLetterCase) {
+// Every call names its row by the Api value: each must sit at that row and name the system
+// function it stands for (its export name as the system libraries give it). Rows 2 and 3 are the
+// same function, declared twice for a text and for a number.
+TEST(ApiRows, EachApiSitsAtItsRowAndNamesTheSystemFunctionItCalls) {
   for (std::size_t i = 0; i < kApiRows.size(); ++i) EXPECT_EQ(kApiRows[i].index, static_cast<int>(i));
-  EXPECT_EQ(kApiRows[7].library, "Kernel32.dll");
-  EXPECT_EQ(kApiRows[11].library, "User32.dll");
-  EXPECT_EQ(kApiRows[2].exportName, kApiRows[3].exportName);
+  const std::pair<Api, std::string_view> functions[] = {
+      {Api::LoadLibraryA, "LoadLibraryA"},
+      {Api::GetProcAddress, "GetProcAddress"},
+      {Api::LstrcpynText, "lstrcpyn"},
+      {Api::LstrcpynInt, "lstrcpyn"},
+      {Api::CallWindowProcA, "CallWindowProcA"},
+      {Api::WriteProcessMemory, "WriteProcessMemory"},
+      {Api::OpenEventA, "OpenEventA"},
+      {Api::CreateEventA, "CreateEventA"},
+      {Api::OpenProcess, "OpenProcess"},
+      {Api::ReadProcessMemory, "ReadProcessMemory"},
+      {Api::FindWindowA, "FindWindowA"},
+      {Api::SetDlgItemTextA, "SetDlgItemTextA"},
+      {Api::PostMessageA, "PostMessageA"},
+      {Api::CreateToolhelp32Snapshot, "CreateToolhelp32Snapshot"},
+      {Api::Process32First, "Process32First"},
+      {Api::CloseHandle, "CloseHandle"},
+      {Api::Process32Next, "Process32Next"},
+      {Api::MessageBoxTimeoutA, "MessageBoxTimeoutA"},
+      {Api::MultiByteToWideChar, "MultiByteToWideChar"},
+      {Api::WideCharToMultiByte, "WideCharToMultiByte"},
+  };
+  ASSERT_EQ(std::size(functions), kApiRows.size());
+  for (const auto& [api, name] : functions) {
+    EXPECT_EQ(kApiRows.at(static_cast<std::size_t>(api)).exportName, name) << static_cast<int>(api);
+  }
 }
 
 TEST(FormatText, ReadsPlaceholdersBetweenWholeCharacters) {

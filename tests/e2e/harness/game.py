@@ -1,0 +1,65 @@
+"""The game's memory as the scenarios read and write it through the probe: the pointer to the
+match's record with its money and power fields, and the bytes of the two code patches."""
+from __future__ import annotations
+
+import struct
+import time
+from typing import NamedTuple
+
+from .wine import poll
+
+POINTER = 0xA1E0C4          # the game's pointer to the record of the running match (0 in its menu)
+MONEY, POWER = 0x24C, 0x52D0  # the record's money and power fields
+# Longer than one lock period (2000 ms) plus slack: a write that has not come by then never will.
+QUIET = 4.5
+
+
+class Patch(NamedTuple):
+    """A code patch as the window offers it and as it lands in the game's code."""
+    caption: str
+    box_id: int
+    key: str        # Ctrl+Shift+key turns the box over
+    address: int    # first byte of the range a pass writes
+    on: bytes       # the range after an on pass
+    off: bytes      # the range after an off pass: the game's own code
+
+
+POWER_LOAD = Patch("电力负载为0", 102, "F1", 0x4E3A3E,
+                   bytes.fromhex("C7 86 D4 52 00 00 00 00 00 00 90 90 90 90 90 90 75 11"),
+                   bytes.fromhex("C7 86 D4 52 00 00 66 8B 01 66 90 90 90 90 90 90 75 11"))
+FAST_BUILD = Patch("快速建造", 103, "F2", 0x4B8E87,
+                   bytes.fromhex("C7 46 24 36 00 00 00 90 8B 54 24"),
+                   bytes.fromhex("89 56 24 A1 4C 89 A2 00 8B 54 24"))
+PATCHES = (POWER_LOAD, FAST_BUILD)
+
+
+def patch_bytes(probe, game, patch: Patch, margin: int = 0) -> bytes:
+    """The patch's range in the game's memory, with `margin` bytes more on each side."""
+    return probe.read_mem(game.winpid(), patch.address - margin, len(patch.on) + 2 * margin)
+
+
+def read_i32(probe, game, address: int) -> int:
+    return struct.unpack("<i", probe.read_mem(game.winpid(), address, 4))[0]
+
+
+def set_i32(probe, game, address: int, value: int) -> None:
+    probe.write_mem(game.winpid(), address, struct.pack("<i", value))
+
+
+def record(probe, game) -> int:
+    """The address of the running match's record (0 in the menu)."""
+    return read_i32(probe, game, POINTER) & 0xFFFFFFFF
+
+
+def stays(read, value, seconds: float = QUIET) -> bool:
+    """True when `read()` gives `value` all through `seconds`."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if read() != value:
+            return False
+        time.sleep(0.25)
+    return read() == value
+
+
+def becomes(read, value, seconds: float = 5) -> bool:
+    return bool(poll(lambda: read() == value, seconds, 0.1))
