@@ -48,7 +48,14 @@ int CmdKey(const Args& a) {
   if (a.positional.empty()) return Usage(L"key VK [--hwnd H] [--shift] [--ctrl] [--alt]");
   const auto vk = VirtualKey(a.positional[0]);
   if (!vk) return Usage(L"unknown key " + a.positional[0]);
-  if (auto h = a.Get(L"--hwnd")) ForegroundOf(ToHwnd(*h));
+  if (auto h = a.Get(L"--hwnd")) {
+    const HWND before = ::GetForegroundWindow();
+    ForegroundOf(ToHwnd(*h));
+    // A window that has just come to the front takes the keyboard's state from the X server once
+    // its process has handled the focus change (below); on a busy machine that can come a while
+    // after the switch, so the keys wait a little for it.
+    if (::GetForegroundWindow() != before) ::Sleep(400);
+  }
   std::vector<WORD> modifiers;
   if (a.Has(L"--shift")) modifiers.push_back(VK_SHIFT);
   if (a.Has(L"--ctrl")) modifiers.push_back(VK_CONTROL);

@@ -25,15 +25,17 @@ std::optional<std::wstring> AskInside(HWND window, WPARAM question) {
                                         kProbeSection);
   auto* shared = section ? static_cast<ProbeShared*>(::MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
   std::optional<std::wstring> answer;
-  if (getter != nullptr && shared != nullptr) {
+  // The owner answers once its thread has loaded the hook library and taken the message; a slow
+  // (emulated, busy) machine may need several seconds for the first load, and the system may take
+  // a thread that has not asked for a message for a while as hung. So the question is put without
+  // giving up on a "hung" thread, and once more with a fresh hook when it went unanswered. A window
+  // that is gone answers at once.
+  for (int attempt = 0; attempt < 2 && !answer && getter != nullptr && shared != nullptr && ::IsWindow(window); ++attempt) {
     shared->ready = 0;
     HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, getter(), module, ::GetWindowThreadProcessId(window, nullptr));
     if (hook != nullptr) {
-      // The owner answers once its thread has loaded the hook library and taken the message; a
-      // slow (emulated, busy) machine may need several seconds for the first load. A window that
-      // is gone answers at once, and one whose thread hangs is given up by the system.
       DWORD_PTR ignored = 0;
-      ::SendMessageTimeoutW(window, WM_NULL, question, 0, SMTO_ABORTIFHUNG, 15000, &ignored);
+      ::SendMessageTimeoutW(window, WM_NULL, question, 0, SMTO_NORMAL, 15000, &ignored);
       ::UnhookWindowsHookEx(hook);
     }
     if (shared->ready) answer = std::wstring(shared->text);
