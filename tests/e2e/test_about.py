@@ -12,14 +12,15 @@ from pathlib import Path
 
 from harness import SLOW, deadline, poll
 from harness.menu import open_about
+from harness.timing import off_beat
 
 ABOUT_TITLE = "关于作者"
 MAKER = "作者：虚构工作室（示例）"
 CONTACT = " 联系电话：000-0000-0000（虚构）"
 FIRST_FORM = f"{MAKER}\r\n\r\n{CONTACT}"
-# One tick of the countdown, as the program's timer gives it: 1000 ms, late by whatever a busy
-# machine adds to a timer message.
-TICK_MIN, TICK_MAX = 0.5, 1.0 + 0.6 * SLOW
+# The countdown's timer ticks every second; a busy machine may hand a tick over this much later
+# (the follower's own reading adds a little).
+TICK_S, TICK_LATE_S = 1.0, 0.6 * SLOW
 
 
 def countdown_form(count: int) -> str:
@@ -74,10 +75,9 @@ def counted(seen: list[tuple[float, str]], counts) -> bool:
 
 
 def ticks_of(seen: list[tuple[float, str]]) -> list[float]:
-    """The time between each count and the next, as the box showed them (the first form is left
-    out: the box may appear any time before the first tick)."""
-    counts = [(t, text) for t, text in seen if text != FIRST_FORM]
-    return [b - a for (a, _), (b, _) in zip(counts, counts[1:])]
+    """The times the box showed each count (the first form is left out: the box may appear any
+    time before the first tick)."""
+    return [t for t, text in seen if text != FIRST_FORM]
 
 
 def countdown_numbers(shown: list[str]) -> list[int]:
@@ -111,8 +111,10 @@ def test_about_counts_down_from_five_and_closes_itself_then_starts_again(start_r
         assert hwnd == box["hwnd"]
         assert counted(seen, (5, 4, 3, 2, 1)), texts(seen)
         assert box_gone(probe, hwnd)
-        # A count a second: each count came one tick after the one before.
-        assert len(ticks_of(seen)) >= 4 and all(TICK_MIN < s < TICK_MAX for s in ticks_of(seen)), ticks_of(seen)
+        # A count a second: each count came on the countdown timer's beat.
+        assert len(ticks_of(seen)) >= 5
+        fault = off_beat(ticks_of(seen), TICK_S, TICK_LATE_S)
+        assert fault is None, fault
         assert poll(lambda: probe.one("window", window["hwnd"])["enabled"], 3)
 
 
@@ -137,7 +139,9 @@ def test_a_box_closed_by_the_user_keeps_the_count_for_the_next_one(start_ravkit,
     # not from 5, without a gap, down to 1.
     assert numbers and numbers[0] in (2, 1), texts(seen)
     assert counted(seen, range(numbers[0], 0, -1)), texts(seen)
-    assert all(TICK_MIN < s < TICK_MAX for s in ticks_of(seen)), ticks_of(seen)
+    if len(ticks_of(seen)) >= 2:  # from 2 down, the box shows two counts
+        fault = off_beat(ticks_of(seen), TICK_S, TICK_LATE_S)
+        assert fault is None, fault
 
     # That box closed itself: the next one counts from 5 again.
     follower = Follower(wine, build, pid)

@@ -11,6 +11,7 @@ from harness import SLOW, box_state, poll
 from harness.gamelog import read_write_log
 from harness.locks import MONEY_BOX, lock
 from harness.menu import start_check, title_of, wait_title
+from harness.timing import off_beat
 from harness.updates import MANIFEST_PATH, NOTICE_TITLE, PROMPT_TITLE, TITLE_CHECKING, TITLE_NO_NEW, manifest
 
 FAST_BUILD_ID = 103
@@ -67,10 +68,11 @@ def test_a_slow_reply_leaves_the_window_the_locks_and_the_keys_working(start_gam
     assert len(server.requests) == 1, "one check at a time"
     assert probe.maybe("dialog", "--title", PROMPT_TITLE, "--timeout", 200) is None
 
-    # The lock kept its period all through the check (times on the game's own clock).
+    # The lock kept its beat all through the check (times on the game's own clock); a window
+    # blocked by the fetch would have held it back by several periods.
     assert len(during) - before >= 4, during
-    gaps = [b - a for (a, _), (b, _) in zip(during, during[1:])]
-    assert all(PERIOD_MS - 300 < g < PERIOD_MS + LATE_MS for g in gaps), gaps
+    fault = off_beat([at for at, _ in during], PERIOD_MS, LATE_MS)
+    assert fault is None, fault
     assert ravkit.alive()
 
 

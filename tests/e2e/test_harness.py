@@ -1,7 +1,10 @@
 """The harness's own promises that the scenarios rely on."""
 from __future__ import annotations
 
+import pytest
+
 from harness import poll
+from harness.timing import off_beat
 
 
 def test_a_program_nobody_tracks_is_found_as_left_behind_and_ended_by_its_windows_id(wine, build, probe):
@@ -21,3 +24,23 @@ def test_the_prefix_runs_with_code_page_936_on_a_1024_by_768_screen(probe):
     screen = probe.one("screen")
     assert screen["acp"] == 936
     assert (screen["width"], screen["height"]) == (1024, 768)
+
+
+@pytest.mark.parametrize("times, period, late, fault", [
+    ([0, 1, 2, 3, 4], 1, 2.4, None),
+    # One tick 0.6 late; the next keeps the beat and comes 0.4 after it.
+    ([0, 1.6, 2.0, 3.0, 4.0], 1, 2.4, None),
+    # A lock tick held back 727 ms, the next on the old beat (times in ms).
+    ([0, 2727, 3799, 6000], 2000, 3600, None),
+    ([0, 0.5, 1, 1.5, 2], 1, 2.4, "faster"),
+    # Held back for seconds (a window that did not answer).
+    ([0, 1, 2, 8, 9], 1, 2.4, "after its beat"),
+    # A longer period drifts off the beat.
+    ([0, 1.5, 3, 4.5, 6], 1, 1.0, "after its beat"),
+    # Two ticks only: one late, the next on its beat.
+    ([0.6, 1.0], 1, 2.4, None),
+    ([0], 1, 2.4, "too few"),
+])
+def test_ticks_are_laid_on_a_beat_so_a_late_one_is_not_taken_for_a_fast_timer(times, period, late, fault):
+    found = off_beat(times, period, late)
+    assert (found is None) if fault is None else (found is not None and fault in found), found

@@ -162,7 +162,10 @@ def test_background_is_the_dialog_face_colour(ravkit, probe):
     face = probe.one("screen")["btnface"]
     x0, y0 = window["client"][:2]
     for x, y in BACKGROUND_POINTS:
-        assert probe.one("pixel", x0 + x, y0 + y)["rgb"] == face
+        # On a busy machine the window is on the screen a while before it has painted itself.
+        read: list[str] = []
+        painted = poll(lambda: read.append(probe.one("pixel", x0 + x, y0 + y)["rgb"]) or read[-1] == face, 10, 0.1)
+        assert painted, f"({x}, {y}) reads {read[-1]}, not the face colour {face}"
 
 
 @pytest.mark.parametrize("point", BACKGROUND_POINTS)
@@ -217,12 +220,18 @@ def test_tab_and_shift_tab_move_the_focus_between_the_check_boxes(ravkit, probe)
         return probe.one("focus", window["hwnd"])["hwnd"]
 
     def press(*key: str) -> int:
-        """Presses the key and returns the control that has the focus once it has moved: the
-        window's thread takes the key when it gets to it, on a busy machine a while later."""
+        """Presses the key and returns the check box that has the focus once it has moved: the
+        window's thread takes the key when it gets to it, on a busy machine a while later, and
+        while the window comes to the front the focus may pass through the window itself."""
         before = focus()
         probe("key", *key, "--hwnd", window["hwnd"])
-        moved = poll(lambda: (lambda now: now if now != before else None)(focus()), 3, 0.05)
-        assert moved, f"the focus did not move from {before} on {key}"
+        seen: list[int] = []
+
+        def moved_to_a_box() -> int | None:
+            seen.append(focus())
+            return seen[-1] if seen[-1] != before and seen[-1] in boxes else None
+        moved = poll(moved_to_a_box, 5, 0.05)
+        assert moved, f"the focus did not move from {before} to a check box on {key}: {seen[-5:]} (boxes {boxes})"
         return moved
 
     order = [press("TAB") for _ in range(5)]

@@ -50,11 +50,17 @@ int CmdKey(const Args& a) {
   if (!vk) return Usage(L"unknown key " + a.positional[0]);
   if (auto h = a.Get(L"--hwnd")) {
     const HWND before = ::GetForegroundWindow();
-    ForegroundOf(ToHwnd(*h));
-    // A window that has just come to the front takes the keyboard's state from the X server once
-    // its process has handled the focus change (below); on a busy machine that can come a while
-    // after the switch, so the keys wait a little for it.
-    if (::GetForegroundWindow() != before) ::Sleep(400);
+    const HWND target = ToHwnd(*h);
+    ForegroundOf(target);
+    if (::GetForegroundWindow() != before) {
+      // A window that has just come to the front takes the keyboard's state from the X server
+      // once its thread has handled the focus change; on a busy machine that comes a while after
+      // the switch. Its thread answers a message only after the input that came before it, so the
+      // keys wait for that answer and a little more.
+      DWORD_PTR ignored = 0;
+      ::SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+      ::Sleep(400);
+    }
   }
   std::vector<WORD> modifiers;
   if (a.Has(L"--shift")) modifiers.push_back(VK_SHIFT);
@@ -69,17 +75,26 @@ int CmdKey(const Args& a) {
       if ((::GetAsyncKeyState(m) & 0x8000) == 0) return false;
     return true;
   };
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    for (WORD m : modifiers) Key(m, false);
-    ::Sleep(50);
-    if (held()) break;
+  // Nothing but that reset lets the modifiers go, so held just after the key went down means held
+  // when it went down. A key that went alone is let go and pressed again with them, as a user
+  // whose shortcut did nothing presses it again.
+  bool modifiersHeld = false;
+  int attempts = 0;
+  while (!modifiersHeld && attempts < 3) {
+    ++attempts;
+    for (int i = 0; i < 20; ++i) {
+      for (WORD m : modifiers) Key(m, false);
+      ::Sleep(50);
+      if (held()) break;
+    }
+    Key(*vk, false);
+    modifiersHeld = held();
+    ::Sleep(20);
+    Key(*vk, true);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) Key(*it, true);
+    if (!modifiersHeld) ::Sleep(300);
   }
-  const bool modifiersHeld = held();
-  Key(*vk, false);
-  ::Sleep(20);
-  Key(*vk, true);
-  for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) Key(*it, true);
-  Emit(Json().Int("vk", *vk).Int("foreground", HwndValue(::GetForegroundWindow())).Bool("modifiers_held", modifiersHeld));
+  Emit(Json().Int("vk", *vk).Int("foreground", HwndValue(::GetForegroundWindow())).Bool("modifiers_held", modifiersHeld).Int("attempts", attempts));
   return 0;
 }
 

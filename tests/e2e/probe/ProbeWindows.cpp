@@ -139,11 +139,20 @@ void ForegroundOf(HWND hwnd) {
 
 namespace {
 
-void MouseButton(bool right, bool down) {
+// One mouse press or release at (x, y). The position travels with the button: the system may not
+// have taken the pointer's last move yet when a busy program's thread has not read it from the X
+// server, and a bare press would land where the pointer was before. Wine maps an absolute
+// position as left + (dx * width) / 65536, so the smallest dx that maps to x is taken.
+void MouseButton(bool right, bool down, int x, int y) {
+  const int width = ::GetSystemMetrics(SM_CXSCREEN);
+  const int height = ::GetSystemMetrics(SM_CYSCREEN);
   INPUT in{};
   in.type = INPUT_MOUSE;
-  in.mi.dwFlags = right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
-                        : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+  in.mi.dx = static_cast<LONG>((static_cast<long long>(x) * 65536 + width - 1) / width);
+  in.mi.dy = static_cast<LONG>((static_cast<long long>(y) * 65536 + height - 1) / height);
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE |
+                  (right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
+                         : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP));
   ::SendInput(1, &in, sizeof in);
 }
 
@@ -192,10 +201,10 @@ void MouseAt(int x, int y, bool right, bool twice) {
   }
   for (int i = 0; i < (twice ? 2 : 1); ++i) {
     const bool menuBefore = PopupMenuShown();
-    MouseButton(right, true);
+    MouseButton(right, true, x, y);
     ::Sleep(30);
     if (right && !twice && !menuBefore) PollUntil(1000, PopupMenuShown);
-    MouseButton(right, false);
+    MouseButton(right, false, x, y);
     ::Sleep(30);
   }
 }
