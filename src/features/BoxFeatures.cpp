@@ -1,7 +1,5 @@
 #include "features/BoxFeatures.h"
 
-#include <array>
-
 #include "features/PatchApply.h"
 #include "features/PatchTable.h"
 #include "features/ValueLocks.h"
@@ -10,17 +8,14 @@ namespace ravkit::features {
 
 namespace {
 
-constexpr std::array<const PatchToggle*, 2> kPatches{&PowerLoadZeroPatch, &FastBuildPatch};
-const std::array<ValueLock*, 2> kLocks{&MoneyValueLock, &PowerValueLock};
-
 const PatchToggle* PatchOf(CheckBox box) {
-  for (const PatchToggle* patch : kPatches)
+  for (const PatchToggle* patch : kPatchToggles)
     if (patch->checkBox == box) return patch;
   return nullptr;
 }
 
 ValueLock* LockOf(CheckBox box) {
-  for (ValueLock* lock : kLocks)
+  for (ValueLock* lock : kValueLocks)
     if (lock->checkBox == box) return lock;
   return nullptr;
 }
@@ -38,13 +33,9 @@ bool OnBoxKey(CheckBox box, WindowControls& controls, GameAccess& game) {
   return false;
 }
 
-bool OnLockTimer(Timer timer, GameAccess& game) {
-  for (const ValueLock* lock : kLocks) {
-    if (lock->timer != timer) continue;
-    OnLockTick(*lock, ValueLockBase, game);
-    return true;
-  }
-  return false;
+void OnLockTimer(Timer timer, GameAccess& game) {
+  for (const ValueLock* lock : kValueLocks)
+    if (lock->timer == timer) OnLockTick(*lock, ValueLockBase, game);
 }
 
 }  // namespace ravkit::features

@@ -15,7 +15,7 @@ void OnBoxClick(CheckBox box, WindowControls& controls, GameAccess& game, Number
 // the box's new state.
 bool OnBoxKey(CheckBox box, WindowControls& controls, GameAccess& game);
 
-// A tick of the lock that owns `timer`; false when no lock does.
-bool OnLockTimer(Timer timer, GameAccess& game);
+// A tick of the lock that owns `timer`; nothing when no lock does.
+void OnLockTimer(Timer timer, GameAccess& game);
 
 }  // namespace ravkit::features

@@ -9,6 +9,6 @@ namespace ravkit::features {
 
 void OnBoxClick(CheckBox box, WindowControls& controls, NumberInput& input);
 bool OnBoxKey(CheckBox box, WindowControls& controls);
-bool OnLockTimer(Timer timer);
+void OnLockTimer(Timer timer);
 
 }  // namespace ravkit::features

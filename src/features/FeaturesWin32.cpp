@@ -26,6 +26,6 @@ void OnBoxClick(CheckBox box, WindowControls& controls, NumberInput& input) {
   OnBoxClick(box, controls, g_game, input);
 }
 bool OnBoxKey(CheckBox box, WindowControls& controls) { return OnBoxKey(box, controls, g_game); }
-bool OnLockTimer(Timer timer) { return OnLockTimer(timer, g_game); }
+void OnLockTimer(Timer timer) { OnLockTimer(timer, g_game); }
 
 }  // namespace ravkit::features

@@ -41,4 +41,6 @@ inline constexpr std::array<PatchSite, 3> kFastBuildSites{{
 inline constexpr PatchToggle PowerLoadZeroPatch{CheckBox::PowerLoad, kPowerLoadZeroSites};
 inline constexpr PatchToggle FastBuildPatch{CheckBox::FastBuild, kFastBuildSites};
 
+inline constexpr std::array<const PatchToggle*, 2> kPatchToggles{&PowerLoadZeroPatch, &FastBuildPatch};
+
 }  // namespace ravkit::features

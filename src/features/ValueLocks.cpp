@@ -9,5 +9,6 @@ ValueLock PowerValueLock{CheckBox::Power, Timer::Power, text::kPowerDialogTitle,
 ValueLock MoneyValueLock{CheckBox::Money, Timer::Money, text::kMoneyDialogTitle, text::kMoneyPrompt, text::kLockInitialText, "24C", 0};
 
 LockBase ValueLockBase;
+const std::array<ValueLock*, 2> kValueLocks{&PowerValueLock, &MoneyValueLock};
 
 }  // namespace ravkit::features

@@ -91,7 +91,7 @@ void OnTimer(Timer timer) {
     case Timer::Compare: game::OnCompareTimer(g_controls); break;
     case Timer::About: OnAboutTimer(); break;
     case Timer::Money:
-    case Timer::Power: (void)features::OnLockTimer(timer); break;
+    case Timer::Power: features::OnLockTimer(timer); break;
   }
 }
 

@@ -1,0 +1,126 @@
+// The four check boxes found by their box: a click, a key and a lock timer's tick each reach the
+// feature of that box and no other, through the program's own patches and locks.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "features/BoxFeatures.h"
+#include "features/ValueLocks.h"
+#include "Fakes.h"
+
+namespace ravkit::features {
+namespace {
+
+using fakes::FakeGame;
+using fakes::FakeWindow;
+
+constexpr uint32_t kGame = 0x44;
+constexpr int32_t kRecord = 0x1820000;
+
+class Confirm final : public NumberInput {
+ public:
+  int asked = 0;
+  bool Ask(const char*, const char*, const char*, int32_t& value) override {
+    ++asked;
+    value = 4321;
+    return true;
+  }
+};
+
+// The locks are the program's own (one each, kept for the whole run): every test starts them anew.
+struct Boxes : ::testing::Test {
+  FakeGame game;
+  FakeWindow window;
+  Confirm input;
+  ValueLock savedMoney = MoneyValueLock;
+  ValueLock savedPower = PowerValueLock;
+
+  // A game in a match with its code mapped, a window with every box clear, the locks as at start.
+  void Fresh() {
+    game = FakeGame{};
+    game.handle = kGame;
+    game.Map(kGame, 0x4E3A00, 0x100, 0x00);
+    game.Map(kGame, 0x4B8E00, 0x100, 0x00);
+    game.AddProcess(kGame, kRecord);
+    window = FakeWindow{};
+    input.asked = 0;
+    MoneyValueLock = savedMoney;
+    PowerValueLock = savedPower;
+    ValueLockBase = LockBase{};
+  }
+  void SetUp() override { Fresh(); }
+  void TearDown() override { Fresh(); }
+  std::vector<uint32_t> Addresses() const {
+    std::vector<uint32_t> out;
+    for (const fakes::Write& w : game.writes) out.push_back(static_cast<uint32_t>(w.address));
+    return out;
+  }
+};
+
+struct Row {
+  CheckBox box;
+  uint32_t firstAddress;                 // where the box's first write lands
+  std::optional<Timer> lockTimer;        // a lock's timer, none for a patch
+};
+const Row kRows[] = {
+    {CheckBox::PowerLoad, 0x4E3A3E, std::nullopt},
+    {CheckBox::FastBuild, 0x4B8E87, std::nullopt},
+    {CheckBox::Money, kRecord + 0x24C, Timer::Money},
+    {CheckBox::Power, kRecord + 0x52D0, Timer::Power},
+};
+
+TEST_F(Boxes, AClickReachesItsOwnBoxOnly) {
+  for (const Row& row : kRows) {
+    Fresh();
+    window.checked[row.box] = 1;
+    OnBoxClick(row.box, window, game, input);
+    if (row.lockTimer) {
+      EXPECT_EQ(input.asked, 1) << static_cast<int>(row.box);
+      EXPECT_TRUE(game.writes.empty()) << "a lock writes at its first tick, not at the click";
+      EXPECT_EQ(window.TimerInterval(*row.lockTimer), 2000);
+      OnLockTimer(*row.lockTimer, game);
+    } else {
+      EXPECT_EQ(input.asked, 0) << "a patch asks nothing";
+    }
+    ASSERT_FALSE(game.writes.empty()) << static_cast<int>(row.box);
+    EXPECT_EQ(Addresses().front(), row.firstAddress) << static_cast<int>(row.box);
+    for (const Row& other : kRows) {
+      if (other.box != row.box) {
+        EXPECT_EQ(window.StateOf(other.box), 0) << "only its own box";
+      }
+    }
+  }
+}
+
+TEST_F(Boxes, AKeyTurnsItsOwnBoxOverWithoutADialog) {
+  for (const Row& row : kRows) {
+    Fresh();
+    EXPECT_TRUE(OnBoxKey(row.box, window, game)) << static_cast<int>(row.box);
+    EXPECT_EQ(window.StateOf(row.box), 1);
+    if (row.lockTimer) OnLockTimer(*row.lockTimer, game);
+    ASSERT_FALSE(game.writes.empty()) << static_cast<int>(row.box);
+    EXPECT_EQ(Addresses().front(), row.firstAddress);
+    if (row.lockTimer) {
+      EXPECT_EQ(game.writes.back().value, kHotkeyFirstValue);
+    }
+    EXPECT_FALSE(OnBoxKey(row.box, window, game));
+    EXPECT_EQ(window.StateOf(row.box), 0);
+    EXPECT_EQ(input.asked, 0) << "a key asks nothing";
+  }
+}
+
+TEST_F(Boxes, ALockTimerTicksItsOwnLockAndOtherTimersWriteNothing) {
+  EXPECT_TRUE(OnBoxKey(CheckBox::Money, window, game));
+  EXPECT_TRUE(OnBoxKey(CheckBox::Power, window, game));
+  OnLockTimer(Timer::Money, game);
+  ASSERT_EQ(game.writes.size(), 1u);
+  EXPECT_EQ(game.writes[0].address, kRecord + 0x24C);
+  OnLockTimer(Timer::Power, game);
+  ASSERT_EQ(game.writes.size(), 2u);
+  EXPECT_EQ(game.writes[1].address, kRecord + 0x52D0);
+  for (Timer other : {Timer::Watch, Timer::Compare, Timer::About}) OnLockTimer(other, game);
+  EXPECT_EQ(game.writes.size(), 2u);
+}
+
+}  // namespace
+}  // namespace ravkit::features
