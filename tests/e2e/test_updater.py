@@ -19,9 +19,11 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Optional
 
+import json
+
 import pytest
 
-from harness import poll
+from harness import deadline, poll
 from http_server import HttpServer
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -201,6 +203,39 @@ def updater_window(probe, process) -> dict:
     return probe.window(WINDOW_TITLE, cls=WINDOW_CLASS, pid=process.winpid(), timeout_ms=15000)
 
 
+class OperationFollower:
+    """Follows the operation cell of the next download window from inside Wine (every 10 ms), from
+    the moment the window appears: a slow machine can read the window too late to see a state
+    that lasts a moment, this cannot."""
+
+    def __init__(self, wine, build) -> None:
+        self.process = wine.start(build.probe_exe, [
+            "watch", "--title", WINDOW_TITLE, "--class", WINDOW_CLASS, "--control", ROW_OPERATION,
+            "--duration", int(deadline(120) * 1000), "--timeout", int(deadline(30) * 1000)])
+        assert poll(lambda: '"waiting"' in self.process.stdout(), 30, 0.05), self.process.stdout()
+
+    def shown(self) -> list[Optional[str]]:
+        """What the cell showed, change by change: its text while shown, None while hidden (the
+        progress bar stands in its place then)."""
+        self.process.wait(deadline(120) + 60)
+        states: list[Optional[str]] = []
+        for line in self.process.stdout().splitlines():
+            if not line.startswith("{"):
+                continue
+            reading = json.loads(line)
+            if "text" not in reading or not reading.get("visible"):
+                continue
+            state = reading["text"] if reading.get("shown") else None
+            if not states or states[-1] != state:
+                states.append(state)
+        return states
+
+
+def in_order(states: list, expected: list) -> bool:
+    """Whether `expected` appears in `states` in that order, one right after another."""
+    return any(states[i:i + len(expected)] == expected for i in range(len(states)))
+
+
 def window_state(probe, hwnd: int) -> Optional[dict]:
     """id -> control line of the window's controls, frames included; None once the window is gone.
     The row (inside the frames) is read before the log (a direct child): the window writes the row
@@ -299,22 +334,26 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
     program.unpack_folder.mkdir()
     (program.unpack_folder / "stale.txt").write_bytes(b"from an earlier update")
 
+    follower = OperationFollower(wine, build)
     process = start_updater(wine, program, items(http.url("/update.zip")))
     window = updater_window(probe, process)
     updater_pid = process.winpid()
     assert window["rect"][2:] == [538, 222]
     assert window["rect"][:2] == [(1024 - 538) // 2, (768 - 222) // 2]
 
+    # Read here as a user sees the window; a state this reading comes too late for (the start lasts
+    # the server's pause of 2.5 s, the end until the signature answers) is seen by the follower.
     seen = {"started": False, "progress": False, "ended": False}
     speeds, progress_values = [], []
     mixed = 0  # readings in a row with both the bar and the operation text shown
-    deadline = time.monotonic() + 60
-    while process.alive() and time.monotonic() < deadline and not all(seen.values()):
+    last_log = ""
+    until = time.monotonic() + 60
+    while process.alive() and time.monotonic() < until and not seen["ended"]:
         state = window_state(probe, window["hwnd"])
         if not state or ROW_OPERATION not in state:
             continue
         operation, progress, speed = state[ROW_OPERATION], state[ROW_PROGRESS], state[ROW_SPEED]
-        log = state[LOG_ID]["text"]
+        log = last_log = state[LOG_ID]["text"]
         # The controls are read one after the other, not at one instant: a reading taken while the
         # window switches from the text to the bar can see both. Seen twice in a row, it shows both.
         mixed = mixed + 1 if progress["visible"] and operation["visible"] else 0
@@ -331,14 +370,19 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
             seen["progress"] = True
             speeds.append(speed["text"])
             assert LOG_DATA in log
+            assert state[ROW_NAME]["text"] == TITLE
+            assert state[ROW_SIZE]["text"] == size_text(len(data))
         if operation["visible"] and operation["text"] == "下载结束":
             seen["ended"] = True
             assert not progress["visible"] and speed["text"] == ""
             assert log.endswith(LOG_ENDED)
-    assert seen == {"started": True, "progress": True, "ended": True}, (seen, speeds)
+    assert seen["progress"], (seen, speeds)
     assert all(re.fullmatch(r"\d+\.\d\dKB/s", s) for s in speeds), speeds
+    assert last_log.startswith("执行下载任务1" + LOG_STARTED), last_log
 
     assert process.wait(30) == 0
+    operation = follower.shown()
+    assert in_order(operation, ["下载开始", None, "下载结束"]), operation
     restarted_program(wine, probe, updater_pid)
     assert_installed(program, entries)
     assert not (program.root / "stale.txt").exists()

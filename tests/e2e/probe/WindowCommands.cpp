@@ -87,7 +87,32 @@ void EmitControls(HWND parent) {
 // Ends after --duration MS, when the window is gone, or right after the text reads --until TEXT.
 WindowQuery DialogQuery(const Args& a);
 
-// Follows a window's text: every change with its time (t, ms) from the start of the watch. With
+namespace {
+
+struct IdSearch {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK MatchId(HWND child, LPARAM p) {
+  auto* s = reinterpret_cast<IdSearch*>(p);
+  if (::GetDlgCtrlID(child) != s->id) return TRUE;
+  s->found = child;
+  return FALSE;
+}
+
+// The window's child with `id`, or else the first descendant with it (a row inside frames).
+HWND DescendantWithId(HWND window, int id) {
+  if (HWND child = ::GetDlgItem(window, id)) return child;
+  IdSearch search{id, nullptr};
+  ::EnumChildWindows(window, MatchId, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
+
+// Follows a window's text: every change with its time (t, ms) from the start of the watch; with
+// --control, the text of the descendant with that id and whether it is shown itself. With
 // --title (and --pid) instead of a handle, it first says {"waiting": true}, then waits up to
 // --timeout for that dialog and follows it from the moment it appears (t = 0 then), so that a
 // caller started beforehand sees every text the dialog shows, however slow the machine.
@@ -117,19 +142,22 @@ int CmdWatch(const Args& a) {
   const DWORD start = ::GetTickCount();
   std::optional<std::wstring> last;
   bool lastVisible = false;
+  bool lastShown = false;
   for (;;) {
     const DWORD now = ::GetTickCount() - start;
     if (!::IsWindow(window)) {
       Emit(Json().Int("t", now).Bool("gone", true));
       return 0;
     }
-    HWND target = control ? ::GetDlgItem(window, static_cast<int>(ToInt(*control))) : window;
+    HWND target = control ? DescendantWithId(window, static_cast<int>(ToInt(*control))) : window;
     const std::wstring text = target ? TextOf(target) : L"";
     const bool visible = ::IsWindowVisible(window) != FALSE;
-    if (!last || *last != text || visible != lastVisible) {
-      Emit(Json().Int("t", now).Str("text", text).Bool("visible", visible));
+    const bool shown = target != nullptr && ::IsWindowVisible(target) != FALSE;
+    if (!last || *last != text || visible != lastVisible || shown != lastShown) {
+      Emit(Json().Int("t", now).Str("text", text).Bool("visible", visible).Bool("shown", shown));
       last = text;
       lastVisible = visible;
+      lastShown = shown;
     }
     if (until && text == *until) return 0;
     if (now >= duration) return 0;
