@@ -6,11 +6,11 @@ inside Wine and records every text the box shows with its time there, so a slow 
 neither hide a count nor make one look late."""
 from __future__ import annotations
 
-import json
 import time
 from pathlib import Path
 
-from harness import SLOW, deadline, poll
+from harness import SLOW, poll
+from harness.follow import WindowFollower
 from harness.menu import open_about
 from harness.timing import off_beat
 
@@ -27,23 +27,19 @@ def countdown_form(count: int) -> str:
     return f"{MAKER}   ({count})\r\n\r\n{CONTACT}"
 
 
-class Follower:
+class Follower(WindowFollower):
     """Follows the next About box of process `pid` from the moment it appears until it is gone
     (or shows `until`)."""
 
     def __init__(self, wine, build, pid: int, until: str | None = None, seconds: float = 12.0) -> None:
-        args = ["watch", "--title", ABOUT_TITLE, "--pid", pid, "--control", 0xFFFF,
-                "--duration", int(seconds * 1000), "--timeout", int(deadline(30) * 1000)]
+        args: list[object] = ["--title", ABOUT_TITLE, "--pid", pid, "--control", 0xFFFF]
         if until is not None:
             args += ["--until", until]
-        self.seconds = seconds
-        self.process = wine.start(build.probe_exe, args)
-        assert poll(lambda: '"waiting"' in self.process.stdout(), 30, 0.05), self.process.stdout()
+        super().__init__(wine, build, args, seconds)
 
     def result(self) -> tuple[int, list[tuple[float, str]]]:
         """The box's handle and every text it showed, each with its time (s) from its appearing."""
-        self.process.wait(deadline(self.seconds) + 60)
-        lines = [json.loads(line) for line in self.process.stdout().splitlines() if line.startswith("{")]
+        lines = self.lines()
         found = [line["found"] for line in lines if "found" in line]
         assert found, f"no About box appeared: {lines}"
         seen: list[tuple[float, str]] = []

@@ -19,11 +19,10 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Optional
 
-import json
-
 import pytest
 
 from harness import deadline, poll
+from harness.follow import WindowFollower
 from http_server import HttpServer
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -203,26 +202,19 @@ def updater_window(probe, process) -> dict:
     return probe.window(WINDOW_TITLE, cls=WINDOW_CLASS, pid=process.winpid(), timeout_ms=15000)
 
 
-class OperationFollower:
-    """Follows the operation cell of the next download window from inside Wine (every 10 ms), from
-    the moment the window appears: a slow machine can read the window too late to see a state
-    that lasts a moment, this cannot."""
+class OperationFollower(WindowFollower):
+    """Follows the operation cell of the next download window from the moment the window appears:
+    a slow machine can read the window too late to see a state that lasts a moment, this cannot."""
 
     def __init__(self, wine, build) -> None:
-        self.process = wine.start(build.probe_exe, [
-            "watch", "--title", WINDOW_TITLE, "--class", WINDOW_CLASS, "--control", ROW_OPERATION,
-            "--duration", int(deadline(120) * 1000), "--timeout", int(deadline(30) * 1000)])
-        assert poll(lambda: '"waiting"' in self.process.stdout(), 30, 0.05), self.process.stdout()
+        super().__init__(wine, build, ["--title", WINDOW_TITLE, "--class", WINDOW_CLASS, "--control", ROW_OPERATION],
+                         deadline(120))
 
     def shown(self) -> list[Optional[str]]:
         """What the cell showed, change by change: its text while shown, None while hidden (the
         progress bar stands in its place then)."""
-        self.process.wait(deadline(120) + 60)
         states: list[Optional[str]] = []
-        for line in self.process.stdout().splitlines():
-            if not line.startswith("{"):
-                continue
-            reading = json.loads(line)
+        for reading in self.lines():
             if "text" not in reading or not reading.get("visible"):
                 continue
             state = reading["text"] if reading.get("shown") else None
@@ -344,7 +336,7 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
     # Read here as a user sees the window; a state this reading comes too late for (the start lasts
     # the server's pause of 2.5 s, the end until the signature answers) is seen by the follower.
     seen = {"started": False, "progress": False, "ended": False}
-    speeds, progress_values = [], []
+    speeds = []
     mixed = 0  # readings in a row with both the bar and the operation text shown
     last_log = ""
     until = time.monotonic() + 60
