@@ -425,7 +425,8 @@ def test_new_folders_holding_only_folders_install_completely(wine, probe, progra
 def test_the_row_is_copied_from_the_hidden_templates(wine, probe, program, http, private_key, tmp_path):
     archive = tmp_path / "u.zip"
     archive.write_bytes(make_zip({"a.txt": b"a"}))
-    http.serve("/u.zip", archive.read_bytes(), delay_body=30)  # stays at "下载开始"
+    # Stays at "下载开始" far longer than the scenario takes, even on a slow, busy machine.
+    http.serve("/u.zip", archive.read_bytes(), delay_body=120)
     process = start_updater(wine, program, items(http.url("/u.zip")))
     window = updater_window(probe, process)
     state = poll(lambda: (lambda s: s if s and s.get(ROW_OPERATION, {}).get("visible") else None)(
@@ -827,8 +828,10 @@ def test_a_build_without_a_key_installs_nothing(wine, probe, build, http, privat
 
 def test_closing_during_a_download_asks_ok_goes_on_and_cancel_stops(wine, probe, program, http, private_key,
                                                                     tmp_path):
+    # About 60 s of download at 32 KB/s: still running when the scenario cancels it, even when each
+    # step is slow on a busy machine.
     archive = _archive(tmp_path, {"big.bin": os.urandom(2_000_000)})
-    http.serve("/u.zip", archive.read_bytes(), chunk=16 * 1024, chunk_delay=0.25)
+    http.serve("/u.zip", archive.read_bytes(), chunk=16 * 1024, chunk_delay=0.5)
     http.serve("/u.zip.sig", sign(archive, private_key))
     before = program.fingerprint()
     process = start_updater(wine, program, items(http.url("/u.zip")))
@@ -1137,8 +1140,10 @@ def test_a_download_beyond_the_size_limit_ends_and_leaves_nothing(wine, probe, b
 def test_a_slow_line_shows_data_about_every_second_at_its_own_speed(wine, probe, program, http, private_key,
                                                                     tmp_path):
     # 20 KB/s: 2048 bytes every 0.1 s. The row shows a speed within a few seconds of the start, and
-    # each reading is what arrived since the one before, near 20.48KB/s, not a buffer's worth.
-    archive = _archive(tmp_path, {"big.bin": os.urandom(400_000)})
+    # each reading is what arrived since the one before, near 20.48KB/s, not a buffer's worth. The
+    # archive takes about 100 s, so the download still runs when the scenario closes the window,
+    # however slowly the readings came (at 400 KB, a busy machine once saw it end and install first).
+    archive = _archive(tmp_path, {"big.bin": os.urandom(2_000_000)})
     http.serve("/u.zip", archive.read_bytes(), chunk=2048, chunk_delay=0.1)
     http.serve("/u.zip.sig", sign(archive, private_key))
     process = start_updater(wine, program, items(http.url("/u.zip")))
