@@ -374,7 +374,12 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
 
     assert process.wait(30) == 0
     operation = follower.shown()
-    assert in_order(operation, ["下载开始", None, "下载结束"]), operation
+    # The start lasts the server's pause of 2.5 s. On a busy machine Wine's window thread can take
+    # the start and the first data at one go, and the start is then never on screen (seen: the
+    # follower saw only the bar and the end). Where the body never comes, the row-template scenario
+    # shows the start for sure; here it must come before the bar whenever it is shown.
+    expected = ["下载开始", None, "下载结束"] if "下载开始" in operation else [None, "下载结束"]
+    assert in_order(operation, expected), operation
     restarted_program(wine, probe, updater_pid)
     assert_installed(program, entries)
     assert not (program.root / "stale.txt").exists()
@@ -429,9 +434,12 @@ def test_the_row_is_copied_from_the_hidden_templates(wine, probe, program, http,
     http.serve("/u.zip", archive.read_bytes(), delay_body=120)
     process = start_updater(wine, program, items(http.url("/u.zip")))
     window = updater_window(probe, process)
-    state = poll(lambda: (lambda s: s if s and s.get(ROW_OPERATION, {}).get("visible") else None)(
-        window_state(probe, window["hwnd"])), 15, 0.3)
-    assert state, "no task row"
+    def started():
+        state = window_state(probe, window["hwnd"])
+        cell = state.get(ROW_OPERATION, {}) if state else {}
+        return state if cell.get("visible") and cell.get("text") == "下载开始" else None
+    state = poll(started, 15, 0.3)
+    assert state, f"no task row showing the start: {window_state(probe, window['hwnd'])}"
     templates = {108: ROW_NAME, 109: ROW_SIZE, 110: ROW_PROGRESS, 111: ROW_SPEED, 112: ROW_OPERATION}
     for template, copy in templates.items():
         assert not state[template]["visible"]
