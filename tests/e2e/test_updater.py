@@ -335,7 +335,7 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
 
     # Read here as a user sees the window; a state this reading comes too late for (the start lasts
     # the server's pause of 2.5 s, the end until the signature answers) is seen by the follower.
-    seen = {"started": False, "progress": False, "ended": False}
+    seen = {"progress": False, "ended": False}
     speeds = []
     mixed = 0  # readings in a row with both the bar and the operation text shown
     last_log = ""
@@ -353,7 +353,6 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
         if mixed:
             continue
         if operation["visible"] and operation["text"] == "下载开始":
-            seen["started"] = True
             assert state[ROW_NAME]["text"] == TITLE
             assert state[ROW_SIZE]["text"] == size_text(len(data))
             assert not progress["visible"]

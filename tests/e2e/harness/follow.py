@@ -9,8 +9,8 @@ from .wine import deadline, poll
 
 
 class WindowFollower:
-    """Starts `probe watch --title ...` with `args` and waits until it is looking for the window;
-    `lines()` waits for it to end and gives its readings."""
+    """Starts `probe watch --title ...` with `args` for `seconds` at most and waits until it is
+    looking for the window; `lines()` waits for it to end and gives its readings."""
 
     def __init__(self, wine, build, args: list[object], seconds: float) -> None:
         self.seconds = seconds
@@ -19,5 +19,6 @@ class WindowFollower:
         assert poll(lambda: '"waiting"' in self.process.stdout(), 30, 0.05), self.process.stdout()
 
     def lines(self) -> list[dict]:
-        self.process.wait(deadline(self.seconds) + 60)
+        # The watch ends by itself within its duration; the margin covers a slow start in the guest.
+        self.process.wait(self.seconds + deadline(60))
         return [json.loads(line) for line in self.process.stdout().splitlines() if line.startswith("{")]
