@@ -148,7 +148,9 @@ def test_the_window_moves_by_its_caption_and_does_not_maximise(ravkit, probe):
     def rect_now() -> list[int]:
         return probe.one("window", window["hwnd"])["rect"]
 
-    probe.drag(caption, (caption[0] + 30, caption[1] + 20))
+    # The window follows each step of the pointer before the next one comes.
+    probe.drag(caption, (caption[0] + 30, caption[1] + 20), steps=3,
+               follow=lambda p: rect_now()[:2] == [left + p[0] - caption[0], top + p[1] - caption[1]])
     assert poll(lambda: rect_now()[:2] == [left + 30, top + 20], timeout=3)
     moved = rect_now()
     assert moved == [left + 30, top + 20, width, height]

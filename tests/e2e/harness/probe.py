@@ -6,7 +6,7 @@ import queue
 import subprocess
 import threading
 import time
-from typing import TYPE_CHECKING, Optional
+from typing import TYPE_CHECKING, Callable, Optional
 
 from .wine import SLOW, poll
 
@@ -254,17 +254,29 @@ class Probe:
             args.append("--double")
         return self.one("click", *args)
 
-    def drag(self, start: tuple[int, int], end: tuple[int, int], *, steps: int = 10, button: int = 1) -> None:
+    def drag(self, start: tuple[int, int], end: tuple[int, int], *, steps: int = 10, button: int = 1,
+             follow: Optional[Callable[[tuple[int, int]], object]] = None, timeout: float = 10) -> None:
         """Presses a mouse button at `start`, moves to `end` in steps and lets go, all on the X side
-        as a real mouse does (button 1 left, 3 right)."""
-        import time
+        as a real mouse does (button 1 left, 3 right).
+
+        With `follow`, each step waits until follow(point) is true before the next one. Wine turns
+        an X motion into a screen point by the window's place when it reads the motion, not when
+        the pointer moved: on a busy machine a window being dragged has already moved by the
+        earlier steps when the later ones are read, and goes further than the pointer. A drag that
+        checks where a window ends up therefore lets the window follow each step."""
         pointer = self.session.pointer()
         self.pointer_to(*start)
         pointer.button(button, True)
-        for k in range(1, steps + 1):
-            pointer.move(start[0] + (end[0] - start[0]) * k // steps, start[1] + (end[1] - start[1]) * k // steps)
-            time.sleep(0.02)
-        pointer.button(button, False)
+        try:
+            for k in range(1, steps + 1):
+                point = (start[0] + (end[0] - start[0]) * k // steps, start[1] + (end[1] - start[1]) * k // steps)
+                pointer.move(*point)
+                if follow is None:
+                    time.sleep(0.02)
+                elif not poll(lambda: follow(point), timeout):
+                    raise ProbeError(["drag", str(point[0]), str(point[1])], 1, [], "the step was not followed")
+        finally:
+            pointer.button(button, False)
 
     def x_click(self, x: int, y: int, *, button: int = 1, times: int = 1) -> None:
         """Clicks on the X side (a double click with times=2), as a real mouse does."""
