@@ -318,9 +318,10 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
     archive = tmp_path / "update.zip"
     archive.write_bytes(make_zip(entries))
     data = archive.read_bytes()
-    # Slow enough to watch: a pause before the body, then pieces over a few seconds; the signature
-    # answers late so that the end of the download can be seen before the install.
-    http.serve("/update.zip", data, delay_body=2.5, chunk=64 * 1024, chunk_delay=0.45)
+    # Slow enough to watch: a pause before the body, then pieces over about 15 s (a reading of the
+    # window takes seconds on a busy machine, and a bar of a few seconds fell between two of them);
+    # the signature answers late so that the end of the download can be seen before the install.
+    http.serve("/update.zip", data, delay_body=2.5, chunk=16 * 1024, chunk_delay=0.45)
     http.serve("/update.zip.sig", sign(archive, private_key), delay_headers=3.0)
     # Left by an earlier update: the unpack folder is emptied first, so it is never copied again.
     program.unpack_folder.mkdir()
@@ -339,7 +340,7 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
     speeds = []
     mixed = 0  # readings in a row with both the bar and the operation text shown
     last_log = ""
-    until = time.monotonic() + 60
+    until = time.monotonic() + 120
     while process.alive() and time.monotonic() < until and not seen["ended"]:
         state = window_state(probe, window["hwnd"])
         if not state or ROW_OPERATION not in state:
