@@ -340,7 +340,7 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
     speeds = []
     mixed = 0  # readings in a row with both the bar and the operation text shown
     last_log = ""
-    until = time.monotonic() + 120
+    until = time.monotonic() + deadline(60)
     while process.alive() and time.monotonic() < until and not seen["ended"]:
         state = window_state(probe, window["hwnd"])
         if not state or ROW_OPERATION not in state:
