@@ -10,6 +10,8 @@
 //                       to open it (the system may or may not enforce it; Wine does not)
 //   --blank-code        fill both patch ranges with int3 bytes instead of the original code, so
 //                       that every byte a pass writes shows, also when it equals the original
+//   --off-code          start both patch ranges as the patch tables' off values (the power-load
+//                       range then differs from the game's own code at its cmp instruction)
 //   --money N           starting money (default 1000)
 //   --power N           starting power (default 200)
 //   --move-after MS     move the record to a newly allocated address MS milliseconds after start
@@ -39,8 +41,14 @@ constexpr uint32_t kSpaceSize = 0x700000;
 unsigned char g_space[kSpaceSize];
 
 constexpr uint32_t kPowerLoadSite = 0x4E3A3E;
-constexpr unsigned char kPowerLoadOriginal[18] = {0xC7, 0x86, 0xD4, 0x52, 0x00, 0x00, 0x66, 0x8B, 0x01,
-                                                  0x66, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x75, 0x11};
+// The game's own code at the power-load range: a store into the record's field +0x52D4, a load of
+// ax, then cmp ax,[0x00A2B4C0] and jnz. The patch's off values are not these bytes: they leave
+// 90 90 90 90 where the cmp's address stands.
+constexpr unsigned char kPowerLoadOriginal[18] = {0x89, 0x86, 0xD4, 0x52, 0x00, 0x00, 0x66, 0x8B, 0x01,
+                                                  0x66, 0x3B, 0x05, 0xC0, 0xB4, 0xA2, 0x00, 0x75, 0x11};
+// The power-load range as the patch table's off values leave it.
+constexpr unsigned char kPowerLoadOffValues[18] = {0xC7, 0x86, 0xD4, 0x52, 0x00, 0x00, 0x66, 0x8B, 0x01,
+                                                   0x66, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x75, 0x11};
 constexpr uint32_t kFastBuildSite = 0x4B8E87;
 constexpr unsigned char kFastBuildOriginal[11] = {0x89, 0x56, 0x24, 0xA1, 0x4C, 0x89,
                                                   0xA2, 0x00, 0x8B, 0x54, 0x24};
@@ -56,6 +64,7 @@ constexpr int32_t kLeftMark = 0x5A5A5A5A;
 struct Options {
   bool menu = false;
   bool blankCode = false;
+  bool offCode = false;
   bool denyAccess = false;
   int32_t money = 1000;
   int32_t power = 200;
@@ -170,6 +179,8 @@ void ParseOptions() {
       g_options.denyAccess = true;
     } else if (std::strcmp(a, "--blank-code") == 0) {
       g_options.blankCode = true;
+    } else if (std::strcmp(a, "--off-code") == 0) {
+      g_options.offCode = true;
     } else if (next != nullptr && std::strcmp(a, "--money") == 0) {
       g_options.money = static_cast<int32_t>(std::strtol(next, nullptr, 10)), ++i;
     } else if (next != nullptr && std::strcmp(a, "--power") == 0) {
@@ -236,7 +247,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   g_startTick = ::GetTickCount();
 
   // Every fixed location must fall inside the owned range, or this is no stand-in at all.
-  if (!Owns(kRecordPointer, 4) || !PlaceCode(kPowerLoadSite, kPowerLoadOriginal, sizeof kPowerLoadOriginal) ||
+  const unsigned char* powerLoad = g_options.offCode ? kPowerLoadOffValues : kPowerLoadOriginal;
+  if (!Owns(kRecordPointer, 4) || !PlaceCode(kPowerLoadSite, powerLoad, sizeof kPowerLoadOriginal) ||
       !PlaceCode(kFastBuildSite, kFastBuildOriginal, sizeof kFastBuildOriginal)) {
     ::MessageBoxA(nullptr, "The game's addresses are not inside this image.", "Game stand-in", MB_ICONERROR);
     return 3;

@@ -22,13 +22,13 @@ ValueLock* LockOf(CheckBox box) {
 
 }  // namespace
 
-void OnBoxClick(CheckBox box, WindowControls& controls, GameAccess& game, NumberInput& input) {
-  if (const PatchToggle* patch = PatchOf(box)) OnPatchClick(*patch, controls, game);
+void OnBoxClick(CheckBox box, WindowControls& controls, GameAccess& game, PatchKeeps& keeps, NumberInput& input) {
+  if (const PatchToggle* patch = PatchOf(box)) OnPatchClick(*patch, keeps.For(*patch), controls, game);
   if (ValueLock* lock = LockOf(box)) OnLockClick(*lock, ValueLockBase, controls, game, input);
 }
 
-bool OnBoxKey(CheckBox box, WindowControls& controls, GameAccess& game) {
-  if (const PatchToggle* patch = PatchOf(box)) return OnPatchHotkey(*patch, controls, game);
+bool OnBoxKey(CheckBox box, WindowControls& controls, GameAccess& game, PatchKeeps& keeps) {
+  if (const PatchToggle* patch = PatchOf(box)) return OnPatchHotkey(*patch, keeps.For(*patch), controls, game);
   if (ValueLock* lock = LockOf(box)) return OnLockHotkey(*lock, ValueLockBase, controls, game);
   return false;
 }

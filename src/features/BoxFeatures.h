@@ -4,16 +4,18 @@
 
 #include "common/WindowControls.h"
 #include "features/GameAccess.h"
+#include "features/PatchApply.h"
 #include "features/ValueLock.h"
 
 namespace ravkit::features {
 
+// `keeps` holds what the patches keep of the game's own code (PatchApply.h).
 // The box's click: a patch written on or off, or a lock asked for its number and started or stopped.
-void OnBoxClick(CheckBox box, WindowControls& controls, GameAccess& game, NumberInput& input);
+void OnBoxClick(CheckBox box, WindowControls& controls, GameAccess& game, PatchKeeps& keeps, NumberInput& input);
 
 // The box's global key: turns the box over and does what a click does, without a dialog. Returns
 // the box's new state.
-bool OnBoxKey(CheckBox box, WindowControls& controls, GameAccess& game);
+bool OnBoxKey(CheckBox box, WindowControls& controls, GameAccess& game, PatchKeeps& keeps);
 
 // A tick of the lock that owns `timer`; nothing when no lock does.
 void OnLockTimer(Timer timer, GameAccess& game);

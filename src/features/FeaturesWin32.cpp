@@ -16,16 +16,23 @@ class SessionGameAccess final : public GameAccess {
     return game::WriteGameInt32(handle, address, value);
   }
   int32_t ReadInt32(uint32_t handle, int32_t address) override { return game::ReadGameInt32(handle, address); }
+  bool ReadBytes(uint32_t handle, int32_t address, std::span<uint8_t> out) override {
+    return game::ReadGameBytes(handle, address, out);
+  }
+  bool WriteCode(uint32_t handle, int32_t address, std::span<const uint8_t> bytes) override {
+    return game::WriteGameCode(handle, address, bytes);
+  }
 };
 
 SessionGameAccess g_game;
+PatchKeeps g_patchKeeps;  // the game's own code bytes, kept for the whole run
 
 }  // namespace
 
 void OnBoxClick(CheckBox box, WindowControls& controls, NumberInput& input) {
-  OnBoxClick(box, controls, g_game, input);
+  OnBoxClick(box, controls, g_game, g_patchKeeps, input);
 }
-bool OnBoxKey(CheckBox box, WindowControls& controls) { return OnBoxKey(box, controls, g_game); }
+bool OnBoxKey(CheckBox box, WindowControls& controls) { return OnBoxKey(box, controls, g_game, g_patchKeeps); }
 void OnLockTimer(Timer timer) { OnLockTimer(timer, g_game); }
 
 }  // namespace ravkit::features

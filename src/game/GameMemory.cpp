@@ -1,5 +1,7 @@
 #include "game/GameMemory.h"
 
+#include <windows.h>
+
 #include <string>
 
 #include "game/HexAddressText.h"
@@ -40,6 +42,26 @@ int32_t ReadGameInt32(uint32_t processHandle, int32_t address) {
   uint32_t read = 0;
   const uint32_t ok = CallApi(Api::ReadProcessMemory, processHandle, static_cast<uint32_t>(address), &buffer, 4, &read);
   return ok == 1 ? buffer : -1;
+}
+
+bool ReadGameBytes(uint32_t processHandle, int32_t address, std::span<uint8_t> out) {
+  uint32_t read = 0;
+  const uint32_t ok =
+      CallApi(Api::ReadProcessMemory, processHandle, static_cast<uint32_t>(address), out.data(), out.size(), &read);
+  return ok != 0 && read == out.size();
+}
+
+bool WriteGameCode(uint32_t processHandle, int32_t address, std::span<const uint8_t> bytes) {
+  uint32_t written = 0;
+  const uint32_t ok = CallApi(Api::WriteProcessMemory, processHandle, static_cast<uint32_t>(address), bytes.data(),
+                              bytes.size(), &written);
+  if (ok == 0 || written != bytes.size()) return false;
+  // Not a row of the binding table: a kernel function every Windows has, imported as such. Its
+  // result changes nothing here, the write has landed either way.
+  (void)::FlushInstructionCache(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(processHandle)),
+                                reinterpret_cast<const void*>(static_cast<uintptr_t>(static_cast<uint32_t>(address))),
+                                bytes.size());
+  return true;
 }
 
 }  // namespace ravkit::game

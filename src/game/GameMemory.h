@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace ravkit::game {
@@ -16,5 +17,12 @@ bool WriteGameInt32(uint32_t processHandle, int32_t address, int32_t value);
 
 // Four bytes; -1 unless ReadProcessMemory returned exactly 1.
 int32_t ReadGameInt32(uint32_t processHandle, int32_t address);
+
+// `out.size()` bytes from `address`; false unless ReadProcessMemory read every one.
+bool ReadGameBytes(uint32_t processHandle, int32_t address, std::span<uint8_t> out);
+
+// `bytes` into the game's code with one WriteProcessMemory, then FlushInstructionCache over them,
+// so that the game's threads run the new instructions whole. True when the write landed.
+bool WriteGameCode(uint32_t processHandle, int32_t address, std::span<const uint8_t> bytes);
 
 }  // namespace ravkit::game

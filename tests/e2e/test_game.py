@@ -19,7 +19,7 @@ NOT_RUNNING = "红警2共和国之辉未运行"
 NOTICE_TITLE = "游戏辅助提示"
 NOTICE_TEXT = "由于红警2共和国之辉已重启，请重新选择需要的辅助"
 
-FAST_BUILD_ORIGINAL = FAST_BUILD.off  # the game's own code, as the stand-in holds it
+FAST_BUILD_ORIGINAL = FAST_BUILD.own  # the game's own code, as the stand-in holds it
 
 # Longer than one compare period (2000 ms) plus slack: what has not happened by then never will.
 QUIET = 4.5
@@ -98,11 +98,13 @@ def toggle_fast_build(probe, window) -> int:
 
 
 def prove_attached(probe, window, attached, others=()) -> None:
-    """A patch click lands in `attached` and in no other game."""
+    """A patch's on pass lands in `attached` and in no other game. A box left checked is unchecked
+    first, which writes nothing into a game this attachment has not patched (the notice's recipe)."""
     before = {g.winpid(): fast_build_bytes(probe, g) for g in others}
-    state = toggle_fast_build(probe, window)
-    expected = FAST_BUILD.on if state == 1 else FAST_BUILD_ORIGINAL
-    assert poll(lambda: fast_build_bytes(probe, attached) == expected, 5, 0.1), fast_build_bytes(probe, attached).hex()
+    if toggle_fast_build(probe, window) == 0:
+        assert toggle_fast_build(probe, window) == 1
+    assert poll(lambda: fast_build_bytes(probe, attached) == FAST_BUILD.on, 5, 0.1), \
+        fast_build_bytes(probe, attached).hex()
     for g in others:
         assert fast_build_bytes(probe, g) == before[g.winpid()], f"{g} was written"
 

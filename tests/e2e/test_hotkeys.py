@@ -54,7 +54,8 @@ def session(start_game, start_ravkit, ravkit_dir, main_window, probe):
 def test_each_patch_key_writes_the_bytes_of_a_click_and_the_game_keeps_the_keyboard(session, probe):
     game, _, window, game_window = session
     for patch in (POWER_LOAD, FAST_BUILD):
-        for state, expected in ((1, patch.on), (0, patch.off)):
+        # The game's code is int3 bytes here: the off pass gives those back.
+        for state, expected in ((1, patch.on), (0, bytes([0xCC] * len(patch.on)))):
             press(probe, game_window, patch.key)
             assert toggled(probe, window, patch, state), f"{patch.caption} did not turn to {state}"
             assert poll(lambda: patch_bytes(probe, game, patch) == expected, 5, 0.1), \

@@ -1,19 +1,18 @@
-"""The two code patches, read back from the stand-in game's memory: the exact bytes after on and off
-passes (also an off pass into a game that never had the on values), nothing outside the ranges,
-and a click without a game that changes only the box."""
+"""The two code patches, read back from the stand-in game's memory: an on pass writes the patch, an
+off pass gives back exactly the game's own bytes (whatever they were), an off pass where this Ravkit
+never patched writes nothing, a quick restart is patched by the recipe (uncheck, check), and a
+click without a game changes only the box."""
 from __future__ import annotations
-
-import time
 
 import pytest
 
 from harness import box_state, click_box, poll
-from harness.game import FAST_BUILD, POWER_LOAD, Patch, patch_bytes
+from harness.game import FAST_BUILD, PATCHES, POWER_LOAD, Patch, patch_bytes
 
-# The stand-in started with --blank-code holds int3 bytes on both code pages instead of the
-# original code, so every byte a pass writes shows.
-BLANK = 0xCC
-MARGIN = 4  # bytes read on each side of a range
+BLANK = 0xCC  # the rest of both code pages, and both ranges with --blank-code
+MARGIN = 4    # bytes read on each side of a range
+NOTICE_TITLE = "游戏辅助提示"
+STATUS_ID = 106
 
 
 def around(probe, game, patch: Patch) -> bytes:
@@ -29,89 +28,159 @@ def wait_bytes(probe, game, patch: Patch, expected: bytes) -> None:
     assert got, f"{patch.caption}: {around(probe, game, patch).hex(' ')} != {expected.hex(' ')}"
 
 
-@pytest.fixture
-def attached(start_game, start_ravkit, ravkit_dir, main_window, probe):
-    """A blank-code game and Ravkit attached to it at start-up."""
-    game = start_game(args=["--blank-code"])
-    game.winpid()
-    ravkit = start_ravkit(ravkit_dir)
-    window = main_window(ravkit)
-    for patch in (POWER_LOAD, FAST_BUILD):
-        assert around(probe, game, patch) == framed(bytes([BLANK] * len(patch.on)))
-    return game, ravkit, window
+def check(probe, window, patch: Patch, state: int) -> None:
+    """Clicks the box to `state`. The click's handler has ended by the time the box's new state can
+    be read (the read is answered by Ravkit's thread after it), so the bytes read then are final."""
+    assert click_box(probe, window, patch.caption, patch.box_id) == state
 
 
+# How the game's code stands when Ravkit first patches it, and what an off pass then gives back.
+GAMES = {
+    # the game's own code, which differs from the table's off values in the power-load range
+    "own-code": ([], lambda patch: patch.own),
+    # a game whose ranges start as the table's off values: the end states of the tables
+    "off-values": (["--off-code"], lambda patch: patch.off),
+    # int3 bytes: every byte either pass writes shows
+    "blank": (["--blank-code"], lambda patch: bytes([BLANK] * len(patch.on))),
+}
+
+
+@pytest.mark.parametrize("kind", GAMES)
 @pytest.mark.parametrize("patch, other", [(POWER_LOAD, FAST_BUILD), (FAST_BUILD, POWER_LOAD)],
                          ids=["power-load", "fast-build"])
-def test_on_and_off_passes_write_the_exact_bytes_and_nothing_around(attached, probe, patch, other):
-    game, _, window = attached
+def test_on_writes_the_patch_and_off_gives_back_exactly_the_games_own_bytes(start_game, start_ravkit, ravkit_dir,
+                                                                           main_window, probe, kind, patch, other):
+    args, own = GAMES[kind]
+    game = start_game(args=args)
+    game.winpid()
+    wait_bytes(probe, game, patch, framed(own(patch)))
+    window = main_window(start_ravkit(ravkit_dir))
     untouched = around(probe, game, other)
     for _ in range(2):
-        assert click_box(probe, window, patch.caption, patch.box_id) == 1
+        check(probe, window, patch, 1)
         wait_bytes(probe, game, patch, framed(patch.on))
-        assert click_box(probe, window, patch.caption, patch.box_id) == 0
-        wait_bytes(probe, game, patch, framed(patch.off))
+        check(probe, window, patch, 0)
+        wait_bytes(probe, game, patch, framed(own(patch)))
     assert around(probe, game, other) == untouched, "the other patch's range is not touched"
+
+
+def test_a_range_left_patched_by_an_earlier_run_is_switched_off_to_the_tables_off_values(
+        start_game, start_ravkit, ravkit_dir, main_window, probe):
+    game = start_game()
+    game.winpid()
+    # An earlier Ravkit ended with both patches on: the game's own bytes are gone. (Written once the
+    # game has placed its code, or the game's start would overwrite them.)
+    for patch in PATCHES:
+        wait_bytes(probe, game, patch, framed(patch.own))
+        assert probe.write_mem(game.winpid(), patch.address, patch.on) == len(patch.on)
+    window = main_window(start_ravkit(ravkit_dir))
+    for patch in PATCHES:
+        check(probe, window, patch, 1)
+        wait_bytes(probe, game, patch, framed(patch.on))
+        check(probe, window, patch, 0)
+        wait_bytes(probe, game, patch, framed(patch.off))
+
+
+def test_off_writes_nothing_where_the_range_changed_since_the_on_pass(start_game, start_ravkit, ravkit_dir,
+                                                                      main_window, probe):
+    game = start_game()
+    game.winpid()
+    window = main_window(start_ravkit(ravkit_dir))
+    check(probe, window, POWER_LOAD, 1)
+    wait_bytes(probe, game, POWER_LOAD, framed(POWER_LOAD.on))
+    # The game (or another program) rewrites a byte of the patched range.
+    changed = bytearray(POWER_LOAD.on)
+    changed[7] = 0x77
+    assert probe.write_mem(game.winpid(), POWER_LOAD.address, bytes(changed)) == len(changed)
+    check(probe, window, POWER_LOAD, 0)
+    assert around(probe, game, POWER_LOAD) == framed(bytes(changed)), "its bytes are not ours to replace"
+    # The next check patches again, and its uncheck gives back the bytes first kept.
+    check(probe, window, POWER_LOAD, 1)
+    wait_bytes(probe, game, POWER_LOAD, framed(POWER_LOAD.on))
+    check(probe, window, POWER_LOAD, 0)
+    wait_bytes(probe, game, POWER_LOAD, framed(POWER_LOAD.own))
 
 
 @pytest.mark.parametrize("first, second", [(FAST_BUILD, POWER_LOAD), (POWER_LOAD, FAST_BUILD)],
                          ids=["fast-build-first", "power-load-first"])
-def test_both_patches_together_in_either_order(attached, probe, first, second):
-    game, _, window = attached
+def test_both_patches_together_in_either_order(start_game, start_ravkit, ravkit_dir, main_window, probe,
+                                               first, second):
+    game = start_game(args=["--blank-code"])
+    game.winpid()
+    window = main_window(start_ravkit(ravkit_dir))
+    blank = {patch: framed(bytes([BLANK] * len(patch.on))) for patch in PATCHES}
     # On one after the other: the second click leaves the first patch's bytes as they were.
-    assert click_box(probe, window, first.caption, first.box_id) == 1
+    check(probe, window, first, 1)
     wait_bytes(probe, game, first, framed(first.on))
-    assert around(probe, game, second) == framed(bytes([BLANK] * len(second.on))), "only the clicked patch"
-    assert click_box(probe, window, second.caption, second.box_id) == 1
+    assert around(probe, game, second) == blank[second], "only the clicked patch"
+    check(probe, window, second, 1)
     for patch in (first, second):
         wait_bytes(probe, game, patch, framed(patch.on))
         assert box_state(probe, window, patch.box_id) == 1
-    # And off in the same order: each off pass restores its own range only.
-    assert click_box(probe, window, first.caption, first.box_id) == 0
-    wait_bytes(probe, game, first, framed(first.off))
+    # And off in the same order: each off pass gives back its own range only.
+    check(probe, window, first, 0)
+    wait_bytes(probe, game, first, blank[first])
     assert around(probe, game, second) == framed(second.on)
-    assert click_box(probe, window, second.caption, second.box_id) == 0
+    check(probe, window, second, 0)
     for patch in (first, second):
-        wait_bytes(probe, game, patch, framed(patch.off))
+        wait_bytes(probe, game, patch, blank[patch])
         assert box_state(probe, window, patch.box_id) == 0
 
 
-def test_off_pass_first_into_a_restarted_game_writes_every_off_byte(start_game, start_ravkit, ravkit_dir,
-                                                                     main_window, probe):
+def test_a_box_checked_before_the_game_came_writes_nothing_when_unchecked(start_game, start_ravkit, ravkit_dir,
+                                                                          main_window, probe):
+    ravkit = start_ravkit(ravkit_dir)
+    window = main_window(ravkit)
+    for patch in PATCHES:
+        check(probe, window, patch, 1)  # no game: nothing can be written
+    game = start_game()
+    game.winpid()
+    probe.dialog(NOTICE_TITLE, pid=ravkit.winpid(), timeout_ms=15000)
+    probe.answer(NOTICE_TITLE, "确定", pid=ravkit.winpid())
+    for patch in PATCHES:
+        check(probe, window, patch, 0)
+        assert around(probe, game, patch) == framed(patch.own), "the game holds its own code"
+        check(probe, window, patch, 1)
+        wait_bytes(probe, game, patch, framed(patch.on))
+        check(probe, window, patch, 0)
+        wait_bytes(probe, game, patch, framed(patch.own))
+
+
+def test_after_a_quick_restart_the_first_uncheck_writes_nothing_and_the_next_check_patches(
+        start_game, start_ravkit, ravkit_dir, main_window, probe):
     first = start_game()
     first.winpid()
     ravkit = start_ravkit(ravkit_dir)
     window = main_window(ravkit)
-    for patch in (POWER_LOAD, FAST_BUILD):
-        assert click_box(probe, window, patch.caption, patch.box_id) == 1
-    wait_bytes(probe, first, FAST_BUILD, framed(FAST_BUILD.on))
-    wait_bytes(probe, first, POWER_LOAD, framed(POWER_LOAD.on))
+    for patch in PATCHES:
+        check(probe, window, patch, 1)
+        wait_bytes(probe, first, patch, framed(patch.on))
 
-    # The game restarts as a process that never had the on values; the boxes stay checked.
-    first.kill()
-    # Started again only once the watch has seen it gone; a quicker restart is never noticed.
-    assert poll(lambda: next(c for c in probe.controls(window["hwnd"]) if c["id"] == 106)["text"]
-                == "红警2共和国之辉未运行", 5, 0.2)
-    second = start_game(args=["--blank-code"])
+    # The game's launcher restarts it within a watch period; the boxes stay checked.
+    second = start_game()
     second.winpid()
-    probe.dialog("游戏辅助提示", pid=ravkit.winpid(), timeout_ms=8000)
-    probe.answer("游戏辅助提示", "确定", pid=ravkit.winpid())
-    assert box_state(probe, window, POWER_LOAD.box_id) == 1 and box_state(probe, window, FAST_BUILD.box_id) == 1
-    time.sleep(0.5)
-    assert around(probe, second, POWER_LOAD) == framed(bytes([BLANK] * 18)), "nothing written on re-attachment"
+    first.kill()
+    probe.dialog(NOTICE_TITLE, pid=ravkit.winpid(), timeout_ms=15000)
+    assert around(probe, second, POWER_LOAD) == framed(POWER_LOAD.own), "nothing written on re-attachment"
+    probe.answer(NOTICE_TITLE, "确定", pid=ravkit.winpid())
+    assert all(box_state(probe, window, patch.box_id) == 1 for patch in PATCHES)
 
-    for patch in (POWER_LOAD, FAST_BUILD):
-        assert click_box(probe, window, patch.caption, patch.box_id) == 0
-        wait_bytes(probe, second, patch, framed(patch.off))
+    # The notice's recipe: uncheck (nothing to give back in this game), check again.
+    for patch in PATCHES:
+        check(probe, window, patch, 0)
+        assert around(probe, second, patch) == framed(patch.own), "the new game keeps its own code"
+        check(probe, window, patch, 1)
+        wait_bytes(probe, second, patch, framed(patch.on))
+        check(probe, window, patch, 0)
+        wait_bytes(probe, second, patch, framed(patch.own))
 
 
 def test_clicking_the_patch_boxes_without_a_game_changes_only_the_boxes(start_ravkit, ravkit_dir, main_window, probe):
     ravkit = start_ravkit(ravkit_dir)
     window = main_window(ravkit)
     for patch, state in ((POWER_LOAD, 1), (FAST_BUILD, 1), (POWER_LOAD, 0)):
-        assert click_box(probe, window, patch.caption, patch.box_id) == state
+        check(probe, window, patch, state)
     assert box_state(probe, window, POWER_LOAD.box_id) == 0 and box_state(probe, window, FAST_BUILD.box_id) == 1
-    time.sleep(0.5)
     # A tooltip of the box under the pointer may show; a message or any other window may not.
     windows = [w for w in probe("windows", "--pid", ravkit.winpid()) if w["class"] != "tooltips_class32"]
     assert [w["class"] for w in windows] == ["RavkitMainWindow"], f"no message, no other window: {windows}"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,14 @@ struct Write {
   int32_t value;
 };
 
+// One write into the game's code: where, its bytes, and whether it landed.
+struct CodeWrite {
+  uint32_t handle;
+  int32_t address;
+  std::vector<uint8_t> bytes;
+  bool landed;
+};
+
 // The game's processes, one memory each under the handle the session holds for it. Only mapped
 // bytes can be read or written: a read elsewhere gives -1 and a write fails, as through a handle
 // of no process or at an address the game does not have.
@@ -73,6 +82,7 @@ class FakeGame final : public features::GameAccess {
   std::map<uint32_t, std::map<uint32_t, uint8_t>> memory;  // handle -> its mapped bytes
   std::vector<Write> tried;                                 // every write, in order
   std::vector<Write> writes;                                // the writes that landed
+  std::vector<CodeWrite> codeWrites;                        // every code write, in order
   int reads = 0;
 
   // The program's own text step in front of a portable conversion of the digits.
@@ -92,6 +102,20 @@ class FakeGame final : public features::GameAccess {
   int32_t ReadInt32(uint32_t h, int32_t address) override {
     ++reads;
     return Word(h, address);
+  }
+  bool ReadBytes(uint32_t h, int32_t address, std::span<uint8_t> out) override {
+    ++reads;
+    if (!Mapped(h, address, out.size())) return false;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = memory.at(h).at(static_cast<uint32_t>(address) + static_cast<uint32_t>(i));
+    return true;
+  }
+  // All or nothing, as one WriteProcessMemory of a range the game has mapped.
+  bool WriteCode(uint32_t h, int32_t address, std::span<const uint8_t> bytes) override {
+    const bool landed = Mapped(h, address, bytes.size());
+    codeWrites.push_back({h, address, {bytes.begin(), bytes.end()}, landed});
+    if (!landed) return false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) memory[h][static_cast<uint32_t>(address) + static_cast<uint32_t>(i)] = bytes[i];
+    return true;
   }
 
   // Maps `size` bytes of process `h` from `first`, each holding `fill`.
@@ -133,10 +157,10 @@ class FakeGame final : public features::GameAccess {
   int32_t Money(uint32_t h, int32_t base) const { return Word(h, base + kMoney); }
 
  private:
-  bool Mapped(uint32_t h, int32_t address) const {
+  bool Mapped(uint32_t h, int32_t address, std::size_t length = 4) const {
     const auto p = memory.find(h);
     if (p == memory.end()) return false;
-    for (uint32_t i = 0; i < 4; ++i) {
+    for (uint32_t i = 0; i < length; ++i) {
       if (p->second.count(static_cast<uint32_t>(address) + i) == 0) return false;
     }
     return true;

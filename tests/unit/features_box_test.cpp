@@ -32,6 +32,7 @@ struct Boxes : ::testing::Test {
   FakeGame game;
   FakeWindow window;
   Confirm input;
+  PatchKeeps keeps;
   ValueLock savedMoney = MoneyValueLock;
   ValueLock savedPower = PowerValueLock;
 
@@ -43,6 +44,7 @@ struct Boxes : ::testing::Test {
     game.Map(kGame, 0x4B8E00, 0x100, 0x00);
     game.AddProcess(kGame, kRecord);
     window = FakeWindow{};
+    keeps = PatchKeeps{};
     input.asked = 0;
     MoneyValueLock = savedMoney;
     PowerValueLock = savedPower;
@@ -50,8 +52,10 @@ struct Boxes : ::testing::Test {
   }
   void SetUp() override { Fresh(); }
   void TearDown() override { Fresh(); }
+  // Where every write landed: the code writes of a patch, then the four-byte writes of a lock.
   std::vector<uint32_t> Addresses() const {
     std::vector<uint32_t> out;
+    for (const fakes::CodeWrite& w : game.codeWrites) out.push_back(static_cast<uint32_t>(w.address));
     for (const fakes::Write& w : game.writes) out.push_back(static_cast<uint32_t>(w.address));
     return out;
   }
@@ -73,7 +77,7 @@ TEST_F(Boxes, AClickReachesItsOwnBoxOnly) {
   for (const Row& row : kRows) {
     Fresh();
     window.checked[row.box] = 1;
-    OnBoxClick(row.box, window, game, input);
+    OnBoxClick(row.box, window, game, keeps, input);
     if (row.lockTimer) {
       EXPECT_EQ(input.asked, 1) << static_cast<int>(row.box);
       EXPECT_TRUE(game.writes.empty()) << "a lock writes at its first tick, not at the click";
@@ -82,7 +86,7 @@ TEST_F(Boxes, AClickReachesItsOwnBoxOnly) {
     } else {
       EXPECT_EQ(input.asked, 0) << "a patch asks nothing";
     }
-    ASSERT_FALSE(game.writes.empty()) << static_cast<int>(row.box);
+    ASSERT_FALSE(Addresses().empty()) << static_cast<int>(row.box);
     EXPECT_EQ(Addresses().front(), row.firstAddress) << static_cast<int>(row.box);
     for (const Row& other : kRows) {
       if (other.box != row.box) {
@@ -95,23 +99,23 @@ TEST_F(Boxes, AClickReachesItsOwnBoxOnly) {
 TEST_F(Boxes, AKeyTurnsItsOwnBoxOverWithoutADialog) {
   for (const Row& row : kRows) {
     Fresh();
-    EXPECT_TRUE(OnBoxKey(row.box, window, game)) << static_cast<int>(row.box);
+    EXPECT_TRUE(OnBoxKey(row.box, window, game, keeps)) << static_cast<int>(row.box);
     EXPECT_EQ(window.StateOf(row.box), 1);
     if (row.lockTimer) OnLockTimer(*row.lockTimer, game);
-    ASSERT_FALSE(game.writes.empty()) << static_cast<int>(row.box);
+    ASSERT_FALSE(Addresses().empty()) << static_cast<int>(row.box);
     EXPECT_EQ(Addresses().front(), row.firstAddress);
     if (row.lockTimer) {
       EXPECT_EQ(game.writes.back().value, kHotkeyFirstValue);
     }
-    EXPECT_FALSE(OnBoxKey(row.box, window, game));
+    EXPECT_FALSE(OnBoxKey(row.box, window, game, keeps));
     EXPECT_EQ(window.StateOf(row.box), 0);
     EXPECT_EQ(input.asked, 0) << "a key asks nothing";
   }
 }
 
 TEST_F(Boxes, ALockTimerTicksItsOwnLockAndOtherTimersWriteNothing) {
-  EXPECT_TRUE(OnBoxKey(CheckBox::Money, window, game));
-  EXPECT_TRUE(OnBoxKey(CheckBox::Power, window, game));
+  EXPECT_TRUE(OnBoxKey(CheckBox::Money, window, game, keeps));
+  EXPECT_TRUE(OnBoxKey(CheckBox::Power, window, game, keeps));
   OnLockTimer(Timer::Money, game);
   ASSERT_EQ(game.writes.size(), 1u);
   EXPECT_EQ(game.writes[0].address, kRecord + 0x24C);

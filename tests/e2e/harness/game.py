@@ -21,14 +21,17 @@ class Patch(NamedTuple):
     key: str        # Ctrl+Shift+key turns the box over
     address: int    # first byte of the range a pass writes
     on: bytes       # the range after an on pass
-    off: bytes      # the range after an off pass: the game's own code
+    off: bytes      # the table's off values: what an off pass gives back to a game that held the patch already
+    own: bytes      # the stand-in's own code, which an off pass gives back after this Ravkit's on pass
 
 
 POWER_LOAD = Patch("电力负载为0", 102, "F1", 0x4E3A3E,
                    bytes.fromhex("C7 86 D4 52 00 00 00 00 00 00 90 90 90 90 90 90 75 11"),
-                   bytes.fromhex("C7 86 D4 52 00 00 66 8B 01 66 90 90 90 90 90 90 75 11"))
+                   bytes.fromhex("C7 86 D4 52 00 00 66 8B 01 66 90 90 90 90 90 90 75 11"),
+                   bytes.fromhex("89 86 D4 52 00 00 66 8B 01 66 3B 05 C0 B4 A2 00 75 11"))
 FAST_BUILD = Patch("快速建造", 103, "F2", 0x4B8E87,
                    bytes.fromhex("C7 46 24 36 00 00 00 90 8B 54 24"),
+                   bytes.fromhex("89 56 24 A1 4C 89 A2 00 8B 54 24"),
                    bytes.fromhex("89 56 24 A1 4C 89 A2 00 8B 54 24"))
 PATCHES = (POWER_LOAD, FAST_BUILD)
 
