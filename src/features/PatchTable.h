@@ -1,5 +1,5 @@
 // The two code patches: each an ordered list of four-byte sites with an on and an off value.
-// Sites are written in list order and neighbours may overlap, so the later write decides the
+// Sites are composed in list order and neighbours may overlap, so the later site decides the
 // shared bytes: the order is part of the data.
 #pragma once
 
