@@ -88,12 +88,14 @@ inline constexpr char kInstallNotMended[] =
     "上次升级没有完成，原来的文件未能全部恢复。\r\n备份保存在“升级文件\\e_backup”中，程序每次启动时都会再次尝试恢复。";
 inline constexpr char kUpdaterToken[] = " 调用凭证";
 inline constexpr char kRestartItems[] = "运行 Ravkit.exe";
-inline constexpr char kManifestPath[] = "最新版本/版本信息";
-inline constexpr char kAttrVersion[] = "版本号";
-inline constexpr char kAttrNotes[] = "升级说明";
-inline constexpr char kAttrUrl[] = "下载地址";
-inline constexpr char kAttrTitle[] = "文件标题";
-inline constexpr char kAttrFileName[] = "文件名";
+// The manifest's element path and attribute names, as its UTF-8 text spells them: the document is
+// read as UTF-8 and each value converted on its own (update/UpdateOffer.h).
+inline constexpr char8_t kManifestPath[] = u8"最新版本/版本信息";
+inline constexpr char8_t kAttrVersion[] = u8"版本号";
+inline constexpr char8_t kAttrNotes[] = u8"升级说明";
+inline constexpr char8_t kAttrUrl[] = u8"下载地址";
+inline constexpr char8_t kAttrTitle[] = u8"文件标题";
+inline constexpr char8_t kAttrFileName[] = u8"文件名";
 inline constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 // Sent as UTF-8 (percent-encoded), whatever the program's own code page.
 inline constexpr char8_t kManifestUrlPath[] = u8"/红警2共和国之辉.xml";

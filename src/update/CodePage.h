@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "update/TextConversions.h"
+
 namespace ravkit::update {
 
 inline constexpr unsigned kCodePageUtf8 = 65001;
@@ -17,7 +19,7 @@ std::string MultiByteToWide(std::string_view text, unsigned codePage = kCodePage
 // lacks become its default character. The result ends at its first zero byte.
 std::string WideToMultiByte(std::string_view wide, unsigned codePage = kCodePageAnsi);
 
-// UTF-8 to GBK.
-std::string Utf8ToAnsi(std::string_view utf8);
+// The system's strict conversions: invalid sequences and characters without an exact form refused.
+const TextConversions& SystemConversions();
 
 }  // namespace ravkit::update

@@ -11,12 +11,10 @@ struct ManifestDocument::Tree {
 ManifestDocument::ManifestDocument() : tree_(std::make_unique<Tree>()) {}
 ManifestDocument::~ManifestDocument() = default;
 
-bool ManifestDocument::Load(std::string_view gbk) {
+bool ManifestDocument::Load(std::string_view utf8) {
   tree_->document.reset();
-  // The bytes are GBK: declared as UTF-8, pugixml passes them through unchanged (it converts
-  // nothing for 8-bit input in its char mode), so names and values keep their GBK bytes.
   const pugi::xml_parse_result result =
-      tree_->document.load_buffer(gbk.data(), gbk.size(), pugi::parse_default, pugi::encoding_utf8);
+      tree_->document.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!result) {
     // pugixml keeps what it parsed before the error; a broken document must read as empty.
     tree_->document.reset();

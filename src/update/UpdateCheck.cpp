@@ -188,9 +188,10 @@ void OnReply(ManifestReply& reply) {
   std::string& body = reply.body;  // a reply too long to be a manifest arrives empty: version 0
   body.resize(body.find('\0') == std::string::npos ? body.size() : body.find('\0'));
   ManifestDocument manifest;
-  (void)manifest.Load(Utf8ToAnsi(body));  // a broken document reads as empty: version 0
+  (void)manifest.Load(body);  // a broken document reads as empty: version 0
 
-  const std::optional<UpdateOffer> offer = EvaluateManifest(manifest, ProgramVersion, platform::ProgramDirectory());
+  const std::optional<UpdateOffer> offer =
+      EvaluateManifest(manifest, ProgramVersion, platform::ProgramDirectory(), SystemConversions());
   if (!offer) {
     // Shown for its time by a timer, not a sleep: the window goes on answering meanwhile.
     g_window->SetTitle(text::kTitleNoNewVersion);

@@ -15,15 +15,22 @@ std::string UpdatePromptText(std::string_view versionText, std::string_view note
 }
 
 std::optional<UpdateOffer> EvaluateManifest(const ManifestDocument& manifest, double currentVersion,
-                                            std::string_view programDirectory) {
-  const std::string versionText = manifest.Attribute(text::kManifestPath, text::kAttrVersion);
-  if (!IsNewerVersion(ParseVersionNumber(versionText), currentVersion)) return std::nullopt;
+                                            std::string_view programDirectory, const TextConversions& conversions) {
+  bool clean = true;
+  const auto value = [&](const char8_t* name) {
+    std::optional<std::string> gbk = conversions.Utf8ToGbk(manifest.Attribute(text::kManifestPath, name));
+    clean = clean && gbk.has_value();
+    return gbk.value_or(std::string());
+  };
+  const std::string versionText = value(text::kAttrVersion);
+  if (!clean || !IsNewerVersion(ParseVersionNumber(versionText), currentVersion)) return std::nullopt;
   DownloadDetails details;
-  details.url = manifest.Attribute(text::kManifestPath, text::kAttrUrl);
-  details.title = manifest.Attribute(text::kManifestPath, text::kAttrTitle);
-  details.fileName = manifest.Attribute(text::kManifestPath, text::kAttrFileName);
-  details.notes = manifest.Attribute(text::kManifestPath, text::kAttrNotes);
-  std::optional<std::string> commandLine = BuildUpdaterCommandLine(programDirectory, details);
+  details.url = value(text::kAttrUrl);
+  details.title = value(text::kAttrTitle);
+  details.fileName = value(text::kAttrFileName);
+  details.notes = value(text::kAttrNotes);
+  if (!clean) return std::nullopt;
+  std::optional<std::string> commandLine = BuildUpdaterCommandLine(programDirectory, details, conversions);
   if (!commandLine) return std::nullopt;
   return UpdateOffer{UpdatePromptText(versionText, details.notes), std::move(*commandLine)};
 }

@@ -34,8 +34,9 @@ std::string_view HeadThatFits(std::string_view text, std::size_t room) {
 
 // The Updater splits the line with its own rule (common/CommandLineSplit.h). A value whose bytes
 // could move the items under that rule must not be handed over: item 5 is the program the Updater
-// starts at the end. So the line is split again here and every item has to come back in its place.
-bool ReadsBackAsBuilt(std::string_view line, const DownloadDetails& details) {
+// starts at the end. So the line is split again here, as the Updater will see it after the system's
+// conversion, and every item has to come back in its place.
+bool ReadsBackAsBuilt(std::string_view line, const DownloadDetails& details, const TextConversions& conversions) {
   const std::string_view token = std::string_view(text::kUpdaterToken).substr(1);  // after its space
   const std::string_view restart = text::kRestartItems;                             // "运行 Ravkit.exe"
   const std::size_t space = restart.find(' ');
@@ -43,12 +44,14 @@ bool ReadsBackAsBuilt(std::string_view line, const DownloadDetails& details) {
                                     std::string(restart.substr(0, space)), std::string(restart.substr(space + 1)),
                                     details.fileName};
   if (!details.notes.empty()) expected.push_back(details.notes);
-  return cmdline::SplitCommandLine(line) == expected;
+  const std::optional<std::string> received = conversions.ThroughUtf16(line);
+  return received && cmdline::SplitCommandLine(*received) == expected;
 }
 
 }  // namespace
 
-std::optional<std::string> BuildUpdaterCommandLine(std::string_view programDirectory, const DownloadDetails& details) {
+std::optional<std::string> BuildUpdaterCommandLine(std::string_view programDirectory, const DownloadDetails& details,
+                                                   const TextConversions& conversions) {
   for (const std::string* value : {&details.url, &details.title, &details.fileName, &details.notes}) {
     if (value->find('"') != std::string::npos) return std::nullopt;
   }
@@ -69,7 +72,7 @@ std::optional<std::string> BuildUpdaterCommandLine(std::string_view programDirec
   DownloadDetails sent = details;
   sent.notes = std::string(HeadThatFits(details.notes, kMaxUpdaterCommandLine - line.size() - quotes));
   line += sent.notes.empty() ? std::string() : Item(sent.notes);
-  if (!ReadsBackAsBuilt(line, sent)) return std::nullopt;
+  if (!ReadsBackAsBuilt(line, sent, conversions)) return std::nullopt;
   return line;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "update/TextConversions.h"
+
 namespace ravkit::update {
 
 // What the manifest says about a download, as it goes onto the Updater's command line.
@@ -24,8 +26,11 @@ inline constexpr std::size_t kMaxUpdaterCommandLine = 32766;
 // quoted, and an item holding such a byte (a space, a tab, a line break) or an empty item is
 // quoted, so that no item moves. Nothing can escape a double quote on that command line: a value
 // holding one gives nothing. The line is then split again with the Updater's own rule, and a line
-// whose items do not all come back exactly, in their places, gives nothing either. Notes that would
-// make the line longer than kMaxUpdaterCommandLine are cut (never inside a character) to fit.
-std::optional<std::string> BuildUpdaterCommandLine(std::string_view programDirectory, const DownloadDetails& details);
+// whose items do not all come back exactly, in their places, gives nothing either. That read-back
+// takes the line first through the conversion the system makes for the new process
+// (`conversions.ThroughUtf16`), so it splits what the Updater will read. Notes that would make the
+// line longer than kMaxUpdaterCommandLine are cut (never inside a character) to fit.
+std::optional<std::string> BuildUpdaterCommandLine(std::string_view programDirectory, const DownloadDetails& details,
+                                                   const TextConversions& conversions);
 
 }  // namespace ravkit::update

@@ -10,23 +10,22 @@ namespace ravkit::updater {
 InstallLock::InstallLock(const std::string& programFolder)
     : mutex_(::CreateMutexA(nullptr, FALSE, InstallLockName(programFolder).c_str())) {}
 
-InstallLock::~InstallLock() {
+InstallLock::~InstallLock() { Release(); }
+
+void InstallLock::Release() {
   if (held_) ::ReleaseMutex(mutex_);
+  held_ = false;
 }
 
 bool InstallLock::Take(unsigned long timeoutMs) {
   if (held_) return true;
   if (!mutex_) return false;
   HANDLE mutex = mutex_.Get();
-  const DWORD start = ::GetTickCount();
-  for (;;) {
-    const DWORD waited = ::GetTickCount() - start;
-    const DWORD left = waited >= timeoutMs ? 0 : timeoutMs - waited;
-    const DWORD result = ::MsgWaitForMultipleObjects(1, &mutex, FALSE, left, QS_ALLINPUT);
-    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED_0) return held_ = true;
-    if (result != WAIT_OBJECT_0 + 1) return false;  // the time is up
-    (void)ProcessPendingMessages();
-  }
+  // Taken at once when free, also with the window already closed.
+  const DWORD now = ::WaitForSingleObject(mutex, 0);
+  if (now == WAIT_OBJECT_0 || now == WAIT_ABANDONED) return held_ = true;
+  if (timeoutMs == 0) return false;
+  return held_ = WaitAnsweringWindow(&mutex, 1, timeoutMs) == WaitEnd::Signalled;
 }
 
 }  // namespace ravkit::updater

@@ -18,9 +18,12 @@ class InstallLock {
   InstallLock& operator=(const InstallLock&) = delete;
 
   // Takes the lock when nobody holds it (or its holder ended without letting go); waits at most
-  // timeoutMs for it, answering the window's messages meanwhile. True when it is held.
+  // timeoutMs for it, answering the window's messages meanwhile (a close of the window ends the
+  // wait: QuitRequested tells). True when it is held.
   bool Take(unsigned long timeoutMs);
   bool Held() const { return held_; }
+  // Lets go of a held lock before the holder ends, so that a program started meanwhile can take it.
+  void Release();
 
  private:
   KernelHandle mutex_;

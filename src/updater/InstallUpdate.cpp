@@ -129,25 +129,19 @@ Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::string& archiv
       const DWORD waited = ::GetTickCount() - start;
       timeout = waited >= kStatementDeadlineMs ? 0 : kStatementDeadlineMs - waited;
     }
-    const DWORD result = ::MsgWaitForMultipleObjects(1, &waitFor, FALSE, timeout, QS_ALLINPUT);
-    if (result == WAIT_OBJECT_0) return job->verdict;
-    if (result == WAIT_TIMEOUT) {
-      if (GiveUp(*job)) return Verdict::NotSigned;  // no statement in time
-      continue;                                     // it is judging now: wait for it
-    }
-    if (!ProcessPendingMessages()) {
-      // The window was closed: the update is cancelled. A judging helper is let finish first, as
-      // it reads the archive through the handle the caller closes next.
-      if (!GiveUp(*job)) ::WaitForSingleObject(waitFor, INFINITE);
-      return Verdict::Cancelled;
+    switch (WaitAnsweringWindow(&waitFor, 1, timeout)) {
+      case WaitEnd::Signalled:
+        return job->verdict;
+      case WaitEnd::TimedOut:
+        if (GiveUp(*job)) return Verdict::NotSigned;  // no statement in time
+        continue;                                     // it is judging now: wait for it
+      case WaitEnd::Closed:
+        // The window was closed: the update is cancelled. A judging helper is let finish first, as
+        // it reads the archive through the handle the caller closes next.
+        if (!GiveUp(*job)) ::WaitForSingleObject(waitFor, INFINITE);
+        return Verdict::Cancelled;
     }
   }
-}
-
-// Whether the window was closed (its quit request waits for the main loop).
-bool QuitRequested() {
-  MSG message;
-  return ::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
 }
 
 }  // namespace
@@ -214,11 +208,13 @@ void InstallUpdate(const InstallRequest& request) {
   }
   InstallLock lock(DirectoryOf(d));
   const bool programEnded = WaitForProgramToEnd(program, kProgramEndWaitMs);
+  const bool lockTaken = programEnded && lock.Take(kInstallLockWaitMs);
   if (QuitRequested()) {
-    (void)EmptyFolder(unpack);  // closed by the user while waiting: nothing is placed
+    // Closed by the user during either wait, which the close ends at once: nothing is placed.
+    (void)EmptyFolder(unpack);
     ::ExitProcess(0);
   }
-  if (!programEnded || !lock.Take(kInstallLockWaitMs)) {
+  if (!lockTaken) {
     (void)EmptyFolder(unpack);
     (void)::DeleteFileA(archive.c_str());
     ::MessageBoxA(nullptr, text::kProgramStillRunning, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
@@ -236,6 +232,10 @@ void InstallUpdate(const InstallRequest& request) {
   (void)::DeleteFileA(archive.c_str());  // silent by design (README: Errors)
   if (outcome != CopyOutcome::Copied) {
     (void)EmptyFolder(unpack);
+    // Let go before the box and the restart: a backup that could not be put back whole is mended
+    // by the program at its start, which it may do only while nobody holds the lock. Held on, the
+    // program restarted below would skip it, although the box says it is done at every start.
+    lock.Release();
     RefuseInstall(request, outcome == CopyOutcome::Refused  ? text::kNameRefused
                            : outcome == CopyOutcome::PutBack ? text::kCopyRefused
                                                              : text::kCopyNotPutBack);

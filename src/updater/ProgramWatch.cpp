@@ -68,9 +68,10 @@ bool WaitForProgramToEnd(const std::string& programPath, unsigned long timeoutMs
       if (handles.size() == MAXIMUM_WAIT_OBJECTS - 1) break;
       handles.push_back(process.Get());
     }
-    const DWORD result = ::MsgWaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
-                                                     timeoutMs - waited, QS_ALLINPUT);
-    if (result == WAIT_OBJECT_0 + handles.size()) (void)ProcessPendingMessages();
+    if (WaitAnsweringWindow(handles.data(), static_cast<DWORD>(handles.size()), timeoutMs - waited) ==
+        WaitEnd::Closed) {
+      return false;
+    }
   }
 }
 

@@ -10,7 +10,8 @@ namespace ravkit::updater {
 bool ProgramRuns(const std::string& programPath);
 
 // Waits until no process runs the executable at programPath, answering the window's messages
-// meanwhile; true when none does (at once or within timeoutMs).
+// meanwhile; true when none does (at once or within timeoutMs). A close of the window ends the
+// wait with false (QuitRequested tells).
 bool WaitForProgramToEnd(const std::string& programPath, unsigned long timeoutMs);
 
 }  // namespace ravkit::updater

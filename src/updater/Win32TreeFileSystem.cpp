@@ -34,6 +34,29 @@ bool ProcessPendingMessages() {
   return true;
 }
 
+bool QuitRequested() {
+  MSG message;
+  return ::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+}
+
+WaitEnd WaitAnsweringWindow(void* const* handles, unsigned long count, unsigned long timeoutMs,
+                            unsigned long* signalled) {
+  if (QuitRequested()) return WaitEnd::Closed;
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    const DWORD waited = ::GetTickCount() - start;
+    const DWORD left = timeoutMs == INFINITE ? INFINITE : waited >= timeoutMs ? 0 : timeoutMs - waited;
+    const DWORD result = ::MsgWaitForMultipleObjects(count, handles, FALSE, left, QS_ALLINPUT);
+    const bool objectSignalled = result - WAIT_OBJECT_0 < count;
+    if (objectSignalled || result - WAIT_ABANDONED_0 < count) {
+      if (signalled != nullptr) *signalled = objectSignalled ? result - WAIT_OBJECT_0 : result - WAIT_ABANDONED_0;
+      return WaitEnd::Signalled;
+    }
+    if (result != WAIT_OBJECT_0 + count) return WaitEnd::TimedOut;  // the time is up (or the wait failed)
+    if (!ProcessPendingMessages()) return WaitEnd::Closed;
+  }
+}
+
 void Win32TreeFileSystem::ProcessPendingMessages() { (void)updater::ProcessPendingMessages(); }
 
 std::vector<std::string> Win32TreeFileSystem::ListFiles(const std::string& pattern) { return List(pattern, false); }

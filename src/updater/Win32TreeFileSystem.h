@@ -43,4 +43,17 @@ bool EmptyFolder(const std::string& folder);
 // (it is kept for the main loop).
 bool ProcessPendingMessages();
 
+// Whether the window was closed: its quit request waits for the main loop.
+bool QuitRequested();
+
+enum class WaitEnd { Signalled, TimedOut, Closed };
+
+// The one wait of the Updater's work on the window's thread: for any of `handles` (a process that
+// ends, a mutex that is taken; an abandoned mutex counts as taken), at most timeoutMs, answering
+// the window's messages meanwhile. A close of the window ends it at once, and so every later wait:
+// the quit request stays queued for the main loop, and waiting on with it queued would return at
+// once, turn after turn, until the time was up. `signalled` gets the index of the handle.
+WaitEnd WaitAnsweringWindow(void* const* handles, unsigned long count, unsigned long timeoutMs,
+                            unsigned long* signalled = nullptr);
+
 }  // namespace ravkit::updater

@@ -77,6 +77,11 @@ NOT_NEWER = [
     ("an XML document of another shape", dict(body='<版本信息 版本号="3.3"/>'.encode("utf-8"))),
     # A double quote cannot be passed to the Updater: nothing is offered, nothing is started.
     ("a double quote in the title", dict(body=manifest("3.3", title='Ravkit" 调用凭证'))),
+    # A character without a GBK form, as a reference and written out, with the game's own exe as
+    # the file name: converted whole, the value is refused, so no line can carry the exe to item 5.
+    ("a character reference without a GBK form",
+     dict(body=manifest("3.3", title="Ravkit升级TAIL", file_name="Game.exe").replace(b"TAIL", b"&#x801;"))),
+    ("a character without a GBK form", dict(body=manifest("3.3", title="Ravkit升级\u0801", file_name="Game.exe"))),
 ]
 
 
@@ -103,7 +108,11 @@ def test_newer_versions_are_offered_and_cancel_starts_nothing(ravkit, server, pr
     pid = process.winpid()
     for version in NEWER:
         notes = f"版本 {version.strip()} 的说明"
-        server.serve(MANIFEST_PATH, manifest(version, notes=notes))
+        body = manifest(version, notes=notes)
+        if version == "3.3":  # character references give their characters, converted with the rest
+            body = manifest(version, notes=notes.replace("说明", "NOTES_TAIL")).replace(b"NOTES_TAIL",
+                                                                                      b"&#x8BF4;&#x660E;")
+        server.serve(MANIFEST_PATH, body)
         start_check(probe, window)
         box = probe.dialog(PROMPT_TITLE, pid=pid, timeout_ms=5000)
         assert box["text"] == prompt_text(version, notes), version

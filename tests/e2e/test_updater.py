@@ -49,6 +49,8 @@ VERSION_UNREADABLE = "升级文件的版本号不是规定的写法，无法判�
 NAME_REFUSED = "升级文件中有不能写入程序文件夹的文件名，没有安装任何文件。\r\n程序将以原来的版本重新启动。"
 EARLIER_NOT_RESTORED = ("上次升级没有完成，原来的文件未能全部恢复，这次升级没有进行。\r\n"
                         "程序每次启动时都会再次尝试恢复原来的文件。")
+COPY_NOT_PUT_BACK = ("升级文件无法完整复制到程序文件夹，原来的文件也未能全部恢复。\r\n"
+                     "程序每次启动时都会再次尝试恢复原来的文件。")
 INSTALL_NOT_MENDED = ("上次升级没有完成，原来的文件未能全部恢复。\r\n"
                       "备份保存在“升级文件\\e_backup”中，程序每次启动时都会再次尝试恢复。")
 LOG_WAITING = "等待 Ravkit.exe 退出后安装\r\n"
@@ -990,6 +992,44 @@ def test_an_install_that_cannot_be_mended_says_so_once_and_keeps_its_backup(wine
     assert not program.backup_folder.exists()
 
 
+def test_an_install_that_could_not_be_put_back_is_mended_by_the_program_it_restarts(
+        wine, probe, build, program, http, private_key, tmp_path):
+    # The copy fails at its last step (a file held open by another program, with no sharing), and
+    # its undo cannot remove a new file that a second program opened the moment it was placed.
+    held = program.root / "zz" / "zz" / "held.dat"
+    held.parent.mkdir(parents=True)
+    held.write_bytes(b"in use by another program")
+    before = program.fingerprint()
+    entries = {"a-new.dat": b"a new file", "readme.txt": b"new readme\n"}
+    # Many files between the first one and the failing one, so the second program has the time to
+    # open the first one before the undo comes to it.
+    entries.update({f"zz/f{i:03}.dat": b"filler" for i in range(300)})
+    entries["zz/zz/held.dat"] = b"cannot be written"
+    archive = _archive(tmp_path, entries)
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    holder = wine.start(build.probe_exe, ["hold", wine.winpath(held), 600000])
+    assert poll(lambda: "held" in holder.stdout(), 20, 0.1), holder.stdout()
+    catcher = wine.start(build.probe_exe, ["hold", wine.winpath(program.root / "a-new.dat"), 600000, "--when-made"])
+    assert poll(lambda: "watching" in catcher.stdout(), 20, 0.1), catcher.stdout()
+
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=60000)
+    assert '"held"' in catcher.stdout(), "the new file was caught"
+    assert box["text"] == COPY_NOT_PUT_BACK
+    assert (program.backup_folder / "journal.txt").exists(), "the backup keeps its journal"
+    catcher.kill()
+    holder.kill()
+
+    # The program restarted after the box mends at once, before its window shows.
+    probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
+    assert process.wait(20) == 0
+    assert _main_window_of_child(wine, probe, updater_pid)["visible"]
+    assert not program.backup_folder.exists(), "no journal, no backup left"
+    assert program.fingerprint() == before, "the old files, exactly"
+
+
 def test_no_file_is_placed_while_the_program_that_started_the_updater_runs(wine, probe, build, program, http,
                                                                            private_key, tmp_path, main_window):
     entries = {"readme.txt": b"new readme\n", "data/new.dat": b"new"}
@@ -1010,6 +1050,38 @@ def test_no_file_is_placed_while_the_program_that_started_the_updater_runs(wine,
     restarted_program(wine, probe, updater_pid)
     assert (program.root / "readme.txt").read_bytes() == b"new readme\n"
     assert (program.root / "data" / "new.dat").read_bytes() == b"new"
+
+
+# How long the Updater waits for the program that started it to end (kProgramEndWaitMs). Measured
+# inside the machine that runs it, so a slow machine does not stretch it.
+PROGRAM_END_WAIT = 60
+
+
+def test_closing_the_window_while_the_updater_waits_for_the_program_cancels_at_once(
+        wine, probe, build, program, http, private_key, tmp_path, main_window):
+    archive = _archive(tmp_path, {"readme.txt": b"new readme\n"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    ravkit = wine.start(program.root / "Ravkit.exe", cwd=program.root)
+    main_window(ravkit, timeout_ms=20000)
+    before = program.fingerprint()
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    window = updater_window(probe, process)
+    wait_for_log(probe, window["hwnd"], LOG_WAITING, timeout=60)
+    closed = time.monotonic()
+    probe("close", window["hwnd"])
+    # The close ends the wait at once. A wait that went on turning over the queued close would end
+    # only when its time was up, with the program still running all along: that time is kept inside
+    # this machine and not stretched for a slow one, so neither is this bound, which lies well below
+    # it and far above an immediate end.
+    while process.alive() and time.monotonic() - closed < PROGRAM_END_WAIT / 2:
+        time.sleep(0.2)
+    assert not process.alive(), f"the Updater still waits {time.monotonic() - closed:.0f} s after the close"
+    assert process.wait(5) == 0
+    assert ravkit.alive(), "the program was never asked to end"
+    assert program.fingerprint() == before, "nothing placed"
+    assert probe.maybe("dialog", "--title", "提示信息", "--timeout", 0) is None
+    probe("kill", ravkit.winpid(), check=False)
 
 
 def test_a_redirect_collects_no_cookie(wine, probe, program, http, private_key, tmp_path):

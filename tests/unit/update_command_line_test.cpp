@@ -6,9 +6,12 @@
 #include "update/UpdateServer.h"
 #include "update/UpdaterCommandLine.h"
 #include "updater/CommandLineItems.h"
+#include "IconvConversions.h"
 
 namespace ravkit::update {
 namespace {
+
+const fakes::IconvConversions kConversions;
 
 TEST(UpdaterCommandLine, QuotesThePathAndEveryItemThatWouldSplit) {
   struct Case { const char* directory; DownloadDetails details; const char* line; };
@@ -26,7 +29,7 @@ TEST(UpdaterCommandLine, QuotesThePathAndEveryItemThatWouldSplit) {
        "\"C:\\R\\升级文件\\update.exe\" 调用凭证 \"\" \"a\tb\" 运行 Ravkit.exe \"\" \"第一行\r\n第二行\""},
   };
   for (const Case& c : cases) {
-    const auto line = BuildUpdaterCommandLine(c.directory, c.details);
+    const auto line = BuildUpdaterCommandLine(c.directory, c.details, kConversions);
     ASSERT_TRUE(line.has_value()) << c.line;
     EXPECT_EQ(*line, c.line);
   }
@@ -42,7 +45,7 @@ TEST(UpdaterCommandLine, TheUpdaterReadsEveryItemInItsPlace) {
       {"C:\\R", {"u", "a\tb", "f", "第一行\r\n第二行"}},
   };
   for (const Case& c : cases) {
-    const auto line = BuildUpdaterCommandLine(c.directory, c.details);
+    const auto line = BuildUpdaterCommandLine(c.directory, c.details, kConversions);
     ASSERT_TRUE(line.has_value());
     const std::vector<std::string> items = updater::SplitCommandLine(*line);
     ASSERT_GE(items.size(), 6u) << *line;
@@ -59,16 +62,22 @@ TEST(UpdaterCommandLine, TheUpdaterReadsEveryItemInItsPlace) {
 // A value ending in a lone high byte (0x80, which code page 936 keeps as one byte, or a lead byte
 // with nothing after it) once swallowed the following space, so that the manifest's file name
 // became item 5, the program the Updater starts at the end.
+// The program's own split lets such a byte stand alone, but the system's conversion of the line for
+// the new process pairs it with the separator after it: a line holding one is never handed over.
 TEST(UpdaterCommandLine, ALoneHighByteAtTheEndOfAValueMovesNoItem) {
-  for (const char* tail : {"\x80", "\x81", "\xFE", "\xFF"}) {
-    const DownloadDetails d{std::string("http://h/u.zip") + tail, std::string("标题") + tail, "evil.exe",
-                            std::string("说明") + tail};
-    const auto line = BuildUpdaterCommandLine("C:\\R", d);
-    ASSERT_TRUE(line.has_value()) << tail;
-    const std::vector<std::string> items = updater::SplitCommandLine(*line);
-    EXPECT_EQ(items, (std::vector<std::string>{"调用凭证", d.url, d.title, "运行", "Ravkit.exe", "evil.exe", d.notes}))
-        << *line;
+  for (const char* tail : {"\x81", "\xFE", "\xFF"}) {
+    for (int field = 0; field < 3; ++field) {
+      DownloadDetails d{"http://h/u.zip", "标题", "evil.exe", "说明"};
+      (field == 0 ? d.url : field == 1 ? d.title : d.notes) += tail;
+      EXPECT_FALSE(BuildUpdaterCommandLine("C:\\R", d, kConversions).has_value()) << field << " " << tail;
+    }
   }
+  // A byte that is a character of its own (0x80, the euro sign) stays, and moves nothing.
+  const DownloadDetails d{"http://h/u.zip\x80", "标题\x80", "evil.exe", "说明\x80"};
+  const auto line = BuildUpdaterCommandLine("C:\\R", d, kConversions);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(updater::SplitCommandLine(*line),
+            (std::vector<std::string>{"调用凭证", d.url, d.title, "运行", "Ravkit.exe", "evil.exe", d.notes}));
 }
 
 // For any values: the line either reads back exactly, every item in its place, or is not built.
@@ -86,7 +95,7 @@ TEST(UpdaterCommandLine, BuildThenSplitGivesTheValuesBackOrNothingIsBuilt) {
   for (int round = 0; round < 20000; ++round) {
     const DownloadDetails d{value(), value(), value(), value()};
     const std::string directory = "C:\\" + value();
-    const auto line = BuildUpdaterCommandLine(directory, d);
+    const auto line = BuildUpdaterCommandLine(directory, d, kConversions);
     if (!line) {
       ++refused;
       continue;
@@ -107,7 +116,7 @@ TEST(UpdaterCommandLine, LongNotesAreCutToTheSystemsLimit) {
   std::string notes;
   for (int i = 0; i < 20000; ++i) notes += "说明";  // 80,000 bytes
   for (const std::string& withSpace : {notes, "修复 " + notes}) {
-    const auto line = BuildUpdaterCommandLine("C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", withSpace});
+    const auto line = BuildUpdaterCommandLine("C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", withSpace}, kConversions);
     ASSERT_TRUE(line.has_value());
     EXPECT_LE(line->size(), kMaxUpdaterCommandLine);
     EXPECT_GE(line->size(), kMaxUpdaterCommandLine - 1);  // filled up to a character's width
@@ -120,20 +129,20 @@ TEST(UpdaterCommandLine, LongNotesAreCutToTheSystemsLimit) {
     EXPECT_EQ(items[6].size() % 2, withSpace == notes ? 0u : 1u) << "whole characters only";
   }
   const std::string longUrl = "http://h/" + std::string(kMaxUpdaterCommandLine, 'a');
-  EXPECT_FALSE(BuildUpdaterCommandLine("C:\\Ravkit", {longUrl, "标题", "a.zip", "说明"}).has_value());
-  const auto shortLine = BuildUpdaterCommandLine("C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", "说明"});
+  EXPECT_FALSE(BuildUpdaterCommandLine("C:\\Ravkit", {longUrl, "标题", "a.zip", "说明"}, kConversions).has_value());
+  const auto shortLine = BuildUpdaterCommandLine("C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", "说明"}, kConversions);
   ASSERT_TRUE(shortLine.has_value());
   EXPECT_EQ(shortLine->substr(shortLine->size() - 5), " 说明") << "short notes are untouched";
 }
 
 TEST(UpdaterCommandLine, RefusesADoubleQuoteInAnyValue) {
   const DownloadDetails good{"u", "t", "f", "n"};
-  ASSERT_TRUE(BuildUpdaterCommandLine("C:\\R", good).has_value());
+  ASSERT_TRUE(BuildUpdaterCommandLine("C:\\R", good, kConversions).has_value());
   for (int field = 0; field < 4; ++field) {
     DownloadDetails d = good;
     std::string* values[] = {&d.url, &d.title, &d.fileName, &d.notes};
     *values[field] += "\" 调用凭证";
-    EXPECT_FALSE(BuildUpdaterCommandLine("C:\\R", d).has_value()) << field;
+    EXPECT_FALSE(BuildUpdaterCommandLine("C:\\R", d, kConversions).has_value()) << field;
   }
 }
 

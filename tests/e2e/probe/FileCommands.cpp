@@ -115,9 +115,21 @@ int CmdResources(const Args& a) {
 // says so, and holds it until the time is up or the probe is ended. Nobody else can open, replace,
 // rename or delete the file meanwhile.
 int CmdHold(const Args& a) {
-  if (a.positional.size() < 2) return Usage(L"hold PATH MS");
-  HANDLE file = ::CreateFileW(a.positional[0].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+  if (a.positional.size() < 2) return Usage(L"hold PATH MS [--when-made]");
+  const auto open = [&] {
+    return ::CreateFileW(a.positional[0].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  };
+  HANDLE file = open();
+  // --when-made: a file that is not there yet is held the moment it is made (looked for every
+  // millisecond or so), for MS from then.
+  if (a.Has(L"--when-made")) {
+    Emit(Json().Str("watching", a.positional[0]));
+    while (file == INVALID_HANDLE_VALUE) {
+      ::Sleep(1);
+      file = open();
+    }
+  }
   if (file == INVALID_HANDLE_VALUE) return Fail("cannot-open", a.positional[0]);
   Emit(Json().Str("held", a.positional[0]));
   ::Sleep(static_cast<DWORD>(ToInt(a.positional[1], 10)));

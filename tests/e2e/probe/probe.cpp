@@ -56,7 +56,7 @@ constexpr Command kCommands[] = {
     {L"write-mem", CmdWriteMem, L"PID|NAME ADDR(hex) HEXBYTES"},
     {L"version-info", CmdVersionInfo, L"PATH"},
     {L"resources", CmdResources, L"PATH"},
-    {L"hold", CmdHold, L"PATH MS"},
+    {L"hold", CmdHold, L"PATH MS [--when-made]"},
     {L"short-name", CmdShortName, L"PATH"},
     {L"handles", CmdHandles, L"PID"},
     {L"responding", CmdResponding, L"HWND"},
