@@ -1,5 +1,6 @@
 #include "update/UpdateOffer.h"
 
+#include "common/DownloadAddress.h"
 #include "common/Texts.h"
 #include "update/UpdaterCommandLine.h"
 #include "common/VersionNumber.h"
@@ -29,7 +30,8 @@ std::optional<UpdateOffer> EvaluateManifest(const ManifestDocument& manifest, do
   details.title = value(text::kAttrTitle);
   details.fileName = value(text::kAttrFileName);
   details.notes = value(text::kAttrNotes);
-  if (!clean) return std::nullopt;
+  // An address the Updater would refuse is no offer either.
+  if (!clean || !IsDownloadAddress(details.url)) return std::nullopt;
   std::optional<std::string> commandLine = BuildUpdaterCommandLine(programDirectory, details, conversions);
   if (!commandLine) return std::nullopt;
   return UpdateOffer{UpdatePromptText(versionText, details.notes), std::move(*commandLine)};

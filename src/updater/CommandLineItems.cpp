@@ -1,5 +1,6 @@
 #include "updater/CommandLineItems.h"
 
+#include "common/DownloadAddress.h"
 #include "updater/FileNameRules.h"
 #include "updater/UpdaterTexts.h"
 
@@ -8,7 +9,12 @@ namespace ravkit::updater {
 bool CommandLineAccepted(const std::vector<std::string>& items) {
   // Item 5 is the program started at the end: only a plain file name in the program folder.
   return items.size() >= kMinimumItems && items[kItemToken - 1] == text::kCallToken &&
-         IsPlainFileName(items[kItemProgram - 1]);
+         IsDownloadAddress(items[kItemUrl - 1]) && IsPlainFileName(items[kItemProgram - 1]);
+}
+
+std::string ProgramAfterRefusal(const std::vector<std::string>& items) {
+  if (items.size() >= kItemProgram && IsPlainFileName(items[kItemProgram - 1])) return items[kItemProgram - 1];
+  return text::kProgramFile;
 }
 
 }  // namespace ravkit::updater

@@ -1,6 +1,5 @@
 // The Updater's command line: split into items after its own path, and the check that it was
-// started by the main program (at least 6 items, item 1 exactly the call token, item 5 a plain
-// file name).
+// started by the main program.
 #pragma once
 
 #include <string>
@@ -20,6 +19,12 @@ inline constexpr std::size_t kItemTitle = 3;
 inline constexpr std::size_t kItemProgram = 5;
 inline constexpr std::size_t kMinimumItems = 6;
 
+// At least six items, item 1 exactly the call token, item 2 an http or https address
+// (common/DownloadAddress.h), item 5 a plain file name.
 bool CommandLineAccepted(const std::vector<std::string>& items);
+
+// The program the Updater starts when it refuses its command line: item 5 where that is a plain
+// file name, the program's own name otherwise.
+std::string ProgramAfterRefusal(const std::vector<std::string>& items);
 
 }  // namespace ravkit::updater

@@ -228,8 +228,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 void OnDownloadWindowCreated() {
   g_items = SplitCommandLine(::GetCommandLineA());
+  // Every refusal starts the program again: the one that started the Updater has ended.
   if (!CommandLineAccepted(g_items)) {
     ::MessageBoxA(nullptr, text::kBadCallText, text::kBadCallCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    RestartProgram(g_updaterFolder, ProgramAfterRefusal(g_items));
     ::ExitProcess(0);
   }
   // An install that ended part-way (a crash, a power cut) is put back before anything else. While
@@ -238,6 +240,7 @@ void OnDownloadWindowCreated() {
   if (!RestoreInterruptedInstall(g_updaterFolder)) {
     ::MessageBoxA(nullptr, text::kEarlierInstallNotRestored, text::kRefusedCaption,
                   MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+    RestartProgram(g_updaterFolder, ProgramAfterRefusal(g_items));
     ::ExitProcess(0);
   }
   DownloadTask task;

@@ -43,13 +43,13 @@ constexpr double kBuiltVersion = RAVKIT_PROGRAM_VERSION;
 // Started like the main program starts the Updater: window shown normally, not waited for,
 // at most 1000 ms to become ready for input, result ignored. The path is quoted and also given
 // as the application name, so a folder with spaces can never start another program.
-void RestartProgram(const std::string& path) {
+void StartAgain(const std::string& path) {
   (void)platform::StartProgram(path, "\"" + path + "\"", kProgramReadyMs);
 }
 
 [[noreturn]] void RefuseInstall(const InstallRequest& request, const char* message) {
   ::MessageBoxA(nullptr, message, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
-  RestartProgram(ProgramToRestart(request.updaterFolder, request.programName));
+  RestartProgram(request.updaterFolder, request.programName);
   ::ExitProcess(0);
 }
 
@@ -146,6 +146,10 @@ Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::string& archiv
 
 }  // namespace
 
+void RestartProgram(const std::string& updaterFolder, const std::string& programName) {
+  StartAgain(ProgramToRestart(updaterFolder, programName));
+}
+
 bool RestoreInterruptedInstall(const std::string& updaterFolder) {
   // Not while the program mends the same folder; if it takes too long, the install's copy puts a
   // left backup back itself before it copies anything.
@@ -240,7 +244,7 @@ void InstallUpdate(const InstallRequest& request) {
                            : outcome == CopyOutcome::PutBack ? text::kCopyRefused
                                                              : text::kCopyNotPutBack);
   }
-  RestartProgram(ProgramToRestart(d, request.programName));
+  RestartProgram(d, request.programName);
   ::ExitProcess(0);
 }
 

@@ -19,6 +19,9 @@ struct InstallRequest {
 // False when they could not all be put back: the backup and its journal then stay.
 bool RestoreInterruptedInstall(const std::string& updaterFolder);
 
+// Starts the main program `programName` of the folder above updaterFolder, as after an install.
+void RestartProgram(const std::string& updaterFolder, const std::string& programName);
+
 // Never returns: the Updater ends with exit code 0, with the program restarted.
 [[noreturn]] void InstallUpdate(const InstallRequest& request);
 

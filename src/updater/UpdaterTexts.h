@@ -6,6 +6,8 @@ namespace ravkit::updater::text {
 
 // Command line
 inline constexpr char kCallToken[] = "调用凭证";
+// The program started after a refused command line whose item 5 is no plain file name.
+inline constexpr char kProgramFile[] = "Ravkit.exe";
 inline constexpr char kBadCallText[] = "程序调用参数错误！";
 inline constexpr char kBadCallCaption[] = "信息：";
 

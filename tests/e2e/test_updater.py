@@ -467,8 +467,11 @@ def test_the_row_is_copied_from_the_hidden_templates(wine, probe, program, http,
     pytest.param(items("http://127.0.0.1:9/u.zip", program_name="..\\evil.exe"), id="program-outside"),
     pytest.param(items("http://127.0.0.1:9/u.zip", program_name="C:\\Windows\\evil.exe"), id="program-path"),
     pytest.param(items("http://127.0.0.1:9/u.zip", program_name="CON"), id="program-device"),
+    # Item 2, where the archive comes from, is an http or https address and nothing else.
+    pytest.param(items("file:///C:/u.zip"), id="address-file"),
+    pytest.param(items("ftp://127.0.0.1:9/u.zip"), id="address-ftp"),
 ])
-def test_a_bad_command_line_is_refused(wine, probe, program, http, args):
+def test_a_bad_command_line_is_refused_and_the_program_started_again(wine, probe, program, http, args):
     args = [a.replace("http://127.0.0.1:9", f"http://127.0.0.1:{http.port}") for a in args]
     process = start_updater(wine, program, args)
     box = probe.dialog("信息：", pid=process.winpid(), timeout_ms=15000)
@@ -476,8 +479,12 @@ def test_a_bad_command_line_is_refused(wine, probe, program, http, args):
     assert box["icon"]
     assert box["buttons"] == [OK_BUTTON]
     assert probe.maybe("find-window", "--title", WINDOW_TITLE, "--pid", process.winpid(), "--timeout", 0) is None
-    probe.answer("信息：", OK_BUTTON, pid=process.winpid())
+    updater_pid = process.winpid()
+    probe.answer("信息：", OK_BUTTON, pid=updater_pid)
     assert process.wait(15) == 0
+    # The program that started the Updater has ended: it is started again, by its own name where
+    # item 5 is no plain file name.
+    restarted_program(wine, probe, updater_pid)
     assert http.requests == []
     assert not (program.root / "升级文件" / "升级文件").exists()
 
@@ -1153,15 +1160,21 @@ def test_a_crafted_journal_line_never_reaches_outside_the_program_folder(wine, p
     before = program.fingerprint()
     http.serve("/u.zip", status=404)
     process = start_updater(wine, program, items(http.url("/u.zip")))
-    box = probe.dialog("提示信息", pid=process.winpid(), timeout_ms=25000)
+    updater_pid = process.winpid()
+    box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=25000)
     assert box["text"] == EARLIER_NOT_RESTORED
-    probe.answer("提示信息", OK_BUTTON, pid=process.winpid())
+    probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
     assert process.wait(20) == 0
+    # The program is started again, and its own mending refuses the same lines, with its box.
+    child = poll(lambda: next((p for p in wine.processes()
+                               if p["name"].lower() == "ravkit.exe" and p["parent"] == updater_pid), None), 20, 0.3)
+    assert child, "the program was not started again"
+    assert probe.dialog("提示信息", pid=child["pid"], timeout_ms=20000)["text"] == INSTALL_NOT_MENDED
+    probe("kill", child["pid"], check=False)
     assert victim.read_bytes() == b"outside the program folder"
     assert (program.backup_folder / "journal.txt").read_bytes() == journal
     assert program.fingerprint() == before
     assert http.requests == [], "nothing is downloaded over an install that was not put back"
-    assert no_program_started(wine)
 
 
 def test_a_short_name_that_reaches_an_existing_file_or_folder_is_refused(wine, probe, program, http, private_key,

@@ -41,8 +41,8 @@ TEST(UpdaterCommandLine, TheUpdaterReadsEveryItemInItsPlace) {
   const Case cases[] = {
       {"C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", "说明"}},
       {"C:\\My Games\\誠 Ravkit", {"http://h/a b.zip", "新 版本", "a b.zip", "修复 若干 问题"}},
-      {"C:\\R", {"", "", "", ""}},
-      {"C:\\R", {"u", "a\tb", "f", "第一行\r\n第二行"}},
+      {"C:\\R", {"http://h/u", "", "", ""}},
+      {"C:\\R", {"http://h/u", "a\tb", "f", "第一行\r\n第二行"}},
   };
   for (const Case& c : cases) {
     const auto line = BuildUpdaterCommandLine(c.directory, c.details, kConversions);

@@ -104,7 +104,7 @@ TEST(UpdateOffer, PromptsForANewerVersionWithTheExactText) {
 
 TEST(UpdateOffer, ShowsTheVersionTextAsWritten) {
   ManifestDocument d;
-  ASSERT_TRUE(d.Load(U8(u8"<最新版本><版本信息 版本号=\" ３.３\" 下载地址=\"u\" 文件标题=\"t\" 文件名=\"f\"/></最新版本>")));
+  ASSERT_TRUE(d.Load(U8(u8"<最新版本><版本信息 版本号=\" ３.３\" 下载地址=\"http://h/u\" 文件标题=\"t\" 文件名=\"f\"/></最新版本>")));
   const auto offer = Evaluate(d);
   ASSERT_TRUE(offer.has_value());
   EXPECT_EQ(offer->prompt, "发现有新版本可以更新！\r\n\r\n版本号： ３.３\r\n下载说明：");
@@ -112,7 +112,7 @@ TEST(UpdateOffer, ShowsTheVersionTextAsWritten) {
 
 TEST(UpdateOffer, NothingForTheSameOrAnUnreadableVersion) {
   const char8_t* documents[] = {
-      u8"<最新版本><版本信息 版本号=\"3.2\" 下载地址=\"u\"/></最新版本>",
+      u8"<最新版本><版本信息 版本号=\"3.2\" 下载地址=\"http://h/u\"/></最新版本>",
       u8"<最新版本><版本信息 版本号=\"3.2000001\"/></最新版本>",
       u8"<最新版本><版本信息 版本号=\"v3.3\"/></最新版本>",
       u8"<最新版本><版本信息 版本号=\"3.3\">",
@@ -124,12 +124,14 @@ TEST(UpdateOffer, NothingForTheSameOrAnUnreadableVersion) {
   }
 }
 
-TEST(UpdateOffer, NothingWhenADownloadValueHoldsADoubleQuote) {
+TEST(UpdateOffer, NothingWhenADownloadValueHoldsADoubleQuoteOrTheAddressIsNotHttp) {
   const char8_t* documents[] = {
+      u8"<最新版本><版本信息 版本号=\"3.3\" 下载地址=\"file:///C:/a.zip\" 文件标题=\"t\" 文件名=\"f\"/></最新版本>",
+      u8"<最新版本><版本信息 版本号=\"3.3\" 下载地址=\"ftp://h/a.zip\" 文件标题=\"t\" 文件名=\"f\"/></最新版本>",
       u8"<最新版本><版本信息 版本号=\"3.3\" 下载地址=\"u&quot; x\" 文件标题=\"t\" 文件名=\"f\"/></最新版本>",
-      u8"<最新版本><版本信息 版本号=\"3.3\" 下载地址=\"u\" 文件标题='t\"' 文件名=\"f\"/></最新版本>",
-      u8"<最新版本><版本信息 版本号=\"3.3\" 下载地址=\"u\" 文件标题=\"t\" 文件名=\"&quot;\"/></最新版本>",
-      u8"<最新版本><版本信息 版本号=\"3.3\" 下载地址=\"u\" 文件标题=\"t\" 文件名=\"f\" 升级说明='a\"b'/></最新版本>",
+      u8"<最新版本><版本信息 版本号=\"3.3\" 下载地址=\"http://h/u\" 文件标题='t\"' 文件名=\"f\"/></最新版本>",
+      u8"<最新版本><版本信息 版本号=\"3.3\" 下载地址=\"http://h/u\" 文件标题=\"t\" 文件名=\"&quot;\"/></最新版本>",
+      u8"<最新版本><版本信息 版本号=\"3.3\" 下载地址=\"http://h/u\" 文件标题=\"t\" 文件名=\"f\" 升级说明='a\"b'/></最新版本>",
   };
   for (const char8_t* document : documents) {
     ManifestDocument d;
@@ -160,10 +162,10 @@ TEST(UpdateOffer, EachValueIsConvertedWholeAndAValueWithoutAnExactGbkFormGivesNo
 
   // Not UTF-8, or a character that only a best fit could give (U+00B2, superscript two), or a
   // value of the prompt only: each gives no offer.
-  for (const std::string& body : {U8(u8"<最新版本><版本信息 版本号=\"3.3\" 下载地址=\"u\" 文件标题=\"t\xff\" 文件名=\"f\"/></最新版本>"),
+  for (const std::string& body : {U8(u8"<最新版本><版本信息 版本号=\"3.3\" 下载地址=\"http://h/u\" 文件标题=\"t\xff\" 文件名=\"f\"/></最新版本>"),
                                   manifest(u8"T\u00B2", u8"a.zip"),
-                                  U8(u8"<最新版本><版本信息 版本号=\"3.3\" 下载地址=\"u\" 文件标题=\"t\" 文件名=\"f\" 升级说明=\"&#x801;\"/></最新版本>"),
-                                  U8(u8"<最新版本><版本信息 版本号=\"3.3&#x801;\" 下载地址=\"u\" 文件标题=\"t\" 文件名=\"f\"/></最新版本>")}) {
+                                  U8(u8"<最新版本><版本信息 版本号=\"3.3\" 下载地址=\"http://h/u\" 文件标题=\"t\" 文件名=\"f\" 升级说明=\"&#x801;\"/></最新版本>"),
+                                  U8(u8"<最新版本><版本信息 版本号=\"3.3&#x801;\" 下载地址=\"http://h/u\" 文件标题=\"t\" 文件名=\"f\"/></最新版本>")}) {
     ASSERT_TRUE(d.Load(body)) << body;
     EXPECT_FALSE(Evaluate(d).has_value()) << body;
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/DownloadAddress.h"
 #include "updater/CloseQuery.h"
 #include "updater/CommandLineItems.h"
 #include "updater/EcdsaSignature.h"
@@ -57,12 +58,12 @@ TEST(SplitCommandLine, FollowsTheItemRules) {
 TEST(CommandLineAccepted, NeedsSixItemsAndTheExactToken) {
   struct Case { Items items; bool accepted; };
   const Case cases[] = {
-      {{"调用凭证", "u", "t", "运行", "R.exe", "f"}, true},
-      {{"调用凭证", "u", "t", "运行", "R.exe", "f", "notes", "more"}, true},
-      {{"调用凭证", "u", "t", "运行", "R.exe"}, false},             // 5 items
-      {{"调用凭", "u", "t", "运行", "R.exe", "f"}, false},           // a byte short
-      {{"调用凭证 ", "u", "t", "运行", "R.exe", "f"}, false},        // a byte more
-      {{"u", "调用凭证", "t", "运行", "R.exe", "f"}, false},         // token not first
+      {{"调用凭证", "http://h/u", "t", "运行", "R.exe", "f"}, true},
+      {{"调用凭证", "http://h/u", "t", "运行", "R.exe", "f", "notes", "more"}, true},
+      {{"调用凭证", "http://h/u", "t", "运行", "R.exe"}, false},             // 5 items
+      {{"调用凭", "http://h/u", "t", "运行", "R.exe", "f"}, false},           // a byte short
+      {{"调用凭证 ", "http://h/u", "t", "运行", "R.exe", "f"}, false},        // a byte more
+      {{"http://h/u", "调用凭证", "t", "运行", "R.exe", "f"}, false},         // token not first
       {{}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(CommandLineAccepted(c.items), c.accepted) << c.items.size();
@@ -71,7 +72,7 @@ TEST(CommandLineAccepted, NeedsSixItemsAndTheExactToken) {
   for (std::size_t i = 0; i < token.size(); ++i) {
     std::string changed = token;
     changed[i] = static_cast<char>(changed[i] ^ 0x01);
-    EXPECT_FALSE(CommandLineAccepted({changed, "u", "t", "运行", "R.exe", "f"})) << i;
+    EXPECT_FALSE(CommandLineAccepted({changed, "http://h/u", "t", "运行", "R.exe", "f"})) << i;
   }
 }
 
@@ -89,9 +90,33 @@ TEST(CommandLineAccepted, ItemFiveIsOnlyAPlainFileName) {
       {"Ravkit.exe ", false},     {"\x80\\evil.exe", false}, // "€" then a real backslash
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CommandLineAccepted({"调用凭证", "u", "t", "运行", c.program, "f"}), c.accepted) << c.program;
+    EXPECT_EQ(CommandLineAccepted({"调用凭证", "http://h/u", "t", "运行", c.program, "f"}), c.accepted) << c.program;
     EXPECT_EQ(IsPlainFileName(c.program), c.accepted) << c.program;
   }
+}
+
+// Item 2 is where the archive comes from: an http or https address, nothing else.
+TEST(CommandLineAccepted, ItemTwoIsAnHttpOrHttpsAddress) {
+  struct Case { const char* url; bool accepted; };
+  const Case cases[] = {
+      {"http://h/u.zip", true},       {"https://h/u.zip", true},   {"HTTP://H/U.ZIP", true},
+      {"HttpS://h", true},            {"http://", false},          {"https://", false},
+      {"file:///C:/u.zip", false},    {"ftp://h/u.zip", false},    {"\\\\host\\u.zip", false},
+      {"C:\\u.zip", false},         {"u", false},                {"", false},
+      {" http://h/u.zip", false},     {"http:/h/u.zip", false},    {"httpx://h", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsDownloadAddress(c.url), c.accepted) << c.url;
+    EXPECT_EQ(CommandLineAccepted({"调用凭证", c.url, "t", "运行", "R.exe", "f"}), c.accepted) << c.url;
+  }
+}
+
+// A refused command line still starts the program, by item 5 where that is safe to start.
+TEST(CommandLineAccepted, TheProgramStartedAfterARefusal) {
+  EXPECT_EQ(ProgramAfterRefusal({"x", "ftp://h", "t", "运行", "R2.exe", "f"}), "R2.exe");
+  EXPECT_EQ(ProgramAfterRefusal({"x", "u", "t", "运行", "..\\evil.exe", "f"}), "Ravkit.exe");
+  EXPECT_EQ(ProgramAfterRefusal({"x", "u", "t", "运行", "CON"}), "Ravkit.exe");
+  EXPECT_EQ(ProgramAfterRefusal({}), "Ravkit.exe");
 }
 
 TEST(FileNameRules, DeviceNamesWithOrWithoutExtension) {
