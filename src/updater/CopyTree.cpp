@@ -1,5 +1,6 @@
 #include "updater/CopyTree.h"
 
+#include "common/Gbk.h"
 #include "updater/FileNameRules.h"
 #include "updater/ZipEntryPath.h"
 
@@ -46,10 +47,26 @@ bool InOwnFolder(std::string_view relative, std::string_view ownFolder) {
 // there already, is that thing's own name: where the file system makes short 8.3 names, a name
 // such as "LONGNA~1.DAT" reaches an existing "longname.dat", which the copy would then replace
 // without the archive ever naming it.
+// A link is never written through: what lies behind it may be outside the target.
+bool PlaceIsItsOwn(TreeFileSystem& fs, const std::string& target, std::string_view relative) {
+  const std::string place = target + std::string(relative);
+  if (fs.IsLink(place)) return false;
+  const std::optional<std::string> onDisk = fs.NameOnDisk(place);
+  return !onDisk || SameComponent(*onDisk, LastComponent(relative));
+}
+
 bool StepAllowed(TreeFileSystem& fs, const std::string& target, const Step& step, std::string_view ownFolder) {
-  if (InOwnFolder(step.relative, ownFolder)) return false;
-  const std::optional<std::string> onDisk = fs.NameOnDisk(target + step.relative);
-  return !onDisk || SameComponent(*onDisk, LastComponent(step.relative));
+  return !InOwnFolder(step.relative, ownFolder) && PlaceIsItsOwn(fs, target, step.relative);
+}
+
+// Every component of a relative path, from the first, is its own (PlaceIsItsOwn). The copy's own
+// steps are checked one folder at a time, parents first; a journal's line stands alone.
+bool EveryComponentIsItsOwn(TreeFileSystem& fs, const std::string& target, std::string_view relative) {
+  bool own = true;
+  gbk::ForEachChar(relative, [&](std::size_t i, std::size_t n) {
+    if (own && n == 1 && relative[i] == '\\') own = PlaceIsItsOwn(fs, target, relative.substr(0, i));
+  });
+  return own && (relative.empty() || PlaceIsItsOwn(fs, target, relative));
 }
 
 class Journal {
@@ -95,7 +112,8 @@ class Journal {
       }
       const std::string kind = it->substr(0, tab);
       const std::string relative = it->substr(tab + 1);
-      if (!IsJournalPath(relative, ownFolder_) || (relative.empty() && kind != kNewFolder)) {
+      if (!IsJournalPath(relative, ownFolder_) || (relative.empty() && kind != kNewFolder) ||
+          !EveryComponentIsItsOwn(fs_, target_, relative)) {
         whole = false;
         continue;
       }
@@ -143,15 +161,16 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target,
   std::vector<Step> steps;
   Plan(fs, source, "", steps);
   if (steps.empty()) return CopyOutcome::Copied;
-  for (const Step& step : steps) {
-    if (!StepAllowed(fs, target, step, rules.ownFolder)) return CopyOutcome::Refused;
-  }
 
   // A backup with a journal is an earlier copy that ended part-way: it is put back first, and while
-  // it cannot be, nothing is copied over it (its journal is all that knows the old files).
+  // it cannot be, nothing is copied over it (its journal is all that knows the old files). First,
+  // so that the names below are checked against the folder as it is once put back.
   if (fs.FolderExists(backup)) {
     if (!RestoreLeftBackup(fs, target, backup, rules.ownFolder)) return CopyOutcome::NotPutBack;
     if (fs.FolderExists(backup) && !fs.RemoveTree(backup)) return CopyOutcome::PutBack;
+  }
+  for (const Step& step : steps) {
+    if (!StepAllowed(fs, target, step, rules.ownFolder)) return CopyOutcome::Refused;
   }
   if (!fs.CreateFolder(backup) || !fs.CreateFolder(backup + "\\files")) return CopyOutcome::PutBack;
   Journal journal(fs, target, backup, rules.ownFolder);

@@ -11,10 +11,12 @@
 // backup that still holds one is never removed.
 //
 // Nothing is written into the target's own folder (the Updater's work folder inside the program
-// folder), and no name is written that the target would read as another file or folder than the
-// one named (a short 8.3 alias of an existing long name). A journal line is acted on only when its
-// path is one the copy could have written: relative, without "..", ":" or a drive, outside the
-// own folder.
+// folder), nothing through a link, and no name is written that the target would read as another
+// file or folder than the one named (a short 8.3 alias of an existing long name). A backup left
+// behind is put back before these names are checked, so that what it brings back is seen. A
+// journal line is acted on only when its path is one the copy could have written: relative,
+// without "..", ":" or a drive, outside the own folder, and every component of it, where something
+// is there, reached by its own name and no link.
 #pragma once
 
 #include <optional>
@@ -36,6 +38,8 @@ class TreeFileSystem {
   // The name the file system keeps for the last component of path (its long name, whatever name
   // reached it); none when nothing is there.
   virtual std::optional<std::string> NameOnDisk(const std::string& path) = 0;
+  // Whether path names a link (a junction, a symbolic link): what lies behind it may be anywhere.
+  virtual bool IsLink(const std::string& path) = 0;
   virtual bool CreateFolder(const std::string& path) = 0;
   virtual bool CopyFileOver(const std::string& from, const std::string& to) = 0;
   virtual bool MoveFileOver(const std::string& from, const std::string& to) = 0;

@@ -88,6 +88,11 @@ std::optional<std::string> Win32TreeFileSystem::NameOnDisk(const std::string& pa
   return std::string(found.cFileName);
 }
 
+bool Win32TreeFileSystem::IsLink(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool Win32TreeFileSystem::MoveFileOver(const std::string& from, const std::string& to) {
   constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
   if (::MoveFileExA(from.c_str(), to.c_str(), kReplace)) return true;

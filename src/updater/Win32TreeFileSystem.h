@@ -21,6 +21,7 @@ class Win32TreeFileSystem : public TreeFileSystem {
   bool FileExists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   std::optional<std::string> NameOnDisk(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   bool CopyFileOver(const std::string& from, const std::string& to) override;
   bool MoveFileOver(const std::string& from, const std::string& to) override;

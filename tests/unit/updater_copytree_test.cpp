@@ -32,6 +32,7 @@ class TempTreeFileSystem : public TreeFileSystem {
     if (!Up() || !fs::exists(native)) return std::nullopt;
     return native.filename().string();
   }
+  bool IsLink(const std::string& path) override { return Up() && fs::is_symlink(Native(path)); }
   bool CreateFolder(const std::string& path) override {
     std::error_code error;
     return Step() && fs::create_directory(Native(path), error);
@@ -451,6 +452,69 @@ TEST_F(CopyTreeTest, AJournalLineOutsideTheProgramFolderIsNeverActedOn) {
     EXPECT_FALSE(fs::exists(root_ / "target/added.txt")) << line << ": the lines that are the copy's are undone";
     EXPECT_TRUE(fs::exists(root_ / "backup/journal.txt")) << line;
   }
+}
+
+// A journal line is checked component by component as an archive's entry is: a component that is
+// a short 8.3 alias of another name (the own folder's among them) or a link is not acted on, as
+// the copy could never have written through it.
+TEST_F(CopyTreeTest, AJournalLineThroughAnAliasOrALinkIsNeverActedOn) {
+  struct Case { const char* line; const char* spared; };
+  const Case cases[] = {
+      {"new\tUPDATE~1\\update.exe", "target/升级文件/update.exe"},  // the own folder's short name
+      {"new\tLONGNA~1.DAT", "target/longname.dat"},                  // a file's short name
+      {"new\tDATAFO~1\\old.txt", "target/datafolder/old.txt"},      // a folder's short name on the way
+      {"new\tlinked\\victim.txt", "elsewhere/victim.txt"},          // a link out of the program folder
+      {"moved\tlinked\\victim.txt", "elsewhere/victim.txt"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root_ / "target");
+    fs::remove_all(root_ / "backup");
+    fs::remove_all(root_ / "elsewhere");
+    Write("target/升级文件/update.exe", "the Updater");
+    Write("target/longname.dat", "an existing file");
+    Write("target/datafolder/old.txt", "in an existing folder");
+    Write("elsewhere/victim.txt", "outside the program folder");
+    Write("backup/files/linked/victim.txt", "what a crafted backup would put there");
+    fs::create_directory_symlink(root_ / "elsewhere", root_ / "target" / "linked");
+    Write("target/added.txt", "a new file of the interrupted copy");
+    Write("backup/journal.txt", std::string("new\tadded.txt\r\n") + c.line + "\r\n");
+    TempTreeFileSystem files;
+    for (const auto& [alias, name] : {std::pair{"UPDATE~1", "升级文件"}, {"LONGNA~1.DAT", "longname.dat"},
+                                      {"DATAFO~1", "datafolder"}}) {
+      files.aliases[Windows(fs::path("target") / alias)] = Windows(fs::path("target") / name);
+    }
+    const std::string spared = Read(c.spared);
+    EXPECT_FALSE(RestoreLeftBackup(files, Windows("target"), Windows("backup"), "升级文件")) << c.line;
+    EXPECT_TRUE(fs::exists(root_ / c.spared)) << c.line;
+    EXPECT_EQ(Read(c.spared), spared) << c.line;
+    EXPECT_FALSE(fs::exists(root_ / "target/added.txt")) << c.line << ": the lines that are the copy's are undone";
+    EXPECT_TRUE(fs::exists(root_ / "backup/journal.txt")) << c.line;
+  }
+}
+
+// A backup left by an earlier copy is put back before the new archive's names are checked: the
+// file it brings back is then seen, and a short name that reaches it is refused.
+TEST_F(CopyTreeTest, ALeftBackupIsPutBackBeforeTheNamesAreChecked) {
+  Write("target/readme.txt", "old readme");
+  // The earlier copy moved longname.dat into the backup and ended before it placed the new one.
+  Write("backup/files/longname.dat", "an existing file");
+  Write("backup/journal.txt", "moved\tlongname.dat\r\n");
+  Write("source/LONGNA~1.DAT", "from the archive");
+  TempTreeFileSystem files;
+  files.aliases[Windows("target/LONGNA~1.DAT")] = Windows("target/longname.dat");
+  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup")), CopyOutcome::Refused);
+  EXPECT_EQ(Read("target/longname.dat"), "an existing file");
+  EXPECT_FALSE(fs::exists(root_ / "backup")) << "the left backup was put back whole";
+}
+
+// A place that is a link is not written through, as an archive's entry.
+TEST_F(CopyTreeTest, AnEntryThroughALinkIsRefused) {
+  Write("elsewhere/victim.txt", "outside the program folder");
+  fs::create_directory_symlink(root_ / "elsewhere", root_ / "target" / "linked");
+  Write("source/linked/victim.txt", "from the archive");
+  TempTreeFileSystem files;
+  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup")), CopyOutcome::Refused);
+  EXPECT_EQ(Read("elsewhere/victim.txt"), "outside the program folder");
 }
 
 TEST(IsJournalPath, OnlyPathsTheCopyCouldHaveWritten) {
