@@ -203,7 +203,8 @@ void OnReply(ManifestReply& reply) {
     // began; it is made so again now, as the prompt may have been open for a long time. One that
     // cannot be (in use by another program) is not started: it may be an older Updater, or one
     // changed by anyone.
-    if (EnsureUpdaterFile(platform::ProgramDirectory())) {
+    // Held open against writers from the comparison until the system has started it.
+    if (const FileHandle updater = HoldUpdaterFile(platform::ProgramDirectory()); updater.Valid()) {
       LaunchUpdater(offer->commandLine);
     } else {
       platform::ShowMessage(text::kUpdaterNotReplaced, text::kNoticeTitle, MB_OK | MB_ICONERROR);

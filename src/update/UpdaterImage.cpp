@@ -23,11 +23,11 @@ std::string_view CarriedImage() {
 
 bool Exists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Whether the file holds exactly these bytes. A file that cannot be read counts as different.
-bool HoldsExactly(const std::string& path, std::string_view bytes) {
-  FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid()) return false;
+// Whether the open file holds exactly these bytes, read from its start. One that cannot be read
+// counts as different.
+bool HoldsExactly(HANDLE file, std::string_view bytes) {
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(file, &size) || static_cast<unsigned long long>(size.QuadPart) != bytes.size()) return false;
   std::string content(bytes.size(), '\0');
@@ -39,6 +39,18 @@ bool HoldsExactly(const std::string& path, std::string_view bytes) {
     done += got;
   }
   return content == bytes;
+}
+
+// Open for reading, and shared with readers only: no program can write, replace or delete the
+// file while this handle is open, and the system can still start it.
+FileHandle OpenAgainstWriters(const std::string& path) {
+  return FileHandle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool HoldsExactly(const std::string& path, std::string_view bytes) {
+  FileHandle file = OpenAgainstWriters(path);
+  return file.Valid() && HoldsExactly(file.Get(), bytes);
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
@@ -76,6 +88,14 @@ bool EnsureUpdaterFile(const std::string& programDirectory) {
   }
   (void)::DeleteFileA(fresh.c_str());
   return false;
+}
+
+FileHandle HoldUpdaterFile(const std::string& programDirectory) {
+  if (!EnsureUpdaterFile(programDirectory)) return FileHandle();
+  FileHandle file = OpenAgainstWriters(programDirectory + text::kUpdaterFile);
+  // Compared again through the handle that keeps writers out: what is compared is what starts.
+  if (!file.Valid() || !HoldsExactly(file.Get(), CarriedImage())) return FileHandle();
+  return file;
 }
 
 }  // namespace ravkit::update

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/Win32Handles.h"
+
 namespace ravkit::update {
 
 // Writes the carried Updater to "<dir>\升级文件\update.exe" when that file is missing or its bytes
@@ -10,5 +12,10 @@ namespace ravkit::update {
 // whether the file now holds exactly the carried Updater. A file that cannot be replaced (in use)
 // is left; the check goes on, and only the start of the Updater is refused.
 bool EnsureUpdaterFile(const std::string& programDirectory);
+
+// EnsureUpdaterFile, then the file held open against writers and compared once more through that
+// handle: while the handle is open, what starts is the carried Updater. Empty when the file is not
+// (or cannot be held as) exactly the carried Updater.
+FileHandle HoldUpdaterFile(const std::string& programDirectory);
 
 }  // namespace ravkit::update
