@@ -21,6 +21,8 @@ TEST(LibraryCandidates, FollowTheSearchOrderOfEachKindOfName) {
   EXPECT_EQ(LibraryCandidates("Kernel32.dll", "C:\\P"),
             (std::vector<std::string>{"C:\\P\\Kernel32.dll", "Kernel32.dll"}));
   EXPECT_EQ(LibraryCandidates("D:\\lib\\x.dll", "C:\\P"), (std::vector<std::string>{"D:\\lib\\x.dll"}));
+  // No program folder (its path was not read whole): never "\\Kernel32.dll" at the drive's root.
+  EXPECT_EQ(LibraryCandidates("Kernel32.dll", ""), (std::vector<std::string>{"Kernel32.dll"}));
 }
 
 // A module at a path of `length` UTF-16 characters, answering as GetModuleFileNameW does: the
