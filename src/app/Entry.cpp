@@ -10,7 +10,8 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace ravkit;
   app::InstallProgramEnds();
-  ::SetCurrentDirectoryA(platform::ProgramDirectory().c_str());
+  // Without its own folder (a path not read whole) the program stays in the folder it was started in.
+  if (platform::ProgramPathIsWhole()) ::SetCurrentDirectoryA(platform::ProgramDirectory().c_str());
   app::MendInterruptedInstall();
   if (!ui::CreateMainWindow(instance, app::OnMainWindowCreated)) {
     app::ReportFatalError(std::nullopt, text::kErrorWindowFailed);

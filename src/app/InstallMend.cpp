@@ -32,9 +32,8 @@ bool NamesThisProgram(const std::vector<std::string>& lines) {
 
 // Starts this program's file again (the one just put back) and ends this run, before any window.
 [[noreturn]] void StartAgain() {
-  char path[MAX_PATH * 2] = {};
-  ::GetModuleFileNameA(nullptr, path, sizeof path - 1);
-  (void)platform::StartProgram(path, std::string("\"") + path + "\"", 0);
+  const std::string path = platform::ProgramDirectory() + "\\" + platform::ExecutableName();
+  (void)platform::StartProgram(path, "\"" + path + "\"", 0);
   // Started or not, this run ends: it would go on with the files it was started from.
   ::ExitProcess(0);
 }
@@ -44,8 +43,10 @@ bool NamesThisProgram(const std::vector<std::string>& lines) {
 // An install that ended part-way (a crash, a power cut) left its backup with a journal: the old
 // files are put back before the window shows, whatever version the half-installed folder now
 // holds. Quiet when it works; one box when it cannot, and the backup then stays for the next start.
-// Never while an Updater is placing files in this folder (it holds the install lock).
+// Never while an Updater is placing files in this folder (it holds the install lock), and never
+// when the program's own path could not be read whole: then no folder is known to be this one.
 void MendInterruptedInstall() {
+  if (!platform::ProgramPathIsWhole()) return;
   const std::string updateFolder = platform::ProgramDirectory() + text::kUpdateFolder;
   const std::string backup = updateFolder + text::kInstallBackupFolder;
   const std::string aside = updateFolder + text::kInstallAsideFolder;

@@ -75,6 +75,11 @@ inline constexpr char kUpdatePromptTitle[] = "版本升级";
 inline constexpr char kUpdaterNotReplaced[] =
     "升级程序文件“升级文件\\update.exe”正被其他程序占用，无法换成本程序自带的版本，因此没有启动升级。\r\n"
     "请关闭占用它的程序后再检测升级。";
+// The program's own path could not be read whole: the update's folders would be built from a
+// path that is not this program's, so no update is checked for.
+inline constexpr char kUpdatePathUnreadable[] =
+    "本程序所在的路径无法完整读取（其中可能有简体中文编码无法表示的字符），因此不能升级。\r\n"
+    "请把程序移到名称只用常见汉字、字母和数字的文件夹后再检测升级。";
 // The Updater could not be started; the system's own words follow.
 inline constexpr char kUpdaterNotStarted[] = "无法启动升级程序，本程序继续运行。\r\n原因：";
 inline constexpr char kUpdateFolder[] = "\\升级文件";

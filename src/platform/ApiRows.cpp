@@ -12,6 +12,7 @@ std::vector<std::string> LibraryCandidates(std::string_view library, std::string
   if (library.find(':') != std::string_view::npos) {
     return {std::string(library)};
   }
+  if (programDirectory.empty()) return {std::string(library)};
   std::string local(programDirectory);
   local += '\\';
   local += library;

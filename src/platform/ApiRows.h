@@ -67,7 +67,9 @@ inline constexpr std::array<std::string_view, 6> kSystemLibraries{
 
 // The files to load for a row, in the order they are tried.
 // A name with ":" is a full path and loaded as it is; another name is looked for in the program's
-// directory first and then through the system's own search.
+// directory first and then through the system's own search. Without a program directory (its path
+// was not read whole) only the system's own search is left: a folder built from nothing would be
+// the root of the current drive.
 std::vector<std::string> LibraryCandidates(std::string_view library, std::string_view programDirectory);
 
 // The message of the fatal error report for an export that cannot be bound.

@@ -14,6 +14,12 @@ ProgramPath SplitProgramPath(std::string_view modulePath) {
   return {std::string(modulePath.substr(0, lastSlash)), std::string(modulePath.substr(lastSlash + 1))};
 }
 
+OwnProgram KnownProgramPath(const NarrowedPath& narrowed) {
+  if (const std::optional<std::string> whole = WholePath(narrowed)) return {SplitProgramPath(*whole), true};
+  if (!narrowed.converted) return {};
+  return {{"", SplitProgramPath(narrowed.text).executableName}, false};
+}
+
 std::string SingleInstanceIdentifier(std::string_view identifier, const ProgramPath& path) {
   if (!identifier.empty()) return std::string(identifier);
   std::string id = path.directory + "\\" + path.executableName;

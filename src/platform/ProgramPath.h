@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/OwnPathRules.h"
+
 namespace ravkit::platform {
 
 struct ProgramPath {
@@ -14,6 +16,18 @@ struct ProgramPath {
 
 // Splits at the last backslash, never inside a double-byte character.
 ProgramPath SplitProgramPath(std::string_view modulePath);
+
+// What the program knows of itself from its own path as read (platform/OwnPath.h).
+struct OwnProgram {
+  ProgramPath path;
+  bool whole = false;  // the path was read whole: its folder may be acted on
+};
+
+// A whole path gives the folder and the file name. Of a path that cannot be read whole no folder
+// is kept, so nothing is made, mended or searched in an ancestor or another folder; the file name
+// is kept as far as the conversion wrote it (a stand-in for a character GBK lacks), as a name for
+// the single-instance guard, never as a file to open.
+OwnProgram KnownProgramPath(const NarrowedPath& narrowed);
 
 // The single-instance identifier: the name given, or for an empty one the full path with every
 // backslash turned into a slash.

@@ -2,27 +2,25 @@
 
 #include <windows.h>
 
+#include "platform/OwnPath.h"
 #include "platform/ProgramPath.h"
 
 namespace ravkit::platform {
 
 namespace {
 
-const ProgramPath& Path() {
-  static const ProgramPath path = [] {
-    char buffer[MAX_PATH + 1] = {};
-    const DWORD n = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    return SplitProgramPath(std::string_view(buffer, n));
-  }();
-  return path;
+const OwnProgram& Own() {
+  static const OwnProgram own = KnownProgramPath(ReadOwnPath());
+  return own;
 }
 
 ProgramEnds g_ends{};
 
 }  // namespace
 
-const std::string& ProgramDirectory() { return Path().directory; }
-const std::string& ExecutableName() { return Path().executableName; }
+bool ProgramPathIsWhole() { return Own().whole; }
+const std::string& ProgramDirectory() { return Own().path.directory; }
+const std::string& ExecutableName() { return Own().path.executableName; }
 
 int ShowMessage(const char* message, const char* title, uint32_t style) {
   return ::MessageBoxA(nullptr, message, title, TaskModalStyle(style));

@@ -10,9 +10,15 @@
 
 namespace ravkit::platform {
 
-// The folder of the running executable, without a trailing backslash.
+// Whether the executable's own path was read whole (platform/OwnPath.h). When it was not (a
+// character of it has no GBK form, or the system gave no path), the program has no folder:
+// ProgramDirectory is empty, and nothing may be made, changed or searched in a folder built from it.
+bool ProgramPathIsWhole();
+// The folder of the running executable, without a trailing backslash; empty when its path was
+// not read whole.
 const std::string& ProgramDirectory();
-// The executable's file name as it lies on disk, such as "Ravkit.exe".
+// The executable's file name as it lies on disk, such as "Ravkit.exe"; of a path not read whole,
+// as far as GBK writes it (see KnownProgramPath), a name only.
 const std::string& ExecutableName();
 
 // A message box with no owner window, task-modal (see TaskModalStyle), as every box of the

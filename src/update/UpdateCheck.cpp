@@ -235,6 +235,12 @@ void CALLBACK OnPollResult(HWND, UINT, UINT_PTR, DWORD) {
 void CheckForUpdate(WindowControls& controls) {
   // One check at a time: a second click while one runs does nothing.
   if (g_checkRunning) return;
+  // Every file of an update (the Updater, its work folder, the install) lies in a folder built from
+  // the program's own: from a path not read whole it would land in another folder.
+  if (!platform::ProgramPathIsWhole()) {
+    platform::ShowMessage(text::kUpdatePathUnreadable, text::kNoticeTitle, MB_OK | MB_ICONWARNING);
+    return;
+  }
   g_window = &controls;
   g_checkRunning = true;
   g_window->SetTitle(text::kTitleChecking);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/OwnPath.h"
 #include "updater/CloseQuery.h"
 #include "updater/CommandLineItems.h"
 #include "updater/DownloadWindowLayout.h"
@@ -44,7 +45,7 @@ HBRUSH g_backgroundBrush = nullptr;
 HBRUSH g_logBrush = nullptr;
 HFONT g_font = nullptr;
 std::vector<std::string> g_items;
-std::string g_updaterFolder;
+std::string g_updaterFolder;  // empty when the Updater's own path cannot be read whole
 std::string g_log;
 std::vector<DownloadTask> g_tasks;
 int g_currentTask = 0;
@@ -234,6 +235,13 @@ void OnDownloadWindowCreated() {
     RestartProgram(g_updaterFolder, ProgramAfterRefusal(g_items));
     ::ExitProcess(0);
   }
+  // Every folder the Updater works in or starts a program from (its work folder, the unpack folder,
+  // the backup, the program's folder) is built from its own. Without it nothing is done and nothing
+  // is started: no folder is known to be the program's.
+  if (g_updaterFolder.empty()) {
+    ::MessageBoxA(nullptr, text::kOwnPathUnreadable, text::kRefusedCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    ::ExitProcess(0);
+  }
   // An install that ended part-way (a crash, a power cut) is put back before anything else. While
   // it cannot be, nothing is installed over it: its backup and journal are all that know the old
   // files.
@@ -329,9 +337,9 @@ bool OnDownloadWindowClosing() {
 int RunDownloadWindow(HINSTANCE instance) {
   g_instance = instance;
   g_uiThread = ::GetCurrentThreadId();
-  char modulePath[MAX_PATH * 2] = {};
-  ::GetModuleFileNameA(nullptr, modulePath, sizeof modulePath - 1);
-  g_updaterFolder = DirectoryOf(modulePath);
+  if (const std::optional<std::string> ownPath = platform::WholePath(platform::ReadOwnPath())) {
+    g_updaterFolder = DirectoryOf(*ownPath);
+  }
   g_backgroundBrush = ::CreateSolidBrush(kBackground);
   g_logBrush = ::CreateSolidBrush(RGB(255, 255, 255));
   g_font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));

@@ -29,6 +29,30 @@ TEST(ProgramPath, SplitsAtTheLastBackslash) {
   }
 }
 
+TEST(KnownProgramPath, KeepsAFolderOnlyOfAWholePath) {
+  struct Case {
+    const char* what;
+    NarrowedPath narrowed;
+    const char* directory;
+    const char* name;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"whole", {true, false, "C:\\我的 游戏\\Ravkit.exe"}, "C:\\我的 游戏", "Ravkit.exe", true},
+      // The folder has a character GBK lacks: no folder; the name stays for the single-instance guard.
+      {"stand-in in the folder", {true, true, "C:\\?\\Ravkit.exe"}, "", "Ravkit.exe", false},
+      {"stand-in in the name", {true, true, "C:\\A\\R?.exe"}, "", "R?.exe", false},
+      {"nothing converted", {false, false, ""}, "", "", false},
+      {"no folder", {true, false, "Ravkit.exe"}, "", "Ravkit.exe", false},
+  };
+  for (const Case& c : cases) {
+    const OwnProgram own = KnownProgramPath(c.narrowed);
+    EXPECT_EQ(own.path.directory, c.directory) << c.what;
+    EXPECT_EQ(own.path.executableName, c.name) << c.what;
+    EXPECT_EQ(own.whole, c.whole) << c.what;
+  }
+}
+
 TEST(SingleInstance, IdentifierIsTheNameGivenOrTheSlashedFullPath) {
   const ProgramPath p{"C:\\A\\B", "Ravkit.exe"};
   EXPECT_EQ(SingleInstanceIdentifier("Ravkit.exe", p), "Ravkit.exe");
