@@ -4,11 +4,13 @@
 #include "app/Program.h"
 #include "common/Texts.h"
 #include "platform/ProgramServices.h"
+#include "platform/SystemLibraries.h"
 #include "ui/MainWindow.h"
 
 // The program takes no arguments and reads no settings.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace ravkit;
+  platform::LoadLibrariesFromSystemFolderOnly();  // before anything loads one
   app::InstallProgramEnds();
   // Without its own folder (a path not read whole) the program stays in the folder it was started in.
   if (platform::ProgramPathIsWhole()) ::SetCurrentDirectoryA(platform::ProgramDirectory().c_str());

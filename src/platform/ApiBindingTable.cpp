@@ -16,9 +16,19 @@ namespace {
 // Filled row by row at first use; the UI thread is the only caller, so no lock.
 std::array<BoundRow, kApiRows.size()> g_bound{};
 
+// The system folder, read once; empty when it cannot be read.
+const std::string& SystemDirectory() {
+  static const std::string folder = [] {
+    char path[MAX_PATH + 1] = {};
+    const UINT length = ::GetSystemDirectoryA(path, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
+  }();
+  return folder;
+}
+
 BoundRow Bind(const ApiRow& row) {
   const std::string exportName(row.exportName);
-  for (const std::string& file : LibraryCandidates(row.library, ProgramDirectory())) {
+  for (const std::string& file : LibraryCandidates(row.library, SystemDirectory())) {
     HMODULE module = ::LoadLibraryA(file.c_str());
     if (module == nullptr) continue;
     if (FARPROC address = ::GetProcAddress(module, exportName.c_str())) {

@@ -5,18 +5,23 @@
 
 namespace ravkit::platform {
 
-std::vector<std::string> LibraryCandidates(std::string_view library, std::string_view programDirectory) {
+std::vector<std::string> LibraryCandidates(std::string_view library, std::string_view systemDirectory) {
+  const auto inSystemFolder = [&](std::string_view name) {
+    if (systemDirectory.empty()) return std::string(name);  // the system's own search, which is its folder
+    std::string path(systemDirectory);
+    path += '\\';
+    path += name;
+    return path;
+  };
   if (library.empty()) {
-    return {kSystemLibraries.begin(), kSystemLibraries.end()};
+    std::vector<std::string> candidates;
+    for (const std::string_view name : kSystemLibraries) candidates.push_back(inSystemFolder(name));
+    return candidates;
   }
   if (library.find(':') != std::string_view::npos) {
     return {std::string(library)};
   }
-  if (programDirectory.empty()) return {std::string(library)};
-  std::string local(programDirectory);
-  local += '\\';
-  local += library;
-  return {local, std::string(library)};
+  return {inSystemFolder(library)};
 }
 
 std::string MissingExportMessage(std::string_view library, std::string_view exportName) {

@@ -66,11 +66,12 @@ inline constexpr std::array<std::string_view, 6> kSystemLibraries{
     "Kernel32.dll", "Gdi32.dll", "User32.dll", "Advapi32.dll", "Mpr.dll", "Shell32.dll"};
 
 // The files to load for a row, in the order they are tried.
-// A name with ":" is a full path and loaded as it is; another name is looked for in the program's
-// directory first and then through the system's own search. Without a program directory (its path
-// was not read whole) only the system's own search is left: a folder built from nothing would be
-// the root of the current drive.
-std::vector<std::string> LibraryCandidates(std::string_view library, std::string_view programDirectory);
+// A name with ":" is a full path and loaded as it is; another name is loaded by its full path in
+// the system folder, and a row without a name tries each of kSystemLibraries there. Never from
+// the program's folder: a DLL put beside the program would run inside it. Without the system
+// folder (it could not be read) the names go to the system's own search, which the program has
+// limited to that folder (platform/SystemLibraries.h).
+std::vector<std::string> LibraryCandidates(std::string_view library, std::string_view systemDirectory);
 
 // The message of the fatal error report for an export that cannot be bound.
 std::string MissingExportMessage(std::string_view library, std::string_view exportName);

@@ -3,9 +3,11 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "platform/SystemLibraries.h"
 #include "updater/DownloadWindow.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  ravkit::platform::LoadLibrariesFromSystemFolderOnly();  // before anything loads one
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
   return ravkit::updater::RunDownloadWindow(instance);

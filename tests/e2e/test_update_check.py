@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import hashlib
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -348,6 +349,29 @@ def test_round_trip_with_a_wrong_signature_installs_nothing_and_restarts_the_old
     assert {k: v for k, v in after.items() if not k.startswith("升级文件/")} == before
     assert after["升级文件/update.exe"] == hashlib.sha256(build.updater_exe.read_bytes()).hexdigest()
     close_and_wait(probe, wine, restarted)
+
+
+# Libraries the program loads, under their own names, with a DLL in their place beside the program
+# that notes every process loading it.
+PLANTED = ["WINMM.dll", "WININET.dll", "shlwapi.dll", "Kernel32.dll", "User32.dll", "version.dll"]
+
+
+def test_no_library_is_loaded_from_the_programs_folder(start_ravkit, ravkit_dir, main_window, server, probe, build):
+    planted = build.e2e_dir / "planted.dll"
+    for name in PLANTED:
+        shutil.copy(planted, ravkit_dir / name)
+    marker = ravkit_dir / "planted-loaded.txt"
+    process = start_ravkit(ravkit_dir)
+    window = main_window(process)
+    # What loads each: a key's tone (WinMM), a patch's address (shlwapi), the check (WinINet).
+    line = probe.one("key", "F2", "--ctrl", "--shift", "--hwnd", window["hwnd"])
+    assert poll(lambda: next(c for c in probe.controls(window["hwnd"]) if c["id"] == 103)["checked"] == 1, 5, 0.1), line
+    server.serve(MANIFEST_PATH, manifest("3.2"))
+    start_check(probe, window)
+    assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 15)
+    assert wait_title(probe, window["hwnd"], "Ravkit", 10)
+    assert process.alive()
+    assert not marker.exists(), marker.read_text("utf-16-le", errors="replace") if marker.exists() else ""
 
 
 def test_the_manifest_request_neither_keeps_nor_sends_cookies(ravkit, server, probe):

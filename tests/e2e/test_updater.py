@@ -503,6 +503,23 @@ def test_a_quoted_url_with_spaces_is_one_item(wine, probe, program, http, privat
     assert [r.path for r in http.requests] == ["/new files/u.zip", "/new files/u.zip.sig"]
 
 
+def test_the_updater_loads_no_library_from_its_folder(wine, probe, build, program, http, private_key, tmp_path):
+    # A DLL in the place of each library the Updater uses, beside it, notes every process that
+    # loads it: the download (WinINet), the window (MSIMG32), the signature (bcrypt, CRYPT32).
+    for name in ["WININET.dll", "MSIMG32.dll", "bcrypt.dll", "CRYPT32.dll", "Kernel32.dll", "version.dll"]:
+        shutil.copy(build.e2e_dir / "planted.dll", program.updater.parent / name)
+    archive = _archive(tmp_path, {"readme.txt": b"new readme\n"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    assert process.wait(60) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert (program.root / "readme.txt").read_bytes() == b"new readme\n", "installed"
+    marker = program.updater.parent / "planted-loaded.txt"
+    assert not marker.exists(), marker.read_text("utf-16-le", errors="replace") if marker.exists() else ""
+
+
 def test_a_program_folder_with_spaces_works_when_quoted(wine, probe, build, http, private_key, tmp_path):
     program = _program_folder(build, tmp_path / "My Games" / "红警 Ravkit")
     archive = tmp_path / "u.zip"
@@ -1029,12 +1046,20 @@ def test_an_install_that_could_not_be_put_back_is_mended_by_the_program_it_resta
     catcher.kill()
     holder.kill()
 
-    # The program restarted after the box mends at once, before its window shows.
+    # The box says the old files are put back at every start: the program started while it is
+    # still open mends at once, before its window shows. (The Updater has let go of the install
+    # lock by then; holding it, it would make every start skip the mending until it ended.)
+    ravkit = wine.start(program.root / "Ravkit.exe", cwd=program.root)
+    probe.one("find-window", "--class", "RavkitMainWindow", "--pid", ravkit.winpid(), "--timeout", 20000)
+    assert not program.backup_folder.exists(), "no journal, no backup left"
+    assert program.fingerprint() == before, "the old files, exactly"
+    probe("kill", ravkit.winpid(), check=False)
+
+    # And the program the Updater starts after the box comes up on the old files.
     probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
     assert process.wait(20) == 0
     assert _main_window_of_child(wine, probe, updater_pid)["visible"]
-    assert not program.backup_folder.exists(), "no journal, no backup left"
-    assert program.fingerprint() == before, "the old files, exactly"
+    assert program.fingerprint() == before
 
 
 def test_no_file_is_placed_while_the_program_that_started_the_updater_runs(wine, probe, build, program, http,

@@ -14,15 +14,22 @@
 namespace ravkit::platform {
 namespace {
 
-TEST(LibraryCandidates, FollowTheSearchOrderOfEachKindOfName) {
-  EXPECT_EQ(LibraryCandidates("", "C:\\P"),
-            (std::vector<std::string>{"Kernel32.dll", "Gdi32.dll", "User32.dll", "Advapi32.dll", "Mpr.dll",
-                                      "Shell32.dll"}));
-  EXPECT_EQ(LibraryCandidates("Kernel32.dll", "C:\\P"),
-            (std::vector<std::string>{"C:\\P\\Kernel32.dll", "Kernel32.dll"}));
-  EXPECT_EQ(LibraryCandidates("D:\\lib\\x.dll", "C:\\P"), (std::vector<std::string>{"D:\\lib\\x.dll"}));
-  // No program folder (its path was not read whole): never "\\Kernel32.dll" at the drive's root.
+// Every library by its full path in the system folder, never from the program's folder.
+TEST(LibraryCandidates, EveryNameIsLoadedFromTheSystemFolder) {
+  const std::string system = "C:\\Windows\\system32";
+  EXPECT_EQ(LibraryCandidates("", system),
+            (std::vector<std::string>{system + "\\Kernel32.dll", system + "\\Gdi32.dll", system + "\\User32.dll",
+                                      system + "\\Advapi32.dll", system + "\\Mpr.dll", system + "\\Shell32.dll"}));
+  EXPECT_EQ(LibraryCandidates("Kernel32.dll", system), (std::vector<std::string>{system + "\\Kernel32.dll"}));
+  EXPECT_EQ(LibraryCandidates("user32.dll", system), (std::vector<std::string>{system + "\\user32.dll"}));
+  EXPECT_EQ(LibraryCandidates("D:\\lib\\x.dll", system), (std::vector<std::string>{"D:\\lib\\x.dll"}));
+  // No system folder read: the system's own search, never "\\Kernel32.dll" at the drive's root.
   EXPECT_EQ(LibraryCandidates("Kernel32.dll", ""), (std::vector<std::string>{"Kernel32.dll"}));
+  for (const ApiRow& row : kApiRows) {
+    for (const std::string& file : LibraryCandidates(row.library, "C:\\P")) {
+      EXPECT_EQ(file.rfind("C:\\P\\", 0), 0u) << row.exportName << ": " << file;
+    }
+  }
 }
 
 // A module at a path of `length` UTF-16 characters, answering as GetModuleFileNameW does: the

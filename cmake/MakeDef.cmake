@@ -1,0 +1,18 @@
+# Writes the .def file of an import library: every function it imports (its "__imp__" symbols,
+# with their "@n" argument sizes). Run as cmake -P with NM, IMPORT, DLL and DEF.
+execute_process(COMMAND ${NM} ${IMPORT} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL " I __imp__[^\r\n]+" found "${symbols}")
+set(names "")
+foreach(line IN LISTS found)
+  string(REGEX REPLACE "^ I __imp__" "" name "${line}")
+  list(APPEND names "${name}")
+endforeach()
+list(REMOVE_DUPLICATES names)
+list(SORT names)
+if(NOT names)
+  message(FATAL_ERROR "no imports found in ${IMPORT}")
+endif()
+list(JOIN names "\n" exports)
+get_filename_component(folder ${DEF} DIRECTORY)
+file(MAKE_DIRECTORY ${folder})
+file(WRITE ${DEF} "LIBRARY ${DLL}\nEXPORTS\n${exports}\n")
