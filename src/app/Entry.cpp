@@ -18,6 +18,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (!ui::CreateMainWindow(instance, app::OnMainWindowCreated)) {
     app::ReportFatalError(std::nullopt, text::kErrorWindowFailed);
   }
+  app::SayProgramIsUp();
   const int code = ui::RunMessageLoop();
   app::EndProgram(code);
 }

@@ -69,4 +69,11 @@ void MendInterruptedInstall() {
   if (replacesThisProgram) StartAgain();
 }
 
+void SayProgramIsUp() {
+  if (!platform::ProgramPathIsWhole()) return;
+  const KernelHandle up(::OpenEventA(EVENT_MODIFY_STATE, FALSE,
+                                     updater::ProgramUpEventName(platform::ProgramDirectory()).c_str()));
+  if (up) (void)::SetEvent(up.Get());
+}
+
 }  // namespace ravkit::app

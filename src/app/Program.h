@@ -19,6 +19,9 @@ void EnsureSingleInstance(std::string_view identifier, const char* notice);
 
 // Puts back the files of an install that ended part-way, before the window is made.
 void MendInterruptedInstall();
+// Tells an Updater that started this program after an install that the window is up, so that it
+// makes the install final; nothing when no Updater waits.
+void SayProgramIsUp();
 
 // The start-up sequence, run once the window's controls exist and before it shows.
 void OnMainWindowCreated();

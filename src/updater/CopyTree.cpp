@@ -205,15 +205,19 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target,
   }
   // The journal's removal is the moment the new files count as installed: a backup without a
   // journal is only removed by the next run, never put back.
-  if (ok && fs.RemoveFile(journal.Path())) {
-    (void)fs.RemoveTree(backup);
-    return CopyOutcome::Copied;
-  }
+  if (ok && rules.keepBackup) return CopyOutcome::Copied;
+  if (ok && FinishCopy(fs, backup)) return CopyOutcome::Copied;
   // Put everything back; a backup that could not be put back whole stays, with its journal, for
   // the next run.
   if (!journal.UndoAll()) return CopyOutcome::NotPutBack;
   if (fs.RemoveFile(journal.Path())) (void)fs.RemoveTree(backup);
   return CopyOutcome::PutBack;
+}
+
+bool FinishCopy(TreeFileSystem& fs, const std::string& backup) {
+  if (!fs.RemoveFile(backup + "\\journal.txt")) return false;
+  (void)fs.RemoveTree(backup);
+  return true;
 }
 
 bool RestoreLeftBackup(TreeFileSystem& fs, std::string target, const std::string& backup, std::string_view ownFolder) {

@@ -61,6 +61,9 @@ struct CopyRules {
   // The name of a folder directly in the target that the copy never writes into, nor undoes
   // anything in (the Updater's own folder, which holds the backup and its journal). Empty: none.
   std::string ownFolder;
+  // Keep the backup and its journal after a complete copy, so that the copy can still be undone
+  // (RestoreLeftBackup) until FinishCopy makes it final.
+  bool keepBackup = false;
 };
 
 enum class CopyOutcome {
@@ -73,6 +76,10 @@ enum class CopyOutcome {
 
 CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target, const std::string& backup,
                      const CopyRules& rules = {});
+
+// Makes a copy kept undoable (CopyRules::keepBackup) final: its journal goes first, then the
+// backup. True when the journal is gone.
+bool FinishCopy(TreeFileSystem& fs, const std::string& backup);
 
 // Puts back what the journal of a backup left behind records, then removes the backup. True when
 // there was none, or it was put back whole; false leaves the backup and its journal as they are.

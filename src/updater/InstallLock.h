@@ -10,6 +10,16 @@
 
 namespace ravkit::updater {
 
+// The name under which a program folder is known to the lock and to the program's start signal:
+// its final path as the system resolves it (links, short names and the letter case of a spelling
+// resolved), so that every spelling of one folder names one lock. The spelling given when the
+// folder cannot be opened.
+std::string FolderIdentity(const std::string& programFolder);
+
+// The named event that a program started after an install sets once its window is up: until
+// then the install can still be undone (InstallUpdate.cpp).
+std::string ProgramUpEventName(const std::string& programFolder);
+
 class InstallLock {
  public:
   explicit InstallLock(const std::string& programFolder);

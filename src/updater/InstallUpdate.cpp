@@ -31,6 +31,8 @@ constexpr std::size_t kMaxStatementBytes = 1024;
 constexpr uint32_t kProgramReadyMs = 1000;  // the restarted program takes input within this, or is left to it
 constexpr unsigned long kProgramEndWaitMs = 60000;
 constexpr unsigned long kInstallLockWaitMs = 60000;
+// The installed program shows its window within this, or the install is undone.
+constexpr unsigned long kProgramUpWaitMs = 30000;
 // The whole fetch of the release statement, however slowly a server sends it.
 constexpr DWORD kStatementDeadlineMs = 20000;
 
@@ -144,6 +146,48 @@ Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::string& archiv
   }
 }
 
+// Starts the installed program and waits until it says that its window is up (the named event it
+// sets), it ends, or kProgramUpWaitMs pass. A program that still runs then without a window is
+// ended: its files are about to be put back. True when it came up, and also when its signal cannot
+// be made (nothing could tell then, and the install stands as before there was one).
+bool InstalledProgramCameUp(const std::string& updaterFolder, const std::string& programName) {
+  const KernelHandle up(::CreateEventA(nullptr, TRUE, FALSE, ProgramUpEventName(DirectoryOf(updaterFolder)).c_str()));
+  if (!up) {
+    RestartProgram(updaterFolder, programName);
+    return true;
+  }
+  const std::string path = ProgramToRestart(updaterFolder, programName);
+  std::string commandLine = "\"" + path + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started)) {
+    return false;
+  }
+  const KernelHandle process(started.hProcess);
+  const KernelHandle thread(started.hThread);
+  void* const handles[2] = {up.Get(), process.Get()};
+  unsigned long which = 1;
+  const DWORD begun = ::GetTickCount();
+  WaitEnd end = WaitAnsweringWindow(handles, 2, kProgramUpWaitMs, &which);
+  if (end == WaitEnd::Closed) {
+    // The window was closed meanwhile: the wait still decides, without it.
+    const DWORD waited = ::GetTickCount() - begun;
+    const DWORD result = ::WaitForMultipleObjects(2, handles, FALSE, waited >= kProgramUpWaitMs ? 0 : kProgramUpWaitMs - waited);
+    end = result - WAIT_OBJECT_0 < 2 ? WaitEnd::Signalled : WaitEnd::TimedOut;
+    which = result - WAIT_OBJECT_0;
+  }
+  if (end == WaitEnd::Signalled && which == 0) return true;
+  if (::WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) {
+    (void)::TerminateProcess(process.Get(), 1);
+    (void)::WaitForSingleObject(process.Get(), 10000);
+  }
+  return false;
+}
+
 }  // namespace
 
 void RestartProgram(const std::string& updaterFolder, const std::string& programName) {
@@ -231,8 +275,10 @@ void InstallUpdate(const InstallRequest& request) {
   Win32TreeFileSystem files;
   // The unpacked files are moved into place, not written a second time: the unpack folder is
   // emptied before every install anyway.
+  // The backup is kept until the installed program has come up: one that does not is undone.
+  const std::string ownFolder(LastComponent(d));
   const CopyOutcome outcome = CopyTree(files, unpack, InstallTarget(d), BackupFolder(d),
-                                       {SourceFiles::Moved, std::string(LastComponent(d))});
+                                       {SourceFiles::Moved, ownFolder, true});
   (void)::DeleteFileA(archive.c_str());  // silent by design (README: Errors)
   if (outcome != CopyOutcome::Copied) {
     (void)EmptyFolder(unpack);
@@ -244,6 +290,17 @@ void InstallUpdate(const InstallRequest& request) {
                            : outcome == CopyOutcome::PutBack ? text::kCopyRefused
                                                              : text::kCopyNotPutBack);
   }
+  if (InstalledProgramCameUp(d, request.programName)) {
+    // Final now: the journal goes, then the backup. A power cut before that leaves a journal, and
+    // the next start puts the old files back, the last version that came up.
+    (void)FinishCopy(files, BackupFolder(d));
+    ::ExitProcess(0);
+  }
+  // The last version that worked is never lost: it is put back and started, and the box says so.
+  const bool putBack = RestoreLeftBackup(files, InstallTarget(d), BackupFolder(d), ownFolder);
+  lock.Release();
+  ::MessageBoxA(nullptr, putBack ? text::kUpdateDidNotStart : text::kCopyNotPutBack, text::kRefusedCaption,
+                MB_OK | MB_ICONWARNING | MB_TASKMODAL);
   RestartProgram(d, request.programName);
   ::ExitProcess(0);
 }

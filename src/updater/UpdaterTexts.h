@@ -76,6 +76,10 @@ inline constexpr char kOwnPathUnreadable[] =
 // A backup left by an install that ended part-way could not be put back: nothing is installed.
 inline constexpr char kEarlierInstallNotRestored[] =
     "上次升级没有完成，原来的文件未能全部恢复，这次升级没有进行。\r\n程序每次启动时都会再次尝试恢复原来的文件。";
+// The installed program did not come up (it ended at once, or showed no window in time): the old
+// files were put back and the old program is started.
+inline constexpr char kUpdateDidNotStart[] =
+    "升级后的程序没有正常启动，已恢复原来的文件。\r\n程序将以原来的版本重新启动。";
 // The copy failed and not every file could be put back: the backup and its journal stay.
 inline constexpr char kCopyNotPutBack[] =
     "升级文件无法完整复制到程序文件夹，原来的文件也未能全部恢复。\r\n程序每次启动时都会再次尝试恢复原来的文件。";

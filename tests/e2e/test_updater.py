@@ -51,6 +51,7 @@ EARLIER_NOT_RESTORED = ("上次升级没有完成，原来的文件未能全部�
                         "程序每次启动时都会再次尝试恢复原来的文件。")
 COPY_NOT_PUT_BACK = ("升级文件无法完整复制到程序文件夹，原来的文件也未能全部恢复。\r\n"
                      "程序每次启动时都会再次尝试恢复原来的文件。")
+UPDATE_DID_NOT_START = "升级后的程序没有正常启动，已恢复原来的文件。\r\n程序将以原来的版本重新启动。"
 INSTALL_NOT_MENDED = ("上次升级没有完成，原来的文件未能全部恢复。\r\n"
                       "备份保存在“升级文件\\e_backup”中，程序每次启动时都会再次尝试恢复。")
 LOG_WAITING = "等待 Ravkit.exe 退出后安装\r\n"
@@ -1060,6 +1061,30 @@ def test_an_install_that_could_not_be_put_back_is_mended_by_the_program_it_resta
     assert process.wait(20) == 0
     assert _main_window_of_child(wine, probe, updater_pid)["visible"]
     assert program.fingerprint() == before
+
+
+@pytest.mark.parametrize("stand_in", ["ends-at-once", "no-window"])
+def test_an_update_whose_program_does_not_come_up_is_undone_and_the_old_one_started(
+        wine, probe, build, program, http, private_key, tmp_path, stand_in):
+    # The archive's Ravkit.exe is no Ravkit: one that ends at once (the probe, run without a
+    # command), or one that runs without ever showing Ravkit's window (the stand-in game), which is
+    # ended once the Updater's wait for the window is up.
+    replacement = build.probe_exe if stand_in == "ends-at-once" else build.game_exe
+    before = program.fingerprint()
+    entries = {"Ravkit.exe": replacement.read_bytes(), "readme.txt": b"new readme\n", "data/new.dat": b"new"}
+    archive = _archive(tmp_path, entries)
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=120000)
+    assert box["text"] == UPDATE_DID_NOT_START
+    assert program.fingerprint() == before, "the old files, exactly, before the box"
+    assert not program.backup_folder.exists()
+    assert not any(p["name"] == "Game.exe" for p in wine.processes()), "the program that did not come up is ended"
+    probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
+    assert process.wait(20) == 0
+    assert _main_window_of_child(wine, probe, updater_pid)["visible"], "the old program runs"
 
 
 def test_no_file_is_placed_while_the_program_that_started_the_updater_runs(wine, probe, build, program, http,
