@@ -65,8 +65,12 @@ std::vector<std::string> Win32TreeFileSystem::ListFolders(const std::string& pat
 
 bool Win32TreeFileSystem::CreateFolder(const std::string& path) { return ::CreateDirectoryA(path.c_str(), nullptr) != 0; }
 
+// A copy is on the disk before it counts as placed (see ZipExtract.cpp).
 bool Win32TreeFileSystem::CopyFileOver(const std::string& from, const std::string& to) {
-  return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+  if (!::CopyFileA(from.c_str(), to.c_str(), FALSE)) return false;
+  const FileHandle copy(::CreateFileA(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  return copy.Valid() && ::FlushFileBuffers(copy.Get());
 }
 
 bool Win32TreeFileSystem::FileExists(const std::string& path) {

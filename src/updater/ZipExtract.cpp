@@ -114,6 +114,10 @@ bool WriteEntry(unzFile zip, const std::string& path, std::uint64_t declaredSize
     DWORD written = 0;
     ok = ::WriteFile(file, buffer.data(), static_cast<DWORD>(got), &written, nullptr) && written == static_cast<DWORD>(got);
   }
+  // On the disk before it is placed: the place is taken by a rename, which is written through at
+  // once, and a file whose data still waited in the system's cache would then stand there empty
+  // after a power cut, with nothing left to undo it.
+  ok = ok && ::FlushFileBuffers(file);
   // Closing the entry checks its CRC against what was read, but only when the declared size was
   // read: an entry that ended short of it is not whole.
   const bool checked = ::unzCloseCurrentFile(zip) == UNZ_OK;
