@@ -2,7 +2,7 @@
 # Runs a command inside the emulated Debian guest that carries wine32, for hosts whose kernel runs
 # 64-bit code only (scripts/wine-mode.sh tells which way this host goes).
 #   scripts/guest.sh image                      builds or finds the cached guest image; prints its folder
-#   scripts/guest.sh run [--forward H:G] [--] COMMAND [ARGS...]
+#   scripts/guest.sh run [--forward H:G] [--disk FILE] [--] COMMAND [ARGS...]
 #
 # "run" boots the guest once, shares this checkout with it at the same absolute path, and runs
 # COMMAND there from the checkout's root as root. Every RAVKIT_* variable of the caller goes with
@@ -25,10 +25,11 @@ case "${1:-}" in
   *) echo "usage: $0 image | run [--forward HOSTPORT:GUESTPORT] [--] COMMAND [ARGS...]" >&2; exit 2 ;;
 esac
 
-forwards=()
+boot_args=()
 while [ $# -gt 0 ]; do
   case $1 in
-    --forward) forwards+=(--forward "$2"); shift 2 ;;
+    --forward) boot_args+=(--forward "$2"); shift 2 ;;
+    --disk) boot_args+=(--disk "$2"); shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
@@ -65,7 +66,7 @@ echo "== guest: booting (emulated x86_64, $(nproc) cores); running: $*"
 start=$(date +%s)
 set +e
 timeout -k 30 "${RAVKIT_GUEST_TIMEOUT:-5400}" \
-  "$root/scripts/guest/boot.sh" --image "$dir" --share "$root" --job "${script#"$root"/}" "${forwards[@]}"
+  "$root/scripts/guest/boot.sh" --image "$dir" --share "$root" --job "${script#"$root"/}" "${boot_args[@]}"
 qemu_rc=$?
 set -e
 rm -f "$script"

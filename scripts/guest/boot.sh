@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Boots the guest once under qemu-system-x86_64 (software emulation) and runs one job in it.
-#   boot.sh --image DIR --share DIR --job JOB [--writable] [--forward HOSTPORT:GUESTPORT]
+#   boot.sh --image DIR --share DIR --job JOB [--writable] [--forward HOSTPORT:GUESTPORT] [--disk FILE]
 # DIR holds root.img, vmlinuz and initrd.img (scripts/guest/image.sh). The share is seen in the
 # guest at /mnt/share; JOB is "prepare" or the path of a bash script inside the share. The disk is
 # a throwaway snapshot unless --writable. The guest's console (the job's output) is this script's
 # standard output. --forward opens a host port on 127.0.0.1 to a guest port (the guest then has a
-# network card, and no way out but that port).
+# network card, and no way out but that port). --disk adds a raw disk image as /dev/vdb, opened
+# without the host's cache (O_DIRECT): what the guest wrote to it is on the host's disk, what it
+# had not written yet is lost when the guest stops hard.
 #   RAVKIT_GUEST_MEMORY  guest memory in MiB (default 6144)
 #   RAVKIT_GUEST_CPUS    virtual processors (default: the host's, at least 2)
 set -euo pipefail
 
-image= share= job= writable=0 forwards=()
+image= share= job= writable=0 forwards=() extra=()
 while [ $# -gt 0 ]; do
   case $1 in
     --image) image=$2; shift 2 ;;
@@ -18,6 +20,7 @@ while [ $# -gt 0 ]; do
     --job) job=$2; shift 2 ;;
     --writable) writable=1; shift ;;
     --forward) forwards+=("$2"); shift 2 ;;
+    --disk) extra+=(-drive "file=$2,format=raw,if=virtio,cache=none"); shift 2 ;;
     *) echo "boot.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -46,4 +49,4 @@ exec qemu-system-x86_64 \
   -append "root=/dev/vda rw rootfstype=ext4 init=/sbin/ravkit-init console=ttyS0 quiet loglevel=3 panic=-1 ravkit.job=$job" \
   -drive "file=$image/root.img,format=raw,if=virtio,$disk" \
   -virtfs "local,path=$share,mount_tag=ravkit,security_model=none" \
-  "${net[@]}" </dev/null
+  "${extra[@]}" "${net[@]}" </dev/null

@@ -262,13 +262,17 @@ def wait_for_log(probe, hwnd: int, piece: str, timeout: float = 40) -> str:
 
 
 def restarted_program(wine, probe, updater_pid: int, timeout: float = 15) -> dict:
-    """The Ravkit.exe that the Updater started; it is ended here so the scenario leaves nothing."""
+    """The Ravkit.exe that the Updater started, once its window is up (an installed program that
+    ends before would be undone); it is ended here so the scenario leaves nothing."""
     def find():
         return next((p for p in wine.processes() if p["name"].lower() == "ravkit.exe"), None)
     found = poll(find, timeout, 0.3)
     assert found, "the program was not started again"
-    probe("kill", found["pid"], check=False)
-    assert found["parent"] == updater_pid
+    try:
+        assert found["parent"] == updater_pid
+        probe.one("find-window", "--class", "RavkitMainWindow", "--pid", found["pid"], "--timeout", 20000)
+    finally:
+        probe("kill", found["pid"], check=False)
     return found
 
 
@@ -282,7 +286,7 @@ def close_and_cancel(probe, process, hwnd: int) -> None:
     box = probe.dialog("提示信息", pid=process.winpid(), timeout_ms=10000)
     assert box["text"] == "请等待下载完成..."
     probe.answer("提示信息", CANCEL_BUTTON, pid=process.winpid(), timeout_ms=5000)
-    assert process.wait(20) == 0
+    assert process.wait(deadline(20 + 30)) == 0
 
 
 # -- a good update ---------------------------------------------------------------------------------
@@ -375,7 +379,7 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
     assert all(re.fullmatch(r"\d+\.\d\dKB/s", s) for s in speeds), speeds
     assert last_log.startswith("执行下载任务1" + LOG_STARTED), last_log
 
-    assert process.wait(30) == 0
+    assert process.wait(deadline(30 + 30)) == 0
     operation = follower.shown()
     # The start lasts the server's pause of 2.5 s. On a busy machine Wine's window thread can take
     # the start and the first data at one go, and the start is then never on screen (seen: the
@@ -411,7 +415,7 @@ def test_new_folders_holding_only_folders_install_completely(wine, probe, progra
     before = program.fingerprint()
     process = start_updater(wine, program, items(http.url("/u.zip")))
     updater_pid = process.winpid()
-    assert process.wait(40) == 0
+    assert process.wait(deadline(40 + 30)) == 0
     restarted_program(wine, probe, updater_pid)
     after = program.fingerprint()
     added = {name: after[name] for name in after if name not in before}
@@ -482,7 +486,7 @@ def test_a_bad_command_line_is_refused_and_the_program_started_again(wine, probe
     assert probe.maybe("find-window", "--title", WINDOW_TITLE, "--pid", process.winpid(), "--timeout", 0) is None
     updater_pid = process.winpid()
     probe.answer("信息：", OK_BUTTON, pid=updater_pid)
-    assert process.wait(15) == 0
+    assert process.wait(deadline(15 + 30)) == 0
     # The program that started the Updater has ended: it is started again, by its own name where
     # item 5 is no plain file name.
     restarted_program(wine, probe, updater_pid)
@@ -498,7 +502,7 @@ def test_a_quoted_url_with_spaces_is_one_item(wine, probe, program, http, privat
     # Wine quotes an argument that holds a space: the Updater sees "http://.../new files/u.zip".
     process = start_updater(wine, program, items(http.url("/new files/u.zip")))
     updater_pid = process.winpid()
-    assert process.wait(30) == 0
+    assert process.wait(deadline(30 + 30)) == 0
     restarted_program(wine, probe, updater_pid)
     assert (program.root / "readme.txt").read_bytes() == b"from a folder with spaces\n"
     assert [r.path for r in http.requests] == ["/new files/u.zip", "/new files/u.zip.sig"]
@@ -514,7 +518,7 @@ def test_the_updater_loads_no_library_from_its_folder(wine, probe, build, progra
     http.serve("/u.zip.sig", sign(archive, private_key))
     process = start_updater(wine, program, items(http.url("/u.zip")))
     updater_pid = process.winpid()
-    assert process.wait(60) == 0
+    assert process.wait(deadline(60 + 30)) == 0
     restarted_program(wine, probe, updater_pid)
     assert (program.root / "readme.txt").read_bytes() == b"new readme\n", "installed"
     marker = program.updater.parent / "planted-loaded.txt"
@@ -529,7 +533,7 @@ def test_a_program_folder_with_spaces_works_when_quoted(wine, probe, build, http
     http.serve("/u.zip.sig", sign(archive, private_key))
     process = start_updater(wine, program, items(http.url("/u.zip")))
     updater_pid = process.winpid()
-    assert process.wait(30) == 0
+    assert process.wait(deadline(30 + 30)) == 0
     restarted_program(wine, probe, updater_pid)
     assert (program.root / "data" / "new.dat").read_bytes() == b"new"
 
@@ -551,7 +555,7 @@ def test_a_download_that_needs_a_second_try_installs_the_whole_archive(wine, pro
     http.serve("/u.zip.sig", sign(archive, private_key))
     process = start_updater(wine, program, items(http.url("/u.zip")))
     updater_pid = process.winpid()
-    assert process.wait(40) == 0
+    assert process.wait(deadline(40 + 30)) == 0
     restarted_program(wine, probe, updater_pid)
     assert (program.root / "data" / "big.bin").read_bytes() == payload
     downloads = http.requests_for("/u.zip")
@@ -593,7 +597,7 @@ def _refused_install(wine, probe, program, process, message: str) -> None:
     state = window_state(probe, window["hwnd"])
     assert state[ROW_OPERATION]["text"] == "下载结束" and LOG_ENDED in state[LOG_ID]["text"]
     probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
-    assert process.wait(20) == 0
+    assert process.wait(deadline(20 + 30)) == 0
     restarted_program(wine, probe, updater_pid)
     assert not program.download_file.exists()
 
@@ -981,7 +985,7 @@ def test_the_program_mends_an_interrupted_install_at_start_up_without_a_word(win
     process = wine.start(program.root / "Ravkit.exe", cwd=program.root)
     first = process.winpid()
     # The install had replaced Ravkit.exe itself: the old one is put back and started in its place.
-    assert process.wait(30) == 0
+    assert process.wait(deadline(30 + 30)) == 0
     assert probe.maybe("dialog", "--title", "提示信息", "--pid", first, "--timeout", 0) is None
     again = _main_window_of_child(wine, probe, first)
     assert again["visible"]
@@ -1011,7 +1015,7 @@ def test_an_install_that_cannot_be_mended_says_so_once_and_keeps_its_backup(wine
     # Once nothing holds it, the next start mends it quietly and starts the old program again.
     process = wine.start(program.root / "Ravkit.exe", cwd=program.root)
     first = process.winpid()
-    assert process.wait(30) == 0
+    assert process.wait(deadline(30 + 30)) == 0
     assert _main_window_of_child(wine, probe, first)["visible"]
     assert program.fingerprint() == before
     assert not program.backup_folder.exists()
@@ -1058,7 +1062,7 @@ def test_an_install_that_could_not_be_put_back_is_mended_by_the_program_it_resta
 
     # And the program the Updater starts after the box comes up on the old files.
     probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
-    assert process.wait(20) == 0
+    assert process.wait(deadline(20 + 30)) == 0
     assert _main_window_of_child(wine, probe, updater_pid)["visible"]
     assert program.fingerprint() == before
 
@@ -1083,7 +1087,7 @@ def test_an_update_whose_program_does_not_come_up_is_undone_and_the_old_one_star
     assert not program.backup_folder.exists()
     assert not any(p["name"] == "Game.exe" for p in wine.processes()), "the program that did not come up is ended"
     probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
-    assert process.wait(20) == 0
+    assert process.wait(deadline(20 + 30)) == 0
     assert _main_window_of_child(wine, probe, updater_pid)["visible"], "the old program runs"
 
 
@@ -1103,7 +1107,7 @@ def test_no_file_is_placed_while_the_program_that_started_the_updater_runs(wine,
     assert program.fingerprint() == before, "nothing placed while the program runs"
     assert process.alive()
     probe("kill", ravkit.winpid(), check=False)
-    assert process.wait(60) == 0
+    assert process.wait(deadline(60 + 30)) == 0
     restarted_program(wine, probe, updater_pid)
     assert (program.root / "readme.txt").read_bytes() == b"new readme\n"
     assert (program.root / "data" / "new.dat").read_bytes() == b"new"
@@ -1134,7 +1138,7 @@ def test_closing_the_window_while_the_updater_waits_for_the_program_cancels_at_o
     while process.alive() and time.monotonic() - closed < PROGRAM_END_WAIT / 2:
         time.sleep(0.2)
     assert not process.alive(), f"the Updater still waits {time.monotonic() - closed:.0f} s after the close"
-    assert process.wait(5) == 0
+    assert process.wait(deadline(5 + 30)) == 0
     assert ravkit.alive(), "the program was never asked to end"
     assert program.fingerprint() == before, "nothing placed"
     assert probe.maybe("dialog", "--title", "提示信息", "--timeout", 0) is None
@@ -1152,7 +1156,7 @@ def test_a_redirect_collects_no_cookie(wine, probe, program, http, private_key, 
     http.serve("/moved/u.zip.sig", sign(archive, private_key), headers=cookie)
     process = start_updater(wine, program, items(http.url("/u.zip")))
     updater_pid = process.winpid()
-    assert process.wait(40) == 0
+    assert process.wait(deadline(40 + 30)) == 0
     restarted_program(wine, probe, updater_pid)
     assert (program.root / "readme.txt").read_bytes() == b"through a redirect"
     assert [r.path for r in http.requests] == ["/u.zip", "/moved/u.zip", "/u.zip.sig", "/moved/u.zip.sig"]
@@ -1173,7 +1177,7 @@ def test_a_statement_that_trickles_in_is_given_up_after_its_deadline(wine, probe
     assert box, "the Updater still waits for the statement"
     assert box["text"] == SIGNATURE_REFUSED
     probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
-    assert process.wait(20) == 0
+    assert process.wait(deadline(20 + 30)) == 0
     restarted_program(wine, probe, updater_pid)
     assert program.fingerprint() == before
 
@@ -1192,7 +1196,7 @@ def test_closing_the_window_while_the_statement_is_fetched_cancels_the_update(wi
     wait_for_log(probe, window["hwnd"], LOG_ENDED)
     assert poll(lambda: http.requests_for("/u.zip.sig"), 30, 0.2), "the statement was never asked for"
     probe("close", window["hwnd"])
-    assert process.wait(30) == 0
+    assert process.wait(deadline(30 + 30)) == 0
     assert no_program_started(wine)
     assert program.fingerprint() == before
     assert not (program.root / "升级文件" / "e_backup").exists()
@@ -1214,7 +1218,7 @@ def test_a_crafted_journal_line_never_reaches_outside_the_program_folder(wine, p
     box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=25000)
     assert box["text"] == EARLIER_NOT_RESTORED
     probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
-    assert process.wait(20) == 0
+    assert process.wait(deadline(20 + 30)) == 0
     # The program is started again, and its own mending refuses the same lines, with its box.
     child = poll(lambda: next((p for p in wine.processes()
                                if p["name"].lower() == "ravkit.exe" and p["parent"] == updater_pid), None), 20, 0.3)
