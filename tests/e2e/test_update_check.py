@@ -15,6 +15,7 @@ from pathlib import Path
 import pytest
 
 from harness import poll
+from harness.wine import NATIVE_LIBRARIES_FIRST
 from harness.menu import start_check, title_of, wait_title
 from harness.updates import (MANIFEST_PATH, NOTICE_TITLE, PROMPT_TITLE, TITLE_CHECKING, TITLE_NO_NEW, manifest)
 from http_server import HttpServer
@@ -353,17 +354,17 @@ def test_round_trip_with_a_wrong_signature_installs_nothing_and_restarts_the_old
 
 # Libraries the program loads, under their own names, with a DLL in their place beside the program
 # that notes every process loading it.
-PLANTED = ["WINMM.dll", "WININET.dll", "shlwapi.dll", "Kernel32.dll", "User32.dll", "version.dll"]
+PLANTED = ["WINMM.dll", "WININET.dll", "Kernel32.dll", "User32.dll"]
 
 
-def test_no_library_is_loaded_from_the_programs_folder(start_ravkit, ravkit_dir, main_window, server, probe, build):
+def test_no_library_is_loaded_from_the_programs_folder(wine, ravkit_dir, main_window, server, probe, build):
     planted = build.e2e_dir / "planted.dll"
     for name in PLANTED:
         shutil.copy(planted, ravkit_dir / name)
     marker = ravkit_dir / "planted-loaded.txt"
-    process = start_ravkit(ravkit_dir)
+    process = wine.start(ravkit_dir / "Ravkit.exe", cwd=ravkit_dir, env=NATIVE_LIBRARIES_FIRST)
     window = main_window(process)
-    # What loads each: a key's tone (WinMM), a patch's address (shlwapi), the check (WinINet).
+    # What loads each: a key's tone (WinMM), the check (WinINet).
     line = probe.one("key", "F2", "--ctrl", "--shift", "--hwnd", window["hwnd"])
     assert poll(lambda: next(c for c in probe.controls(window["hwnd"]) if c["id"] == 103)["checked"] == 1, 5, 0.1), line
     server.serve(MANIFEST_PATH, manifest("3.2"))

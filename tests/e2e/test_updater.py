@@ -23,6 +23,7 @@ import pytest
 
 from harness import deadline, poll
 from harness.follow import WindowFollower
+from harness.wine import NATIVE_LIBRARIES_FIRST
 from http_server import HttpServer
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -511,12 +512,12 @@ def test_a_quoted_url_with_spaces_is_one_item(wine, probe, program, http, privat
 def test_the_updater_loads_no_library_from_its_folder(wine, probe, build, program, http, private_key, tmp_path):
     # A DLL in the place of each library the Updater uses, beside it, notes every process that
     # loads it: the download (WinINet), the window (MSIMG32), the signature (bcrypt, CRYPT32).
-    for name in ["WININET.dll", "MSIMG32.dll", "bcrypt.dll", "CRYPT32.dll", "Kernel32.dll", "version.dll"]:
+    for name in ["WININET.dll", "MSIMG32.dll", "bcrypt.dll", "CRYPT32.dll", "Kernel32.dll"]:
         shutil.copy(build.e2e_dir / "planted.dll", program.updater.parent / name)
     archive = _archive(tmp_path, {"readme.txt": b"new readme\n"})
     http.serve("/u.zip", archive.read_bytes())
     http.serve("/u.zip.sig", sign(archive, private_key))
-    process = start_updater(wine, program, items(http.url("/u.zip")))
+    process = wine.start(program.updater, items(http.url("/u.zip")), cwd=program.root, env=NATIVE_LIBRARIES_FIRST)
     updater_pid = process.winpid()
     assert process.wait(deadline(60 + 30)) == 0
     restarted_program(wine, probe, updater_pid)

@@ -308,7 +308,7 @@ class WineSession:
         return self._scratch / f"{self._counter:05d}-{stem}{suffix}"
 
     def start(self, exe: os.PathLike | str, args: Iterable[object] = (), cwd: os.PathLike | str | None = None,
-                    track: bool = True) -> WineProcess:
+              track: bool = True, env: Optional[dict] = None) -> WineProcess:
         exe = Path(exe)
         if not exe.is_file():
             raise FileNotFoundError(exe)
@@ -316,7 +316,7 @@ class WineSession:
         out = self._scratch_file(exe.stem, ".out")
         err = self._scratch_file(exe.stem, ".err")
         with open(out, "wb") as so, open(err, "wb") as se:
-            popen = subprocess.Popen(["wine", str(exe), *argv], cwd=str(cwd or exe.parent), env=self.env,
+            popen = subprocess.Popen(["wine", str(exe), *argv], cwd=str(cwd or exe.parent), env={**self.env, **(env or {})},
                                      stdin=subprocess.DEVNULL, stdout=so, stderr=se)
         process = WineProcess(self, exe, argv, popen, out, err)
         if track:
@@ -361,3 +361,11 @@ class WineSession:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30, check=True)
         return path
 
+
+# Windows looks for a library that is not one of its known DLLs in the program's folder first;
+# Wine takes its own builtin library first, wherever another file of that name lies. Started with
+# this, a program under Wine searches as on Windows for these libraries, so that a scenario can
+# show whether the program ever loads one from its folder. Not MSIMG32: Wine's own common controls
+# load it by name from inside Wine's loader, which does not keep to the program's search folders
+# as Windows' loader does.
+NATIVE_LIBRARIES_FIRST = {"WINEDLLOVERRIDES": "winmm,wininet,bcrypt,crypt32=n,b"}
