@@ -23,7 +23,7 @@ else
 fi
 
 moments=("$@")
-[ ${#moments[@]} -gt 0 ] || moments=(lines:1 lines:2 lines:5 lines:40 lines:120 placed final)
+[ ${#moments[@]} -gt 0 ] || moments=(lines:1 lines:2 lines:5 lines:40 lines:120 placed final settled)
 out="$RAVKIT_BUILD/powercut"
 mkdir -p "$out"
 rm -f "$out/results.jsonl"

@@ -10,6 +10,7 @@ in the emulated guest, one cut per two boots:
                             "lines:N"   the install's journal holds N lines
                             "placed"    every file is placed, the installed program not yet up
                             "final"     the journal is gone: the install is final
+                            "settled"   10 s after that, when the system has written back
   RAVKIT_CUT_PHASE=after  the next boot: Ravkit is started from the folder and comes up (it mends
                           an interrupted install first), then the folder is compared with the old
                           and the new files; the verdict goes to <build>/powercut/results.jsonl.
@@ -96,6 +97,7 @@ def test_cut(wine, probe, build, tmp_path):
 
     journal = program / "升级文件" / "e_backup" / "journal.txt"
     seen_journal = threading.Event()
+    final_at: list[float] = []
 
     def due() -> bool:
         lines = journal.read_bytes().count(b"\n") if journal.exists() else 0
@@ -106,12 +108,20 @@ def test_cut(wine, probe, build, tmp_path):
         if moment == "placed":  # the data folder's files come last, in name order
             last = program / "data" / f"d{FILES - 1:03}.dat"
             return last.exists() and last.read_bytes().startswith(b"new")
-        return seen_journal.is_set() and not journal.exists()  # "final"
+        final = seen_journal.is_set() and not journal.exists()
+        if final and not final_at:
+            final_at.append(time.monotonic())
+        if moment == "settled":
+            return bool(final_at) and time.monotonic() - final_at[0] >= 10
+        return final  # "final"
 
     def watch() -> None:
         while not due():
             time.sleep(0.005)
-        print(f"\n== power cut at {moment}", flush=True)
+        now = fingerprint(program)
+        state = ("old" if now == fingerprint_of(old_files(build))
+                 else "new" if now == fingerprint_of(new_files(build)) else "mixed")
+        print(f"\n== power cut at {moment}, the folder {state} as the guest sees it", flush=True)
         Path("/proc/sysrq-trigger").write_text("b")  # reboot at once: no sync, no unmount
 
     threading.Thread(target=watch, daemon=True).start()

@@ -539,6 +539,27 @@ def test_a_program_folder_with_spaces_works_when_quoted(wine, probe, build, http
     assert (program.root / "data" / "new.dat").read_bytes() == b"new"
 
 
+def test_a_program_folder_longer_than_260_gbk_bytes_is_updated_in_place(wine, probe, build, http, private_key,
+                                                                         tmp_path):
+    # About 140 Chinese characters: fewer than 260 characters, more than 260 bytes in GBK. A path
+    # read into a 260-byte buffer would be cut to an ancestor, and the install would land there.
+    root = tmp_path / ("红警" * 35) / ("共和国之辉" * 14)
+    program = _program_folder(build, root)
+    assert len(str(program.root).encode("gbk")) > 260
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(make_zip({"data/new.dat": b"new", "readme.txt": b"new readme\n"}))
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    assert process.wait(deadline(30 + 30)) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert (program.root / "data" / "new.dat").read_bytes() == b"new"
+    assert (program.root / "readme.txt").read_bytes() == b"new readme\n"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["u.zip", "u.zip.sig", "红警" * 35], "nothing above it"
+    assert [p.name for p in root.parent.iterdir()] == [root.name]
+
+
 # -- resuming -------------------------------------------------------------------------------------
 
 @pytest.mark.parametrize("behaviour", [
