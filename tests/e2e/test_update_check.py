@@ -352,6 +352,26 @@ def test_round_trip_with_a_wrong_signature_installs_nothing_and_restarts_the_old
     close_and_wait(probe, wine, restarted)
 
 
+UPDATE_PATH_UNREADABLE = ("本程序所在的路径无法完整读取（其中可能有简体中文编码无法表示的字符），因此不能升级。\r\n"
+                          "请把程序移到名称只用常见汉字、字母和数字的文件夹后再检测升级。")
+
+
+def test_a_folder_whose_path_gbk_cannot_write_refuses_to_update(copy_ravkit, start_ravkit, main_window, server,
+                                                                 probe, tmp_path):
+    # A Korean letter has no GBK form: the program's path cannot be read whole in its code page, and
+    # every folder an update works in would be built from a path that names another one.
+    folder = copy_ravkit(tmp_path / "게임 Ravkit")
+    process = start_ravkit(folder)
+    window = main_window(process)
+    start_check(probe, window)
+    box = probe.dialog(NOTICE_TITLE, pid=process.winpid(), timeout_ms=10000)
+    assert box["text"] == UPDATE_PATH_UNREADABLE
+    probe.answer(NOTICE_TITLE, "确定", pid=process.winpid())
+    assert server.requests == [], "nothing fetched"
+    assert not (folder / "升级文件").exists(), "nothing written"
+    assert process.alive()
+
+
 # Libraries the program loads, under their own names, with a DLL in their place beside the program
 # that notes every process loading it.
 PLANTED = ["WINMM.dll", "WININET.dll", "Kernel32.dll", "User32.dll"]
