@@ -13,7 +13,8 @@ bool CommandLineAccepted(const std::vector<std::string>& items) {
 }
 
 std::string ProgramAfterRefusal(const std::vector<std::string>& items) {
-  if (items.size() >= kItemProgram && IsPlainFileName(items[kItemProgram - 1])) return items[kItemProgram - 1];
+  // Item 5 counts only on a command line that was accepted: on another one it may be anything.
+  if (CommandLineAccepted(items)) return items[kItemProgram - 1];
   return text::kProgramFile;
 }
 

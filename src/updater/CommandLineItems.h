@@ -23,8 +23,8 @@ inline constexpr std::size_t kMinimumItems = 6;
 // (common/DownloadAddress.h), item 5 a plain file name.
 bool CommandLineAccepted(const std::vector<std::string>& items);
 
-// The program the Updater starts when it refuses its command line: item 5 where that is a plain
-// file name, the program's own name otherwise.
+// The program the Updater starts after a refusal: item 5 of a command line it accepted, the
+// program's own name after a command line it refused.
 std::string ProgramAfterRefusal(const std::vector<std::string>& items);
 
 }  // namespace ravkit::updater

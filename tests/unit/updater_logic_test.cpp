@@ -111,9 +111,12 @@ TEST(CommandLineAccepted, ItemTwoIsAnHttpOrHttpsAddress) {
   }
 }
 
-// A refused command line still starts the program, by item 5 where that is safe to start.
+// A refusal still starts the program: item 5 of an accepted command line, its own name otherwise.
 TEST(CommandLineAccepted, TheProgramStartedAfterARefusal) {
-  EXPECT_EQ(ProgramAfterRefusal({"x", "ftp://h", "t", "运行", "R2.exe", "f"}), "R2.exe");
+  EXPECT_EQ(ProgramAfterRefusal({"调用凭证", "http://h/u", "t", "运行", "R2.exe", "f"}), "R2.exe");
+  EXPECT_EQ(ProgramAfterRefusal({"x", "ftp://h", "t", "运行", "R2.exe", "f"}), "Ravkit.exe");
+  // The token missing: every item moves one place down, and item 5 is the archive's file name.
+  EXPECT_EQ(ProgramAfterRefusal({"http://h/u", "t", "运行", "R2.exe", "update.zip", "notes"}), "Ravkit.exe");
   EXPECT_EQ(ProgramAfterRefusal({"x", "u", "t", "运行", "..\\evil.exe", "f"}), "Ravkit.exe");
   EXPECT_EQ(ProgramAfterRefusal({"x", "u", "t", "运行", "CON"}), "Ravkit.exe");
   EXPECT_EQ(ProgramAfterRefusal({}), "Ravkit.exe");
