@@ -34,6 +34,19 @@ def check(probe, window, patch: Patch, state: int) -> None:
     assert click_box(probe, window, patch.caption, patch.box_id) == state
 
 
+def recipe_in_an_unpatched_game(probe, window, game) -> None:
+    """The notice's recipe for both boxes, left checked, in a game this Ravkit has not patched:
+    the uncheck writes nothing (the game holds its own code), the check patches, and the next
+    uncheck gives back exactly the game's own bytes."""
+    for patch in PATCHES:
+        check(probe, window, patch, 0)
+        assert around(probe, game, patch) == framed(patch.own), "the game keeps its own code"
+        check(probe, window, patch, 1)
+        wait_bytes(probe, game, patch, framed(patch.on))
+        check(probe, window, patch, 0)
+        wait_bytes(probe, game, patch, framed(patch.own))
+
+
 # How the game's code stands when Ravkit first patches it, and what an off pass then gives back.
 GAMES = {
     # the game's own code, which differs from the table's off values in the power-load range
@@ -137,13 +150,7 @@ def test_a_box_checked_before_the_game_came_writes_nothing_when_unchecked(start_
     game.winpid()
     probe.dialog(NOTICE_TITLE, pid=ravkit.winpid(), timeout_ms=15000)
     probe.answer(NOTICE_TITLE, "确定", pid=ravkit.winpid())
-    for patch in PATCHES:
-        check(probe, window, patch, 0)
-        assert around(probe, game, patch) == framed(patch.own), "the game holds its own code"
-        check(probe, window, patch, 1)
-        wait_bytes(probe, game, patch, framed(patch.on))
-        check(probe, window, patch, 0)
-        wait_bytes(probe, game, patch, framed(patch.own))
+    recipe_in_an_unpatched_game(probe, window, game)
 
 
 def test_after_a_quick_restart_the_first_uncheck_writes_nothing_and_the_next_check_patches(
@@ -165,14 +172,7 @@ def test_after_a_quick_restart_the_first_uncheck_writes_nothing_and_the_next_che
     probe.answer(NOTICE_TITLE, "确定", pid=ravkit.winpid())
     assert all(box_state(probe, window, patch.box_id) == 1 for patch in PATCHES)
 
-    # The notice's recipe: uncheck (nothing to give back in this game), check again.
-    for patch in PATCHES:
-        check(probe, window, patch, 0)
-        assert around(probe, second, patch) == framed(patch.own), "the new game keeps its own code"
-        check(probe, window, patch, 1)
-        wait_bytes(probe, second, patch, framed(patch.on))
-        check(probe, window, patch, 0)
-        wait_bytes(probe, second, patch, framed(patch.own))
+    recipe_in_an_unpatched_game(probe, window, second)
 
 
 def test_clicking_the_patch_boxes_without_a_game_changes_only_the_boxes(start_ravkit, ravkit_dir, main_window, probe):

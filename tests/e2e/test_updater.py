@@ -1113,9 +1113,10 @@ def test_an_update_whose_program_does_not_come_up_is_undone_and_the_old_one_star
     assert _main_window_of_child(wine, probe, updater_pid)["visible"], "the old program runs"
 
 
-def test_no_file_is_placed_while_the_program_that_started_the_updater_runs(wine, probe, build, program, http,
-                                                                           private_key, tmp_path, main_window):
-    entries = {"readme.txt": b"new readme\n", "data/new.dat": b"new"}
+def _updater_waiting_for_the_program(wine, probe, program, http, private_key, tmp_path, main_window, entries):
+    """Ravkit running, the Updater started beside it with a signed archive of `entries`, until its
+    log says it waits for Ravkit to end. Returns Ravkit, the Updater, its window and the folder's
+    fingerprint from before."""
     archive = _archive(tmp_path, entries)
     http.serve("/u.zip", archive.read_bytes())
     http.serve("/u.zip.sig", sign(archive, private_key))
@@ -1124,8 +1125,16 @@ def test_no_file_is_placed_while_the_program_that_started_the_updater_runs(wine,
     before = program.fingerprint()
     process = start_updater(wine, program, items(http.url("/u.zip")))
     window = updater_window(probe, process)
-    updater_pid = process.winpid()
     wait_for_log(probe, window["hwnd"], LOG_WAITING, timeout=60)
+    return ravkit, process, window, before
+
+
+def test_no_file_is_placed_while_the_program_that_started_the_updater_runs(wine, probe, build, program, http,
+                                                                           private_key, tmp_path, main_window):
+    ravkit, process, window, before = _updater_waiting_for_the_program(
+        wine, probe, program, http, private_key, tmp_path, main_window,
+        {"readme.txt": b"new readme\n", "data/new.dat": b"new"})
+    updater_pid = process.winpid()
     assert program.fingerprint() == before, "nothing placed while the program runs"
     assert process.alive()
     probe("kill", ravkit.winpid(), check=False)
@@ -1142,15 +1151,8 @@ PROGRAM_END_WAIT = 60
 
 def test_closing_the_window_while_the_updater_waits_for_the_program_cancels_at_once(
         wine, probe, build, program, http, private_key, tmp_path, main_window):
-    archive = _archive(tmp_path, {"readme.txt": b"new readme\n"})
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, private_key))
-    ravkit = wine.start(program.root / "Ravkit.exe", cwd=program.root)
-    main_window(ravkit, timeout_ms=20000)
-    before = program.fingerprint()
-    process = start_updater(wine, program, items(http.url("/u.zip")))
-    window = updater_window(probe, process)
-    wait_for_log(probe, window["hwnd"], LOG_WAITING, timeout=60)
+    ravkit, process, window, before = _updater_waiting_for_the_program(
+        wine, probe, program, http, private_key, tmp_path, main_window, {"readme.txt": b"new readme\n"})
     closed = time.monotonic()
     probe("close", window["hwnd"])
     # The close ends the wait at once. A wait that went on turning over the queued close would end
