@@ -40,7 +40,9 @@ RAVKIT_EXE_BUILDS="$root/build/windows-test:$root/build/windows" \
 
 echo "== end-to-end under Wine ($mode)"
 export RAVKIT_BUILD="$root/build/windows-test"
-pytest=(/usr/bin/python3 -m pytest -p no:cacheprovider -q "$root/tests/e2e" "$@")
+# Only the scenarios marked as timing checks are run once more when they fail (conftest.py); each
+# rerun is listed in the summary, and the slowest scenarios are named after it.
+pytest=(/usr/bin/python3 -m pytest -p no:cacheprovider -q -rfER --durations=15 "$root/tests/e2e" "$@")
 if [ "$mode" = native ]; then
   exec "${pytest[@]}"
 fi
@@ -51,8 +53,4 @@ if ! wait "$image_pid"; then
   exit 1
 fi
 cat build/guest-image.log
-# Timings in the emulated guest are noisy (other machines share the host): scenarios that failed
-# are run once more in the same boot, and fail the command only if they fail again.
-guest_pytest=(/usr/bin/python3 -m pytest -o cache_dir="$root/build/e2e-pytest-cache" -q "$root/tests/e2e" "$@")
-exec "$root/scripts/guest.sh" run -- bash -c \
-  '"$@" && exit 0; echo "== end-to-end: the failed scenarios once more"; "$@" --lf' retry "${guest_pytest[@]}"
+exec "$root/scripts/guest.sh" run -- "${pytest[@]}"

@@ -5,15 +5,13 @@
 //
 // Command line (all optional):
 //   --menu              start with the pointer at 0xA1E0C4 cleared, as a game sitting in its menu
-//   --deny-access       give its own process an empty access list, as a game run with higher
-//                       rights or guarded by a protection program looks to a program that tries
-//                       to open it (the system may or may not enforce it; Wine does not)
 //   --blank-code        fill both patch ranges with int3 bytes instead of the original code, so
 //                       that every byte a pass writes shows, also when it equals the original
 //   --off-code          start both patch ranges as the patch tables' off values (the power-load
 //                       range then differs from the game's own code at its cmp instruction)
 //   --money N           starting money (default 1000)
 //   --power N           starting power (default 200)
+//   --record-at HEX     allocate the first record at that address, or end with exit code 4
 //   --move-after MS     move the record to a newly allocated address MS milliseconds after start
 //   --write-log FILE    log every write that lands on money or power, with its time (WriteLog.h)
 //   --control FILE      every 200 ms, run the one command found in FILE and delete it:
@@ -24,7 +22,6 @@
 //                       power set to kLeftMark, so that a write into it shows), "money N",
 //                       "power N"
 #include <windows.h>
-#include <aclapi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -65,10 +62,10 @@ struct Options {
   bool menu = false;
   bool blankCode = false;
   bool offCode = false;
-  bool denyAccess = false;
   int32_t money = 1000;
   int32_t power = 200;
   int moveAfterMs = -1;
+  uintptr_t recordAt = 0;  // where the first record must lie (0: wherever the system puts it)
   const char* controlFile = nullptr;
   const char* writeLog = nullptr;
 };
@@ -94,8 +91,9 @@ int32_t ReadField(uint32_t offset) {
 
 void WriteField(uint32_t offset, int32_t v) { std::memcpy(g_record + offset, &v, 4); }
 
-unsigned char* NewRecord() {
-  return static_cast<unsigned char*>(::VirtualAlloc(nullptr, kRecordSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+unsigned char* NewRecord(uintptr_t at = 0) {
+  return static_cast<unsigned char*>(
+      ::VirtualAlloc(reinterpret_cast<void*>(at), kRecordSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
 }
 
 // The game moves its record: a new block, the values carried over, the pointer updated, the old
@@ -175,8 +173,6 @@ void ParseOptions() {
     const char* next = i + 1 < __argc ? __argv[i + 1] : nullptr;
     if (std::strcmp(a, "--menu") == 0) {
       g_options.menu = true;
-    } else if (std::strcmp(a, "--deny-access") == 0) {
-      g_options.denyAccess = true;
     } else if (std::strcmp(a, "--blank-code") == 0) {
       g_options.blankCode = true;
     } else if (std::strcmp(a, "--off-code") == 0) {
@@ -187,6 +183,8 @@ void ParseOptions() {
       g_options.power = static_cast<int32_t>(std::strtol(next, nullptr, 10)), ++i;
     } else if (next != nullptr && std::strcmp(a, "--move-after") == 0) {
       g_options.moveAfterMs = static_cast<int>(std::strtol(next, nullptr, 10)), ++i;
+    } else if (next != nullptr && std::strcmp(a, "--record-at") == 0) {
+      g_options.recordAt = static_cast<uintptr_t>(std::strtoul(next, nullptr, 16)), ++i;
     } else if (next != nullptr && std::strcmp(a, "--write-log") == 0) {
       g_options.writeLog = next, ++i;
     } else if (next != nullptr && std::strcmp(a, "--control") == 0) {
@@ -235,15 +233,6 @@ LRESULT CALLBACK GameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   ParseOptions();
   ::InitializeCriticalSection(&g_recordLock);
-  if (g_options.denyAccess) {
-    // An access list with no entry grants nobody anything.
-    ACL empty;
-    if (!::InitializeAcl(&empty, sizeof empty, ACL_REVISION) ||
-        ::SetSecurityInfo(::GetCurrentProcess(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                          nullptr, nullptr, &empty, nullptr) != ERROR_SUCCESS) {
-      return 7;
-    }
-  }
   g_startTick = ::GetTickCount();
 
   // Every fixed location must fall inside the owned range, or this is no stand-in at all.
@@ -253,7 +242,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     ::MessageBoxA(nullptr, "The game's addresses are not inside this image.", "Game stand-in", MB_ICONERROR);
     return 3;
   }
-  g_record = NewRecord();
+  g_record = NewRecord(g_options.recordAt);
   if (g_record == nullptr) return 4;
   WriteField(kMoneyOffset, g_options.money);
   WriteField(kPowerOffset, g_options.power);

@@ -26,7 +26,7 @@ packages=(
   linux-image-amd64 kmod iproute2 procps psmisc
   wine wine32:i386
   xvfb xauth x11-utils x11vnc libx11-6 libxtst6 locales fonts-wqy-microhei imagemagick
-  python3 python3-pytest openssl curl unzip zip ca-certificates
+  python3 python3-pytest python3-pytest-rerunfailures python3-pytest-xdist openssl curl unzip zip ca-certificates
 )
 
 key=$( { cat "$here/image.sh" "$here/init" "$here/prepare.sh"; echo "$mirror"; } | sha256sum | cut -c1-16)

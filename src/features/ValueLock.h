@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/TimerPeriods.h"
 #include "features/GameAccess.h"
 #include "common/WindowControls.h"
 
@@ -42,7 +43,6 @@ class NumberInput {
 };
 
 inline constexpr std::string_view kBasePointerText = "A1E0C4";
-inline constexpr int32_t kHoldingIntervalMs = 2000;
 // What the lock's global key holds before any number was confirmed in its dialog.
 inline constexpr int32_t kHotkeyFirstValue = 10000;
 

@@ -7,6 +7,7 @@
 
 #include "common/Texts.h"
 #include "game/GameMonitor.h"
+#include "game/GameOpen.h"
 #include "game/GameOperations.h"
 #include "game/GameProcesses.h"
 #include "game/ProcessSnapshot.h"
@@ -26,7 +27,6 @@ static_assert(sizeof(PROCESSENTRY32) == 296, "the snapshot record is 296 bytes")
 // those: the threads, heaps and modules of every process would cost most of the watch's time and
 // change nothing it sees.
 constexpr uint32_t kSnapProcess = 0x02;  // TH32CS_SNAPPROCESS
-constexpr uint32_t kProcessAllAccess = 0x1F0FFF;
 constexpr uint32_t kNoSnapshot = 0xFFFFFFFF;  // INVALID_HANDLE_VALUE as the binding table returns it
 
 // One system snapshot, walked and closed through the binding table (Process32First, Process32Next,
@@ -69,9 +69,7 @@ class SystemGameHost final : public GameHost {
     if (processHandle == 0) return false;
     return ::WaitForSingleObject(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(processHandle)), 0) == WAIT_TIMEOUT;
   }
-  uint32_t OpenProcess(uint32_t processId) override {
-    return CallApi(Api::OpenProcess, kProcessAllAccess, 0, processId);
-  }
+  uint32_t OpenProcess(uint32_t processId) override { return OpenGameProcess(processId); }
   void ShowRestartNotice() override {
     platform::ShowMessage(text::kGameRestarted, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
   }

@@ -4,6 +4,7 @@
 
 #include "common/ProgramVersion.h"
 #include "common/Texts.h"
+#include "common/TimerPeriods.h"
 #include "platform/ApiBindingTable.h"
 #include "platform/ProgramServices.h"
 #include "ui/AboutCountdown.h"
@@ -49,7 +50,7 @@ void ShowVersionLabel() { Controls().SetLabelText(Label::Version, VersionLabelTe
 void SetAboutCountdown(int seconds) { g_aboutCountdown = seconds; }
 
 void ShowAbout() {
-  Controls().SetTimerInterval(Timer::About, 1000);
+  Controls().SetTimerInterval(Timer::About, kAboutTickMs);
   // OK only, no icon; the box is task-modal and returns however it is closed.
   (void)platform::ShowMessage(AboutFirstFormText().c_str(), text::kAboutTitle, 0);
 }

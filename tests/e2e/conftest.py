@@ -9,10 +9,36 @@ from typing import Callable, Iterator
 import pytest
 
 from harness import (BuildLayout, Probe, WineProcess, WineSession, build_from_environment, poll)
+from harness.messages import MessageRecorder
+from harness.workers import isolate_network, worker_prefix
 from harness.updates import update_port as update_port_of
 from http_server import HttpServer
 
 MAIN_WINDOW_CLASS = "RavkitMainWindow"
+
+
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers", "timing(*timers): the scenario checks how soon or how evenly something comes, on a "
+        "timer of the programs (the names given: about, lock, ...). Such a check may meet a host busy "
+        "beyond its margins: it alone is run once more when it fails, and the rerun is listed.")
+
+
+def pytest_collection_modifyitems(config, items):
+    """Timing scenarios get one rerun (pytest-rerunfailures, listed under "rerun test summary
+    info"); no other scenario does. RAVKIT_E2E_TIMERS=about,lock keeps only the timing scenarios of
+    those timers, with no rerun: the way a test build with wrong periods is run against them."""
+    wanted = {t for t in os.environ.get("RAVKIT_E2E_TIMERS", "").split(",") if t}
+    if wanted:
+        kept = [item for item in items
+                if (mark := item.get_closest_marker("timing")) and wanted & set(mark.args)]
+        config.hook.pytest_deselected(items=[item for item in items if item not in kept])
+        items[:] = kept
+        return
+    if config.pluginmanager.hasplugin("rerunfailures"):
+        for item in items:
+            if item.get_closest_marker("timing"):
+                item.add_marker(pytest.mark.flaky(reruns=1))
 
 
 @pytest.hookimpl(hookwrapper=True)
@@ -31,6 +57,12 @@ def build() -> BuildLayout:
 @pytest.fixture(scope="session")
 def wine(build: BuildLayout) -> Iterator[WineSession]:
     prefix = Path(os.environ.get("RAVKIT_E2E_PREFIX") or build.default_prefix)
+    worker = os.environ.get("PYTEST_XDIST_WORKER")
+    if worker:
+        # Run beside other workers (pytest-xdist): a network, a prefix and a display of its own.
+        isolate_network()
+        prefix = worker_prefix(prefix, worker)
+        os.environ.pop("RAVKIT_E2E_DISPLAY", None)
     session = WineSession(prefix, build.probe_exe, build.artifacts).boot()
     try:
         yield session
@@ -130,6 +162,13 @@ def main_window(probe: Probe) -> Callable[..., dict]:
         return probe.one("find-window", "--class", MAIN_WINDOW_CLASS, "--pid", process.winpid(),
                          "--timeout", timeout_ms)
     return find
+
+
+@pytest.fixture
+def messages(wine: WineSession, build: BuildLayout) -> Callable[[dict], MessageRecorder]:
+    """messages(window) -> MessageRecorder of the timer and hot-key messages that window's thread
+    takes from now on (harness/messages.py)."""
+    return lambda window: MessageRecorder(wine, build, window["hwnd"])
 
 
 @pytest.fixture(scope="session")

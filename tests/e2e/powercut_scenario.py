@@ -50,7 +50,7 @@ def old_files(build) -> dict[str, bytes]:
 
 
 def new_files(build) -> dict[str, bytes]:
-    files = {"Ravkit.exe": (build.root / "variants" / "ravkit-3.3" / "Ravkit.exe").read_bytes(),
+    files = {"Ravkit.exe": build.variant_exe("ravkit-3.3").read_bytes(),
              "readme.txt": b"new readme\n", "added.txt": b"a file the update adds\n"}
     files.update({f"data/d{i:03}.dat": f"new {i} ".encode() * 300 for i in range(FILES)})
     return files

@@ -6,12 +6,14 @@ inside Wine and records every text the box shows with its time there, so a slow 
 neither hide a count nor make one look late."""
 from __future__ import annotations
 
-import time
 from pathlib import Path
+
+import pytest
 
 from harness import SLOW, poll
 from harness.follow import WindowFollower
 from harness.menu import open_about
+from harness.messages import TIMER_IDS
 from harness.timing import off_beat
 
 ABOUT_TITLE = "关于作者"
@@ -91,6 +93,7 @@ def test_version_line_reads_the_program_version(start_ravkit, main_window, probe
     assert "版本号：3.2" in labels
 
 
+@pytest.mark.timing("about")
 def test_about_counts_down_from_five_and_closes_itself_then_starts_again(start_ravkit, main_window, probe, wine,
                                                                          build):
     process = start_ravkit()
@@ -114,9 +117,12 @@ def test_about_counts_down_from_five_and_closes_itself_then_starts_again(start_r
         assert poll(lambda: probe.one("window", window["hwnd"])["enabled"], 3)
 
 
-def test_a_box_closed_by_the_user_keeps_the_count_for_the_next_one(start_ravkit, main_window, probe, wine, build):
+@pytest.mark.timing("about")
+def test_a_box_closed_by_the_user_keeps_the_count_for_the_next_one(start_ravkit, main_window, probe, wine, build,
+                                                                   messages):
     process = start_ravkit()
     window = main_window(process)
+    recorder = messages(window)
     pid = process.winpid()
     follower = Follower(wine, build, pid, until=countdown_form(3))
     open_about(probe, window)
@@ -124,7 +130,8 @@ def test_a_box_closed_by_the_user_keeps_the_count_for_the_next_one(start_ravkit,
     assert texts(seen)[-3:] == [countdown_form(5), countdown_form(4), countdown_form(3)], texts(seen)
     probe.answer(ABOUT_TITLE, "确定", pid=pid)
     assert box_gone(probe, hwnd)
-    time.sleep(1.3)  # the next tick finds no box and stops the timer
+    # The next tick finds no box and stops the timer.
+    recorder.wait_stopped(TIMER_IDS["about"], 1000)
 
     follower = Follower(wine, build, pid)
     open_about(probe, window)
@@ -144,6 +151,8 @@ def test_a_box_closed_by_the_user_keeps_the_count_for_the_next_one(start_ravkit,
     open_about(probe, window)
     hwnd, seen = follower.result()
     assert counted(seen, (5, 4, 3, 2, 1)), texts(seen)
+    fault = off_beat(ticks_of(seen), TICK_S, TICK_LATE_S)
+    assert fault is None, fault
     assert box_gone(probe, hwnd)
 
 
@@ -164,9 +173,10 @@ def _foreign_message_box(wine, tmp_path: Path, text: str):
 
 
 def test_a_window_of_another_program_with_the_same_title_is_never_touched(
-        start_ravkit, main_window, probe, wine, build, tmp_path):
+        start_ravkit, main_window, probe, wine, build, tmp_path, messages):
     process = start_ravkit()
     window = main_window(process)
+    recorder = messages(window)
     pid = process.winpid()
     # The other program's box is up first; ours opens above it.
     foreign_process = _foreign_message_box(wine, tmp_path, "别人的窗口")
@@ -186,7 +196,8 @@ def test_a_window_of_another_program_with_the_same_title_is_never_touched(
     other = probe.one("dialog", "--title", ABOUT_TITLE, "--pid", foreign_pid)
     assert (other["hwnd"], other["text"]) == (foreign["hwnd"], "别人的窗口")
 
-    time.sleep(1.5)  # later ticks, if any, must not touch the other box either
+    # Later ticks, if any, must not touch the other box either.
+    recorder.wait_stopped(TIMER_IDS["about"], 1000)
     other = probe.one("dialog", "--title", ABOUT_TITLE, "--pid", foreign_pid)
     assert (other["hwnd"], other["text"]) == (foreign["hwnd"], "别人的窗口")
     probe("close", foreign["hwnd"])

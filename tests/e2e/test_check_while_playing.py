@@ -5,9 +5,10 @@ Updater file that cannot be made Ravkit's own is never started; and an Updater t
 start is named in a box with the system's reason, while Ravkit keeps running."""
 from __future__ import annotations
 
-import time
+import pytest
 
-from harness import SLOW, box_state, poll
+from harness import SLOW, box_state, deadline, poll
+from harness.follow import WindowFollower
 from harness.gamelog import read_write_log
 from harness.locks import MONEY_BOX, lock
 from harness.menu import start_check, title_of, wait_title
@@ -18,6 +19,7 @@ FAST_BUILD_ID = 103
 UPDATER_NOT_REPLACED = ("升级程序文件“升级文件\\update.exe”正被其他程序占用，无法换成本程序自带的版本，因此没有启动升级。\r\n"
                         "请关闭占用它的程序后再检测升级。")
 PERIOD_MS = 2000
+CHECK_DEADLINE_MS = 15000
 # How far a write may come after its period on a busy machine; a window blocked by the fetch
 # would hold the lock back for the whole reply, several periods.
 LATE_MS = 900 * SLOW
@@ -36,6 +38,7 @@ def accept_offer(start_ravkit, main_window, server, probe, folder):
     return ravkit, window, probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=8000)
 
 
+@pytest.mark.timing("lock")
 def test_a_slow_reply_leaves_the_window_the_locks_and_the_keys_working(start_game, start_ravkit, ravkit_dir,
                                                                       main_window, server, probe, wine, tmp_path):
     log = tmp_path / "writes.log"
@@ -76,21 +79,27 @@ def test_a_slow_reply_leaves_the_window_the_locks_and_the_keys_working(start_gam
     assert ravkit.alive()
 
 
+@pytest.mark.timing("check")
 def test_a_reply_that_never_ends_gives_up_at_the_checks_deadline(start_ravkit, ravkit_dir, main_window, server,
-                                                                 probe):
+                                                                 probe, wine, build):
     ravkit = start_ravkit(ravkit_dir)
     window = main_window(ravkit)
     pid = ravkit.winpid()
     # One byte every 5 s: each wait for data is answered in time, so only a deadline on the whole
     # fetch ends it (without one, this reply would hold the check for half an hour).
     server.serve(MANIFEST_PATH, manifest("3.3"), content_type="text/xml", chunk=1, chunk_delay=5)
-    started = time.monotonic()
+    # Timed inside Wine: from the title that says the check has begun (set just before the
+    # request) to the notice, on the system's tick count.
+    title = WindowFollower(wine, build, [window["hwnd"], "--until", TITLE_CHECKING], seconds=deadline(20))
+    notice = WindowFollower(wine, build, ["--title", NOTICE_TITLE, "--pid", pid], seconds=deadline(40))
     start_check(probe, window)
     box = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=30000)
-    waited = time.monotonic() - started
     assert box["text"] == "未接通升级服务器"
-    assert 14 < waited < 15 + 15 * SLOW, waited
-    assert probe.one("wait-gone", box["hwnd"], "--timeout", 8000, check=False).get("gone")
+    began = next(line["tick"] for line in title.lines() if line.get("text") == TITLE_CHECKING)
+    probe.answer(NOTICE_TITLE, "确定", pid=pid)
+    shown = next(line["tick"] for line in notice.lines() if "found" in line)
+    # The follower reads the title every 10 ms: it may see it a little after it changed.
+    assert CHECK_DEADLINE_MS - 250 <= shown - began <= CHECK_DEADLINE_MS + LATE_MS, shown - began
     assert wait_title(probe, window["hwnd"], "Ravkit", 4)
     assert probe.maybe("dialog", "--title", PROMPT_TITLE, "--pid", pid, "--timeout", 300) is None
     assert ravkit.alive()
@@ -124,7 +133,7 @@ def test_an_updater_the_system_cannot_start_is_named_and_ravkit_keeps_running(st
                                                                               server, probe, wine, build, tmp_path):
     # A Ravkit whose carried Updater is no program: what it writes out is its own, byte for byte,
     # and the system still refuses to start it, as it does a file a protection program blocks.
-    variant = build.root / "variants" / "ravkit-bad-updater" / "Ravkit.exe"
+    variant = build.variant_exe("ravkit-bad-updater")
     assert variant.is_file(), f"{variant} is missing: build with -DRAVKIT_BUILD_E2E=ON"
     folder = tmp_path / "ravkit"
     folder.mkdir()

@@ -4,13 +4,14 @@ it), and the memory primitives themselves through game_check.exe."""
 from __future__ import annotations
 
 import json
+import shutil
 import subprocess
-import time
 
 import pytest
 
 from harness import poll
 from harness.game import FAST_BUILD, patch_bytes
+from harness.messages import caught_up
 
 STATUS_ID = 106
 FAST_BUILD_ID = 103
@@ -181,7 +182,7 @@ def test_a_process_named_game_exe_in_lower_case_is_neither_watched_nor_attached(
     assert no_notice(probe, ravkit)
     wait_status(wine, probe, window, NOT_RUNNING, "red", timeout=1)
     assert toggle_fast_build(probe, window) == 1
-    time.sleep(0.5)
+    caught_up(probe, window)  # the click was handled
     assert fast_build_bytes(probe, lower) == FAST_BUILD_ORIGINAL, "nothing written into game.exe"
 
 
@@ -258,19 +259,23 @@ NO_ACCESS_TEXT = ("已找到红警2共和国之辉，但没有权限修改它，
                   "请以与游戏相同的权限运行本程序（游戏以管理员身份运行时，请右键本程序选择“以管理员身份运行”）。")
 
 
-def test_a_game_that_cannot_be_opened_is_named_once_and_shown_running(start_game, ravkit_started, probe, wine):
-    ravkit, window = ravkit_started()
+def test_a_game_that_cannot_be_opened_is_named_once_and_shown_running(start_game, start_ravkit, ravkit_dir,
+                                                                      main_window, probe, wine, build):
+    # A Ravkit whose every open of the game is refused, as Windows refuses it to a program run
+    # without the rights of a game run as administrator (Wine grants any open within one user, so
+    # the refusal itself comes from the test build; all else is the program's own).
+    shutil.copy2(build.variant_exe("ravkit-denied-open"), ravkit_dir / "Ravkit.exe")
+    ravkit = start_ravkit(ravkit_dir)
+    window = main_window(ravkit)
     wait_status(wine, probe, window, NOT_RUNNING, "red", timeout=4)
-    game = start_game(args=["--deny-access"])
-    pid = game.winpid()
-    if probe.maybe("read-mem", pid, "A1E0C4", 4) is not None:
-        # The stand-in gave its process an empty access list, as a game run as administrator looks
-        # to a program run without. Windows then refuses every open; Wine grants any open within
-        # one user whatever the list says, so the refusal cannot be shown here (the decision is
-        # held by the unit tests with a game that cannot be opened).
-        pytest.skip("this Wine does not enforce a process's access list")
+    game = start_game(args=["--money", "1000"])
+    game.winpid()
     box = probe.dialog(NOTICE_TITLE, pid=ravkit.winpid(), timeout_ms=6000)
     assert box["text"] == NO_ACCESS_TEXT
     probe.answer(NOTICE_TITLE, "确定", pid=ravkit.winpid())
     wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
+    # The boxes still turn over; nothing reaches the game.
+    assert toggle_fast_build(probe, window) == 1
+    caught_up(probe, window)
+    assert fast_build_bytes(probe, game) == FAST_BUILD_ORIGINAL
     assert no_notice(probe, ravkit), "told once for this game"

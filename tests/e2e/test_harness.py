@@ -35,8 +35,14 @@ def test_the_prefix_runs_with_code_page_936_on_a_1024_by_768_screen(probe):
     ([0, 0.5, 1, 1.5, 2], 1, 2.4, "faster"),
     # Held back for seconds (a window that did not answer).
     ([0, 1, 2, 8, 9], 1, 2.4, "after its beat"),
-    # A longer period drifts off the beat.
+    # A longer period drifts off the beat ...
     ([0, 1.5, 3, 4.5, 6], 1, 1.0, "after its beat"),
+    # ... but within a lateness stretched for a slow machine, only its median spacing shows it.
+    ([0, 1.3, 2.6, 3.9, 5.2], 1, 2.4, "slower"),
+    ([0, 2600, 5200, 7800, 10400], 2000, 3600, "slower"),
+    # A right timer on a busy machine: single ticks late by up to a second, the median on period.
+    ([0.9, 1.0, 2.8, 3.0, 4.1, 5.0], 1, 2.4, None),
+    ([0, 2900, 4000, 6000, 8700, 10000], 2000, 3600, None),
     # Two ticks only: one late, the next on its beat.
     ([0.6, 1.0], 1, 2.4, None),
     ([0], 1, 2.4, "too few"),

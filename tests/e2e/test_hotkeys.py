@@ -12,8 +12,9 @@ import pytest
 
 from harness import box_state, click_box, poll
 from harness.gamelog import first_write_after
-from harness.game import FAST_BUILD, MONEY, POWER, POWER_LOAD, patch_bytes, read_i32, record, set_i32, stays
+from harness.game import FAST_BUILD, MONEY, POWER, POWER_LOAD, patch_bytes, read_i32, record, set_i32
 from harness.menu import open_about, start_check, title_of, wait_title
+from harness.messages import TIMER_IDS
 from harness.updates import MANIFEST_PATH, TITLE_CHECKING, TITLE_NO_NEW, manifest
 
 # caption, control id, key (the patches' own rows carry the same three first)
@@ -51,6 +52,7 @@ def session(start_game, start_ravkit, ravkit_dir, main_window, probe):
     return game, ravkit, window, game_window
 
 
+
 def test_each_patch_key_writes_the_bytes_of_a_click_and_the_game_keeps_the_keyboard(session, probe):
     game, _, window, game_window = session
     for patch in (POWER_LOAD, FAST_BUILD):
@@ -65,7 +67,8 @@ def test_each_patch_key_writes_the_bytes_of_a_click_and_the_game_keeps_the_keybo
 
 
 @pytest.mark.parametrize("box, offset", [(MONEY_BOX, MONEY), (POWER_BOX, POWER)], ids=["money", "power"])
-def test_a_lock_key_holds_10000_from_about_2000ms_after_the_key_without_a_dialog(session, probe, box, offset):
+def test_a_lock_key_holds_10000_from_about_2000ms_after_the_key_without_a_dialog(session, probe, messages, box,
+                                                                                offset):
     game, _, window, game_window = session
     base = record(probe, game)
     original = read_i32(probe, game, base + offset)
@@ -85,16 +88,22 @@ def test_a_lock_key_holds_10000_from_about_2000ms_after_the_key_without_a_dialog
     set_i32(probe, game, base + offset, 3)  # the game spends
     assert poll(lambda: value() == 10000, 4, 0.1)
 
+    recorder = messages(window)
     press(probe, game_window, box[2])
     assert toggled(probe, window, box, 0)
-    time.sleep(0.5)
+    recorder.wait_handled("hotkey", box[1])
     set_i32(probe, game, base + offset, 7)
-    assert stays(value, 7), "off by the key stops the writes"
+    recorder.wait_handled("timer", TIMER_IDS["watch"], count=2, timeout=8)
+    assert value() == 7, "off by the key stops the writes"
+    lock_timer = TIMER_IDS["money" if box is MONEY_BOX else "power"]
+    key_at = recorder.handled("hotkey", box[1])[-1]
+    assert [t for t in recorder.handled("timer", lock_timer) if t > key_at] == [], "the lock's timer still ticks"
     assert probe.one("screen")["foreground"] == game_window["hwnd"]
 
 
-def test_a_lock_key_holds_the_number_confirmed_last(session, probe):
+def test_a_lock_key_holds_the_number_confirmed_last(session, probe, messages):
     game, _, window, game_window = session
+    recorder = messages(window)
     base = record(probe, game)
     money = lambda: read_i32(probe, game, base + MONEY)  # noqa: E731
     assert click_box(probe, window, MONEY_BOX[0], MONEY_BOX[1]) == 1
@@ -104,7 +113,7 @@ def test_a_lock_key_holds_the_number_confirmed_last(session, probe):
 
     # While the input dialog is open the keys do nothing: it decides what the lock holds.
     press(probe, probe.window(GAME_TITLE, pid=game.winpid()), "F3")
-    time.sleep(1)
+    recorder.wait_handled("hotkey", MONEY_BOX[1])
     assert box_state(probe, window, MONEY_BOX[1]) == 1
     assert probe.maybe("find-window", "--title", "金钱", "--class", "#32770", "--pid", window["pid"])
     assert probe.answer("金钱", OK, pid=window["pid"])["closed"]
@@ -187,42 +196,50 @@ def test_a_key_is_answered_while_the_about_box_is_open_or_an_update_check_runs(r
 
 
 def test_a_key_another_program_holds_is_skipped_and_the_others_work(start_game, start_ravkit, ravkit_dir,
-                                                                     main_window, probe, wine, build):
+                                                                     main_window, probe, wine, build, messages):
     holder = wine.start(build.probe_exe, ["hold-hotkey", "F2", 120000, "--ctrl", "--shift"])
     assert poll(lambda: '"held": true' in holder.stdout(), 20, 0.1), holder.stdout()
     game = start_game(args=["--blank-code", "--money", "1000", "--power", "200"])
     ravkit = start_ravkit(ravkit_dir)
     window = main_window(ravkit)
     game_window = probe.window(GAME_TITLE, pid=game.winpid())
-    time.sleep(1)
+    recorder = messages(window)
+    # Running: the keys were registered at the window's creation, and its timers tick.
+    recorder.wait_handled("timer", TIMER_IDS["watch"])
     assert no_dialog(probe, window["pid"]), "no message about the key"
 
     press(probe, game_window, "F2")
     assert poll(lambda: '"pressed"' in holder.stdout(), 5, 0.1), "the holder gets its key"
-    time.sleep(1)
-    assert box_state(probe, window, FAST_BUILD[1]) == 0
     for box in (POWER_LOAD, MONEY_BOX, POWER_BOX):
         press(probe, game_window, box[2])
         assert toggled(probe, window, box, 1), f"{box[0]} still has its key"
+        recorder.wait_handled("hotkey", box[1])
+    # Ravkit took every key pressed after F2, and F2 never.
+    assert recorder.handled("hotkey", FAST_BUILD[1]) == []
+    assert box_state(probe, window, FAST_BUILD[1]) == 0
     assert poll(lambda: patch_bytes(probe, game, POWER_LOAD) == POWER_LOAD.on, 5, 0.1)
     assert no_dialog(probe, window["pid"])
     holder.kill()
 
 
 def test_a_second_ravkit_under_another_name_takes_no_key_and_says_nothing(start_game, start_ravkit, ravkit_dir,
-                                                                          copy_ravkit, main_window, probe):
+                                                                          copy_ravkit, main_window, probe,
+                                                                          messages):
     game = start_game(args=["--blank-code"])
     first = main_window(start_ravkit(ravkit_dir))
     other_dir = copy_ravkit(ravkit_dir, "Ravkit2.exe")
     second = main_window(start_ravkit(other_dir, "Ravkit2.exe"))
     assert second["hwnd"] != first["hwnd"]
-    time.sleep(1)
+    recorder = messages(second)
+    recorder.wait_handled("timer", TIMER_IDS["watch"])  # running, past its start
     assert no_dialog(probe, second["pid"]) and no_dialog(probe, first["pid"])
 
     game_window = probe.window(GAME_TITLE, pid=game.winpid())
     press(probe, game_window, "F2")
     assert toggled(probe, first, FAST_BUILD, 1), "the first Ravkit keeps its keys"
-    time.sleep(1)
+    # The second one's thread went on to its next tick and never took a key.
+    recorder.wait_handled("timer", TIMER_IDS["watch"], timeout=8)
+    assert recorder.handled("hotkey") == []
     assert box_state(probe, second, FAST_BUILD[1]) == 0
     assert no_dialog(probe, second["pid"])
 

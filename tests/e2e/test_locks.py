@@ -5,15 +5,16 @@ follows a restarted game, and clicks without a game."""
 from __future__ import annotations
 
 import os
-import struct
 import time
 from pathlib import Path
 
 import pytest
 
-from harness import poll
-from harness.game import FAST_BUILD, MONEY, POWER, QUIET, becomes, patch_bytes, read_i32, record, set_i32, stays
+from harness import SLOW, poll
+from harness.game import FAST_BUILD, MONEY, POWER, becomes, patch_bytes, read_i32, record, set_i32, stays
 from harness.gamelog import first_write_after, read_write_log
+from harness.messages import TIMER_IDS
+from harness.timing import off_beat
 from harness.locks import (CANCEL, MONEY_BOX, OK, POWER_BOX, box_state, click_box, close_dialog, lock,
                            open_dialog)
 
@@ -94,6 +95,28 @@ def test_money_lock_dialog_and_the_first_write_about_2000ms_after_it_closed(sess
     assert read_i32(probe, game, base + POWER) == 200, "the power lock was never checked"
 
 
+# How far a write may come after its beat on a busy machine.
+LATE_MS = 900 * SLOW
+
+
+@pytest.mark.timing("lock")
+def test_a_running_lock_writes_once_every_2000ms(start_game, start_ravkit, ravkit_dir, main_window, probe, wine,
+                                                 tmp_path):
+    log = tmp_path / "writes.log"
+    game = start_game(args=["--money", "1000", "--write-log", wine.winpath(log)])
+    assert poll(log.exists, 10, 0.05), "the stand-in made no write log"
+    window = main_window(start_ravkit(ravkit_dir))
+    lock(probe, window, MONEY_BOX, "10000")
+    # Times on the game's own clock; the game puts its own value back after each write is logged,
+    # so every tick shows as a write.
+    assert poll(lambda: len(read_write_log(log)["money"]) >= 6, 16, 0.2), read_write_log(log)
+    writes = read_write_log(log)["money"]
+    assert {value for _, value in writes} == {10000}, writes
+    fault = off_beat([at for at, _ in writes], 2000, LATE_MS)
+    assert fault is None, fault
+    assert read_write_log(log)["power"] == [] and game.alive()
+
+
 def test_typed_characters_other_than_minus_and_digits_are_refused(session, probe):
     game, _, window = session
     base = record(probe, game)
@@ -166,13 +189,20 @@ def test_a_running_lock_follows_its_record_when_the_game_moves_it(session, probe
 LEFT_MARK = 0x5A5A5A5A  # what the stand-in leaves in the record of an ended match
 
 
+def both_locks_ticked(recorder, times: int) -> None:
+    """Waits until both lock timers have ticked `times` more times and each tick was handled."""
+    for name in ("money", "power"):
+        recorder.wait_handled("timer", TIMER_IDS[name], count=times, timeout=3 * times)
+
+
 def test_locks_follow_the_player_from_the_menu_through_two_matches(start_game, start_ravkit, ravkit_dir, main_window,
-                                                                    probe, wine, control_file, tmp_path):
+                                                                    probe, wine, control_file, tmp_path, messages):
     log = tmp_path / "writes.log"
     game = start_game(args=["--menu", "--money", "1000", "--power", "200", "--write-log", wine.winpath(log),
                             "--control", wine.winpath(control_file.path)])
     assert poll(log.exists, 10, 0.05), "the stand-in made no write log"
     window = main_window(start_ravkit(ravkit_dir))
+    recorder = messages(window)
     assert record(probe, game) == 0, "the game sits in its menu"
 
     # Switched on in the menu: the power lock by its key, pressed in the game, the money lock by
@@ -181,7 +211,7 @@ def test_locks_follow_the_player_from_the_menu_through_two_matches(start_game, s
     assert probe.one("key", "F4", "--ctrl", "--shift", "--hwnd", game_window["hwnd"])["foreground"] == game_window["hwnd"]
     assert poll(lambda: box_state(probe, window, POWER_BOX) == 1, 5, 0.1)
     lock(probe, window, MONEY_BOX, "10000")
-    time.sleep(QUIET)  # two ticks of each lock
+    both_locks_ticked(recorder, 2)
     assert read_write_log(log) == {"money": [], "power": []}, "nothing is written in the menu"
 
     # The first match: its record is held from the next tick on, without any click. (The game's
@@ -195,9 +225,9 @@ def test_locks_follow_the_player_from_the_menu_through_two_matches(start_game, s
 
     # Back in the menu: nothing is written (a tick that read the pointer just before may land).
     control_file("menu")
-    time.sleep(0.5)
+    both_locks_ticked(recorder, 1)
     counts = {field: len(written(field)) for field in ("money", "power")}
-    time.sleep(QUIET)
+    both_locks_ticked(recorder, 2)
     assert {field: len(written(field)) for field in ("money", "power")} == counts, "a write in the menu"
 
     # The next match, its record elsewhere: held without any click; the ended one never again.
@@ -211,7 +241,8 @@ def test_locks_follow_the_player_from_the_menu_through_two_matches(start_game, s
     assert box_state(probe, window, MONEY_BOX) == 1 and box_state(probe, window, POWER_BOX) == 1
 
 
-def test_a_running_lock_follows_the_game_to_its_new_process(start_game, session, probe, wine, control_file):
+def test_a_running_lock_follows_the_game_to_its_new_process(start_game, session, probe, wine, control_file,
+                                                            messages):
     game, ravkit, window = session
     lock(probe, window, MONEY_BOX, "10000")
     old_base = record(probe, game)
@@ -220,35 +251,33 @@ def test_a_running_lock_follows_the_game_to_its_new_process(start_game, session,
     game.kill()
     assert poll(lambda: next(c for c in probe.controls(window["hwnd"]) if c["id"] == STATUS_ID)["text"]
                 == "红警2共和国之辉未运行", 5, 0.2)
-    # The new game sits in its menu: no record to aim at yet.
-    again = start_game(args=["--menu", "--money", "1000", "--control", wine.winpath(control_file.path)])
+    # The new game sits in its menu: no record to aim at yet, though its record lies where the old
+    # game's did, so a lock that aimed the old base at the new process would write into it.
+    again = start_game(args=["--menu", "--money", "1000", "--record-at", f"{old_base:X}",
+                             "--control", wine.winpath(control_file.path)])
     again.winpid()
+    recorder = messages(window)
     probe.dialog("游戏辅助提示", pid=ravkit.winpid(), timeout_ms=8000)
     probe.answer("游戏辅助提示", "确定", pid=ravkit.winpid())
-    time.sleep(QUIET)
-    # Read before the game leaves its menu, since a tick may write the moment it has: a lock that
-    # aimed the old game's base at the new process would have written there (the new record
-    # usually lies at the same address; elsewhere the address may not even be readable).
-    line = probe("read-mem", again.winpid(), f"{old_base + MONEY:X}", 4, check=False)
-    stale = struct.unpack("<i", bytes.fromhex(line[0]["hex"]))[0] if line and "hex" in line[0] else None
+    recorder.wait_handled("timer", TIMER_IDS["money"], count=2, timeout=6)
+    # Read before the game leaves its menu, since a tick may write the moment it has.
+    assert read_i32(probe, again, old_base + MONEY) == 1000, "nothing was written while the game was in its menu"
     control_file("enter")
     base = record(probe, again)
-    assert base != 0
-    if base == old_base:
-        assert stale == 1000, "nothing was written while the game was in its menu"
-    else:
-        assert stale != 10000, "nothing was written at the old game's address"
+    assert base == old_base
     # Without any click, the lock finds the new record at its next tick and holds there.
     assert becomes(lambda: read_i32(probe, again, base + MONEY), 10000, 5)
     assert box_state(probe, window, MONEY_BOX) == 1
 
 
-def test_clicking_the_lock_boxes_without_a_game_changes_only_the_boxes(start_ravkit, ravkit_dir, main_window, probe):
+def test_clicking_the_lock_boxes_without_a_game_changes_only_the_boxes(start_ravkit, ravkit_dir, main_window, probe,
+                                                                       messages):
     ravkit = start_ravkit(ravkit_dir)
     window = main_window(ravkit)
+    recorder = messages(window)
     lock(probe, window, MONEY_BOX, "10000")
     lock(probe, window, POWER_BOX, "10000")
-    time.sleep(QUIET)  # both lock timers tick and every write fails
+    both_locks_ticked(recorder, 2)  # every write fails
     assert box_state(probe, window, MONEY_BOX) == 1 and box_state(probe, window, POWER_BOX) == 1
     # A tooltip of the box under the pointer may show; a message or any other window may not.
     windows = [w for w in probe("windows", "--pid", ravkit.winpid()) if w["class"] != "tooltips_class32"]

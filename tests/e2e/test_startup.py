@@ -3,16 +3,21 @@ the executable carries, and the binding table with its fatal error report (platf
 from __future__ import annotations
 
 import json
-import os
-import time
 
 import pytest
+
+from harness import SLOW
+from harness.follow import WindowFollower
 
 
 NOTICE_TITLE = "提示信息"
 NOTICE_TEXT = "程序已运行，请确定！"
 ERROR_TITLE = "错误"
 MAIN_CLASS = "RavkitMainWindow"
+STATUS_ID = 106
+NOT_RUNNING = "红警2共和国之辉未运行"
+# How late the watch's first tick may come on a busy machine (the window's own start-up included).
+FIRST_TICK_LATE_MS = 900 * SLOW
 
 
 def visible_main_windows(probe, pid: int) -> list[dict]:
@@ -86,33 +91,27 @@ def test_after_the_first_has_ended_a_new_one_starts_normally(ravkit_dir, start_r
 
 # -- the first moments
 
-def test_status_label_is_empty_before_the_first_watch_tick_and_version_is_shown(ravkit_dir, start_ravkit, wine,
-                                                                               probe):
+@pytest.mark.timing("watch")
+def test_status_label_is_empty_before_the_first_watch_tick_and_version_is_shown(ravkit_dir, start_ravkit, main_window,
+                                                                               wine, build, probe):
     """With no game running the status line stays empty until the watch timer's first tick, 2 s
-    after start-up. The window and its controls are read in one probe run right after it appears;
-    a run that was too slow to tell (a loaded machine) is repeated with a fresh start. A machine
-    too slow in three starts may never show the empty line: the line it shows instead must be the
-    next state (red, not running), and the test says it was skipped."""
+    after the window was made, and then says the game is not running. A follower started before
+    the program waits for its window inside Wine and records the status control's every text from
+    the window's creation on, so a slow machine cannot hide the empty line."""
     assert not [p for p in wine.processes() if p["name"].lower() == "game.exe"]
-    # Measured from the start of the process, so Wine's own start counts too: under emulation
-    # that alone is about 1.4 s (a bare window's start there), which leaves the same 1.8 s after it.
-    limit = 3.2 if os.environ.get("RAVKIT_EMULATED") == "1" else 1.8
-    for attempt in range(3):
-        started = time.monotonic()
-        process = start_ravkit(ravkit_dir)
-        lines = probe("find-window", "--class", MAIN_CLASS, "--controls", "--timeout", 10000)
-        elapsed = time.monotonic() - started
-        window, controls = lines[0], lines[1:]
-        version, status = controls[0], controls[-1]
-        assert version["text"] == "版本号：3.2"
-        if elapsed < limit:
-            assert status["text"] == ""
-            break
-        assert status["text"] in ("", "红警2共和国之辉未运行"), status
-        process.kill()
-    else:
-        pytest.skip(f"the window could not be read within {limit} s of the start in three attempts: "
-                    "the empty status line was not seen, only the watch's first state or none")
+    follower = WindowFollower(wine, build, ["--class", MAIN_CLASS, "--control", STATUS_ID], seconds=8)
+    process = start_ravkit(ravkit_dir)
+    window = main_window(process)
+    readings = follower.lines()
+    texts = [r["text"] for r in readings if r.get("shown")]
+    assert texts[:2] == ["", NOT_RUNNING], readings
+    # Its first change came at the watch's first tick, 2 s after the window was made: the
+    # follower found the window at most a little after that (the lower bound allows half a
+    # second), and a busy machine may hand the tick over later.
+    changed = next(r["t"] for r in readings if r.get("text") == NOT_RUNNING)
+    assert 2000 - 500 <= changed <= 2000 + FIRST_TICK_LATE_MS, readings
+    labels = [c["text"] for c in probe.controls(window["hwnd"]) if c["class"] == "Static"]
+    assert "版本号：3.2" in labels
     probe("close", window["hwnd"])
     assert process.wait(10) == 0
 

@@ -176,6 +176,7 @@ def test_a_reply_longer_than_64_kib_is_no_manifest(ravkit, server, probe):
     assert process.alive()
 
 
+@pytest.mark.timing("check")
 def test_a_server_that_does_not_answer_reads_as_no_server(ravkit, server, probe):
     # Connecting, sending and waiting for the reply each end after a few seconds: a server that
     # accepts the connection and then says nothing does not hold the window for ever.
@@ -258,7 +259,7 @@ def test_the_updater_file_is_written_and_replaced_whenever_it_differs(ravkit, se
 # -- the whole round trip ------------------------------------------------------------------------
 
 def variant_exe(build) -> Path:
-    exe = build.root / "variants" / "ravkit-3.3" / "Ravkit.exe"
+    exe = build.variant_exe("ravkit-3.3")
     if not exe.is_file():
         raise FileNotFoundError(f"{exe} is missing: build with -DRAVKIT_BUILD_E2E=ON")
     return exe

@@ -1308,6 +1308,7 @@ def test_a_download_beyond_the_size_limit_ends_and_leaves_nothing(wine, probe, b
     assert program.fingerprint() == before
 
 
+@pytest.mark.timing("transfer")
 def test_a_slow_line_shows_data_about_every_second_at_its_own_speed(wine, probe, program, http, private_key,
                                                                     tmp_path):
     # 20 KB/s: 2048 bytes every 0.1 s. The row shows a speed within a few seconds of the start, and

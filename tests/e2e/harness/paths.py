@@ -16,7 +16,14 @@ class BuildLayout:
 
     @property
     def ravkit_exe(self) -> Path:
-        return self.root / "bin" / "Ravkit.exe"
+        """The Ravkit.exe the scenarios run: the build's own, or the test variant that
+        RAVKIT_E2E_VARIANT names (a folder under <build>/variants, such as ravkit-slow-timers)."""
+        variant = os.environ.get("RAVKIT_E2E_VARIANT")
+        return self.variant_exe(variant) if variant else self.root / "bin" / "Ravkit.exe"
+
+    def variant_exe(self, name: str) -> Path:
+        """The Ravkit.exe of a test variant (tests/e2e/CMakeLists.txt: ravkit_variant)."""
+        return self.root / "variants" / name / "Ravkit.exe"
 
     @property
     def updater_exe(self) -> Path:

@@ -9,15 +9,17 @@ from __future__ import annotations
 from statistics import median
 
 
-def off_beat(times: list[float], period: float, late: float) -> str | None:
+def off_beat(times: list[float], period: float, late: float, tolerance: float = 0.15) -> str | None:
     """None when `times` (in order) are the ticks of a timer of `period`, each on its beat or at
     most `late` after it; otherwise what is wrong, for the assertion's message.
 
     The beat is placed at the tick that came earliest against it; every tick then lies within
-    `late` after its beat (a timer held back for longer, or one with a longer period, spreads the
-    ticks beyond it). From four ticks on, the median spacing must also be at least three quarters
-    of a period: a shorter period is not hidden by one late tick (with fewer ticks, one late tick
-    and the next on its beat are all there is to see)."""
+    `late` after its beat (a timer held back for longer spreads the ticks beyond it). `late` may be
+    stretched for a slow machine, so it cannot tell a wrong period on its own: from four ticks on,
+    the median spacing must also lie within `tolerance` of the period, unstretched. A late tick
+    makes one spacing longer and the next one shorter, so the median of a right timer stays on its
+    period however late single ticks come, while a timer of another period moves all of them (with
+    fewer ticks, one late tick and the next on its beat are all there is to see)."""
     if len(times) < 2:
         return f"too few ticks to see a period: {times}"
     offsets = [t - i * period for i, t in enumerate(times)]
@@ -26,6 +28,10 @@ def off_beat(times: list[float], period: float, late: float) -> str | None:
     spacing = [round(b - a, 3) for a, b in zip(times, times[1:])]
     if max(lateness) > late:
         return f"a tick came {max(lateness)} after its beat (allowed {late}); spacing {spacing}"
-    if len(spacing) >= 3 and median(spacing) < 0.75 * period:
-        return f"the ticks came faster than a period of {period}: spacing {spacing}"
+    if len(spacing) >= 3:
+        typical = median(spacing)
+        if typical < (1 - tolerance) * period:
+            return f"the ticks came faster than a period of {period}: median {typical}, spacing {spacing}"
+        if typical > (1 + tolerance) * period:
+            return f"the ticks came slower than a period of {period}: median {typical}, spacing {spacing}"
     return None

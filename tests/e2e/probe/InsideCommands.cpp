@@ -146,3 +146,76 @@ int CmdMenuChoose(const Args& a) {
 }
 
 }  // namespace probe
+
+namespace probe {
+
+namespace {
+
+const char* MessageName(UINT message) {
+  if (message == WM_TIMER) return "timer";
+  if (message == WM_HOTKEY) return "hotkey";
+  return "mark";
+}
+
+}  // namespace
+
+// Records the timer and hot-key messages the window's thread takes, each with the thread's tick
+// count when it took it: {"recording": true} once the hook is in place (it has taken a mark), then
+// one line per message until --duration. After each, a mark is posted: a "mark" line after a
+// message says the thread has handled that message and come back for the next one, so "handled,
+// and nothing changed" is a state to wait for, not a time.
+int CmdMessages(const Args& a) {
+  if (a.positional.empty()) return Usage(L"messages HWND [--duration MS] [--timeout MS]");
+  HWND window = ToHwnd(a.positional[0]);
+  const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+  if (thread == 0) return Fail("no-window", a.positional[0]);
+  const std::wstring name = kMessageSectionPrefix + std::to_wstring(thread);
+  HANDLE section = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(MessageLog),
+                                        name.c_str());
+  auto* log = section ? static_cast<MessageLog*>(::MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
+  if (log == nullptr) return Fail("no-section");
+  log->count = 0;  // a hook of an earlier recording may still have the section mapped
+
+  wchar_t self[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring dll = self;
+  dll = dll.substr(0, dll.find_last_of(L'\\') + 1) + L"probe_hook.dll";
+  HMODULE module = ::LoadLibraryW(dll.c_str());
+  auto getter = module ? reinterpret_cast<HOOKPROC (*)()>(
+                             reinterpret_cast<void*>(::GetProcAddress(module, "ProbeMessageHookProc")))
+                       : nullptr;
+  if (getter == nullptr) return Fail("no-hook-library", dll);
+  HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, getter(), module, thread);
+  if (hook == nullptr) return Fail("no-hook");
+
+  // The thread loads the hook library when it next takes a message: marks until one is recorded.
+  const bool live = PollUntil(TimeoutOf(a, 20000), [&] {
+    ::PostMessageW(window, WM_NULL, kProbeMarkMagic, 0);
+    ::Sleep(100);
+    return log->count > 0;
+  });
+  if (!live) {
+    ::UnhookWindowsHookEx(hook);
+    return Fail("not-recording");
+  }
+  Emit(Json().Bool("recording", true).Int("t", ::GetTickCount()));
+  const DWORD duration = a.Get(L"--duration") ? static_cast<DWORD>(ToInt(*a.Get(L"--duration"))) : 60000;
+  const DWORD start = ::GetTickCount();
+  LONG printed = 0;
+  while (::GetTickCount() - start < duration && ::IsWindow(window)) {
+    const LONG count = log->count;
+    ::MemoryBarrier();
+    bool handledOne = false;
+    for (; printed < count; ++printed) {
+      const MessageRecord& r = log->records[printed];
+      Emit(Json().Int("t", r.tick).Str("message", Widen(MessageName(r.message))).Int("id", static_cast<long long>(r.id)));
+      handledOne = handledOne || r.message != WM_NULL;
+    }
+    if (handledOne) ::PostMessageW(window, WM_NULL, kProbeMarkMagic, 0);
+    ::Sleep(10);
+  }
+  ::UnhookWindowsHookEx(hook);
+  return 0;
+}
+
+}  // namespace probe

@@ -38,5 +38,6 @@ int CmdHold(const Args& a);
 int CmdShortName(const Args& a);
 int CmdHandles(const Args& a);
 int CmdResponding(const Args& a);
+int CmdMessages(const Args& a);
 
 }  // namespace probe

@@ -111,14 +111,15 @@ HWND DescendantWithId(HWND window, int id) {
 
 }  // namespace
 
-// Follows a window's text: every change with its time (t, ms) from the start of the watch; with
+// Follows a window's text: every change with its time (t, ms) from the start of the watch and the
+// system's tick count then (tick: comparable between probes and with the stand-in's clocks); with
 // --control, the text of the descendant with that id and whether it is shown itself. With
-// --title (and --pid) instead of a handle, it first says {"waiting": true}, then waits up to
+// --title or --class (and --pid) instead of a handle, it first says {"waiting": true}, then waits up to
 // --timeout for that dialog and follows it from the moment it appears (t = 0 then), so that a
 // caller started beforehand sees every text the dialog shows, however slow the machine.
 int CmdWatch(const Args& a) {
-  if (a.positional.empty() && !a.Get(L"--title")) {
-    return Usage(L"watch HWND|--title T [--pid P] [--control ID] [--duration MS] [--interval MS] [--until TEXT]");
+  if (a.positional.empty() && !a.Get(L"--title") && !a.Get(L"--class")) {
+    return Usage(L"watch HWND|--title T|--class C [--pid P] [--control ID] [--duration MS] [--interval MS] [--until TEXT]");
   }
   HWND window = nullptr;
   if (!a.positional.empty()) {
@@ -132,7 +133,7 @@ int CmdWatch(const Args& a) {
       return window != nullptr;
     });
     if (window == nullptr) return Fail("not-found", q.title.value_or(L""));
-    Emit(Json().Int("found", HwndValue(window)));
+    Emit(Json().Int("found", HwndValue(window)).Int("tick", ::GetTickCount()));
   }
   if (!::IsWindow(window)) return Fail("no-window");
   const auto control = a.Get(L"--control");
@@ -146,7 +147,7 @@ int CmdWatch(const Args& a) {
   for (;;) {
     const DWORD now = ::GetTickCount() - start;
     if (!::IsWindow(window)) {
-      Emit(Json().Int("t", now).Bool("gone", true));
+      Emit(Json().Int("t", now).Int("tick", start + now).Bool("gone", true));
       return 0;
     }
     HWND target = control ? DescendantWithId(window, static_cast<int>(ToInt(*control))) : window;
@@ -154,7 +155,7 @@ int CmdWatch(const Args& a) {
     const bool visible = ::IsWindowVisible(window) != FALSE;
     const bool shown = target != nullptr && ::IsWindowVisible(target) != FALSE;
     if (!last || *last != text || visible != lastVisible || shown != lastShown) {
-      Emit(Json().Int("t", now).Str("text", text).Bool("visible", visible).Bool("shown", shown));
+      Emit(Json().Int("t", now).Int("tick", start + now).Str("text", text).Bool("visible", visible).Bool("shown", shown));
       last = text;
       lastVisible = visible;
       lastShown = shown;

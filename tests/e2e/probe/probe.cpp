@@ -32,7 +32,7 @@ constexpr Command kCommands[] = {
     {L"window", CmdWindow, L"HWND"},
     {L"wait-gone", CmdWaitGone, L"HWND [--timeout MS]"},
     {L"controls", CmdControls, L"HWND"},
-    {L"watch", CmdWatch, L"HWND|--title T [--pid P] [--control ID] [--duration MS] [--interval MS] [--until TEXT]"},
+    {L"watch", CmdWatch, L"HWND|--title T|--class C [--pid P] [--control ID] [--duration MS] [--interval MS] [--until TEXT]"},
     {L"dialog", CmdDialog, L"--title T [--class C] [--pid P] [--timeout MS]"},
     {L"answer", CmdAnswer, L"--title T --button TEXT [--mouse] [--pid P] [--timeout MS]"},
     {L"click", CmdClick, L"HWND [--right] [--double]"},
@@ -60,6 +60,7 @@ constexpr Command kCommands[] = {
     {L"short-name", CmdShortName, L"PATH"},
     {L"handles", CmdHandles, L"PID"},
     {L"responding", CmdResponding, L"HWND"},
+    {L"messages", CmdMessages, L"HWND [--duration MS] [--timeout MS]"},
 };
 
 // Runs one command: argv[0] is the program, argv[1] the command's name.

@@ -119,8 +119,41 @@ LRESULT CALLBACK CallWndHook(int code, WPARAM wParam, LPARAM lParam) {
   return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// The section this thread records into, opened at the first message after the hook came.
+MessageLog* MessageLogOfThisThread() {
+  static MessageLog* log = nullptr;
+  if (log == nullptr) {
+    wchar_t name[64];
+    std::swprintf(name, 64, L"%ls%lu", kMessageSectionPrefix, ::GetCurrentThreadId());
+    if (HANDLE section = ::OpenFileMappingW(FILE_MAP_WRITE, FALSE, name)) {
+      log = static_cast<MessageLog*>(::MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0));
+      ::CloseHandle(section);  // the view keeps the section
+    }
+  }
+  return log;
+}
+
+// Records each timer, hot-key and mark message as the thread takes it off its queue; the thread
+// handles it right after, before it takes the next one.
+LRESULT CALLBACK GetMessageHook(int code, WPARAM removal, LPARAM lParam) {
+  const MSG* message = reinterpret_cast<const MSG*>(lParam);
+  if (code == HC_ACTION && removal == PM_REMOVE && message != nullptr &&
+      (message->message == WM_TIMER || message->message == WM_HOTKEY ||
+       (message->message == WM_NULL && message->wParam == kProbeMarkMagic))) {
+    if (MessageLog* log = MessageLogOfThisThread()) {
+      const LONG at = log->count;
+      if (at < MessageLog::kRecords) {
+        log->records[at] = MessageRecord{::GetTickCount(), message->message, message->wParam};
+        ::InterlockedExchange(&log->count, at + 1);
+      }
+    }
+  }
+  return ::CallNextHookEx(nullptr, code, removal, lParam);
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) HOOKPROC ProbeHookProc() { return CallWndHook; }
+extern "C" __declspec(dllexport) HOOKPROC ProbeMessageHookProc() { return GetMessageHook; }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }

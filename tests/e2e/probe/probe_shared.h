@@ -14,3 +14,20 @@ struct ProbeShared {
   int count;  // items of the menu, -1 when the window had none
   wchar_t text[kChars];
 };
+
+// The timer and hot-key messages a window's thread takes, as probe_hook.dll's message hook records
+// them into a section named kMessageSectionPrefix + the thread's id (`probe messages`).
+inline constexpr wchar_t kMessageSectionPrefix[] = L"RavkitProbeMessages_";
+inline constexpr WPARAM kProbeMarkMagic = 0x52564B52;  // "RVKR": a WM_NULL the probe posts as a mark
+
+struct MessageRecord {
+  DWORD tick;  // GetTickCount when the thread took the message
+  UINT message;
+  WPARAM id;   // the timer's or hot key's id
+};
+
+struct MessageLog {
+  static constexpr LONG kRecords = 8192;
+  volatile LONG count;  // records written; the hook writes one, then counts it
+  MessageRecord records[kRecords];
+};

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Proves the timing checks: runs the timing scenarios of the About count and the locks against
+# the test build of Ravkit whose About count comes every 1300 ms and whose locks write every
+# 2600 ms (variants/ravkit-slow-timers), without reruns, and succeeds only when every one of them
+# fails. Then runs the same scenarios against the real Ravkit.exe, which must pass them.
+#   scripts/timing-proof.sh            # RAVKIT_BUILD: a Windows build to use instead of build/windows-test
+# Where this host cannot run 32-bit code it runs in the emulated guest (scripts/guest.sh).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+if [ -n "${RAVKIT_BUILD:-}" ]; then
+  cmake --build "$RAVKIT_BUILD" -j 2
+else
+  "$root/scripts/build.sh" test-windows
+  export RAVKIT_BUILD="$root/build/windows-test"
+fi
+report="$RAVKIT_BUILD/timing-proof"
+mkdir -p "$report"
+proof=(/usr/bin/python3 "$root/tests/e2e/timing_proof.py" "$root/tests/e2e" "$report")
+if [ "$("$root/scripts/wine-mode.sh")" = guest ]; then
+  exec "$root/scripts/guest.sh" run -- "${proof[@]}"
+fi
+exec "${proof[@]}"
