@@ -89,9 +89,10 @@ def test_a_lock_key_holds_10000_from_about_2000ms_after_the_key_without_a_dialog
     assert poll(lambda: value() == 10000, 4, 0.1)
 
     recorder = messages(window)
+    keys = recorder.count("hotkey", box[1])
     press(probe, game_window, box[2])
     assert toggled(probe, window, box, 0)
-    recorder.wait_handled("hotkey", box[1])
+    recorder.wait_handled("hotkey", box[1], after=keys)
     set_i32(probe, game, base + offset, 7)
     recorder.wait_handled("timer", TIMER_IDS["watch"], count=2, timeout=8)
     assert value() == 7, "off by the key stops the writes"
@@ -112,8 +113,9 @@ def test_a_lock_key_holds_the_number_confirmed_last(session, probe, messages):
     probe("set-text", edit["hwnd"], "4321")
 
     # While the input dialog is open the keys do nothing: it decides what the lock holds.
+    keys = recorder.count("hotkey", MONEY_BOX[1])
     press(probe, probe.window(GAME_TITLE, pid=game.winpid()), "F3")
-    recorder.wait_handled("hotkey", MONEY_BOX[1])
+    recorder.wait_handled("hotkey", MONEY_BOX[1], after=keys)
     assert box_state(probe, window, MONEY_BOX[1]) == 1
     assert probe.maybe("find-window", "--title", "金钱", "--class", "#32770", "--pid", window["pid"])
     assert probe.answer("金钱", OK, pid=window["pid"])["closed"]
@@ -211,9 +213,10 @@ def test_a_key_another_program_holds_is_skipped_and_the_others_work(start_game, 
     press(probe, game_window, "F2")
     assert poll(lambda: '"pressed"' in holder.stdout(), 5, 0.1), "the holder gets its key"
     for box in (POWER_LOAD, MONEY_BOX, POWER_BOX):
+        keys = recorder.count("hotkey", box[1])
         press(probe, game_window, box[2])
         assert toggled(probe, window, box, 1), f"{box[0]} still has its key"
-        recorder.wait_handled("hotkey", box[1])
+        recorder.wait_handled("hotkey", box[1], after=keys)
     # Ravkit took every key pressed after F2, and F2 never.
     assert recorder.handled("hotkey", FAST_BUILD[1]) == []
     assert box_state(probe, window, FAST_BUILD[1]) == 0

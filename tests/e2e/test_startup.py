@@ -99,15 +99,15 @@ def test_status_label_is_empty_before_the_first_watch_tick_and_version_is_shown(
     the program waits for its window inside Wine and records the status control's every text from
     the window's creation on, so a slow machine cannot hide the empty line."""
     assert not [p for p in wine.processes() if p["name"].lower() == "game.exe"]
-    follower = WindowFollower(wine, build, ["--class", MAIN_CLASS, "--control", STATUS_ID], seconds=8)
+    follower = WindowFollower(wine, build, ["--class", MAIN_CLASS, "--hidden", "--control", STATUS_ID], seconds=8)
     process = start_ravkit(ravkit_dir)
     window = main_window(process)
     readings = follower.lines()
     texts = [r["text"] for r in readings if r.get("shown")]
     assert texts[:2] == ["", NOT_RUNNING], readings
     # Its first change came at the watch's first tick, 2 s after the window was made: the
-    # follower found the window at most a little after that (the lower bound allows half a
-    # second), and a busy machine may hand the tick over later.
+    # follower, looking for hidden windows too, found it at most a little after that (the lower
+    # bound allows half a second), and a busy machine may hand the tick over later.
     changed = next(r["t"] for r in readings if r.get("text") == NOT_RUNNING)
     assert 2000 - 500 <= changed <= 2000 + FIRST_TICK_LATE_MS, readings
     labels = [c["text"] for c in probe.controls(window["hwnd"]) if c["class"] == "Static"]

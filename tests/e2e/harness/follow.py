@@ -9,14 +9,17 @@ from .wine import deadline, poll
 
 
 class WindowFollower:
-    """Starts `probe watch --title ...` with `args` for `seconds` at most and waits until it is
-    looking for the window; `lines()` waits for it to end and gives its readings."""
+    """Starts `probe watch` with `args` (a window handle, or --title/--class ...) for `seconds` at
+    most and waits until it is looking at or for the window; `lines()` waits for it to end and
+    gives its readings."""
 
     def __init__(self, wine, build, args: list[object], seconds: float) -> None:
         self.seconds = seconds
         self.process = wine.start(build.probe_exe, [
             "watch", *args, "--duration", int(seconds * 1000), "--timeout", int(deadline(30) * 1000)])
-        assert poll(lambda: '"waiting"' in self.process.stdout(), 30, 0.05), self.process.stdout()
+        # Following a window by handle, it reads it at once; by title or class, it first says it waits.
+        assert poll(lambda: '"waiting"' in self.process.stdout() or '"t":' in self.process.stdout(), 30, 0.05), \
+            self.process.stdout()
 
     def lines(self) -> list[dict]:
         # The watch ends by itself within its duration; the margin covers a slow start in the guest.

@@ -34,9 +34,16 @@ class MessageRecorder:
         return [r["t"] for i, r in enumerate(records[:last_mark])
                 if r["message"] == message and (ident is None or r["id"] == ident)]
 
-    def wait_handled(self, message: str, ident: int | None = None, count: int = 1, timeout: float = 10) -> list[int]:
-        """Waits until `count` more such messages than now have been handled; returns all their ticks."""
-        before = len(self.handled(message, ident))
+    def count(self, message: str, ident: int | None = None) -> int:
+        """How many such messages the thread has taken so far, handled or not: taken before an
+        action, it is what `wait_handled(after=...)` counts from."""
+        return sum(1 for r in self.records() if r["message"] == message and (ident is None or r["id"] == ident))
+
+    def wait_handled(self, message: str, ident: int | None = None, count: int = 1, after: int | None = None,
+                     timeout: float = 10) -> list[int]:
+        """Waits until `count` more such messages than `after` (by default: than taken now) have
+        been handled; returns the ticks of all handled ones."""
+        before = self.count(message, ident) if after is None else after
         found = poll(lambda: len(self.handled(message, ident)) >= before + count, timeout, 0.05)
         assert found, f"the thread did not handle {count} {message} {ident}: {self.records()[-20:]}"
         return self.handled(message, ident)
