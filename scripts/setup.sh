@@ -18,7 +18,7 @@ need_root() {
 
 packages=(
   g++-mingw-w64-i686 mingw-w64-i686-dev
-  xvfb xauth x11-utils locales fonts-wqy-microhei imagemagick
+  xvfb xauth x11-utils locales fonts-wqy-microhei imagemagick iproute2
   cmake ninja-build g++ make pkg-config libgtest-dev
   zlib1g-dev libminizip-dev libz-mingw-w64-dev libpugixml-dev
   python3 python3-pytest python3-pytest-rerunfailures python3-pytest-xdist openssl osslsigncode dpkg-dev curl unzip zip

@@ -9,8 +9,8 @@
 # The end-to-end scenarios take most of the time and need only the test build: they start as soon
 # as it is built and run while the host builds and runs the other tiers; their output follows at
 # the end. They run on two workers (pytest-xdist; each with a network, a Wine prefix and a display
-# of its own, which needs root: the guest's runs and CI have it), RAVKIT_E2E_WORKERS=1 runs them
-# one by one.
+# of its own, which needs the right to make a network namespace: the guest's runs and CI have it;
+# elsewhere they run one by one), RAVKIT_E2E_WORKERS=N sets the number.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -30,7 +30,8 @@ echo "== the test build of the exes (build/windows-test)"
 
 workers=${RAVKIT_E2E_WORKERS:-}
 if [ -z "$workers" ]; then
-  if [ "$mode" = guest ] || [ "$(id -u)" = 0 ]; then workers=2; else workers=1; fi
+  # In the guest the scenarios run as root; on this host only where a network of one's own can be made.
+  if [ "$mode" = guest ] || unshare -n true 2>/dev/null; then workers=2; else workers=1; fi
 fi
 export RAVKIT_BUILD="$root/build/windows-test"
 # Only the scenarios marked as timing checks are run once more when they fail (conftest.py); each
