@@ -22,7 +22,6 @@ mkdir -p build
 if [ "$mode" = guest ]; then
   # The guest image is built (or found in the cache) while the host builds the test build.
   "$root/scripts/guest.sh" image >build/guest-image.log 2>&1 &
-  image_pid=$!
 fi
 
 echo "== the test build of the exes (build/windows-test)"
@@ -46,12 +45,8 @@ end_to_end() {
     "${pytest[@]}"
     return
   fi
-  if ! wait "$image_pid"; then
-    cat build/guest-image.log
-    echo "the guest image could not be built"
-    return 1
-  fi
-  cat build/guest-image.log
+  # The image build started above holds the image lock: this run waits for it and then finds the
+  # image (or, had it failed, tries once more and says why).
   "$root/scripts/guest.sh" run -- "${pytest[@]}"
 }
 echo "== end-to-end under Wine ($mode, $workers worker(s)): started, its output follows at the end"
