@@ -8,9 +8,8 @@
 #
 # The end-to-end scenarios take most of the time and need only the test build: they start as soon
 # as it is built and run while the host builds and runs the other tiers; their output follows at
-# the end. They run on two workers (pytest-xdist; each with a network, a Wine prefix and a display
-# of its own, which needs the right to make a network namespace: the guest's runs and CI have it;
-# elsewhere they run one by one), RAVKIT_E2E_WORKERS=N sets the number.
+# the end. RAVKIT_E2E_WORKERS=2 runs them on two workers (pytest-xdist; each with a network, a Wine
+# prefix and a display of its own, which needs the right to make a network namespace).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -27,11 +26,11 @@ fi
 echo "== the test build of the exes (build/windows-test)"
 "$root/scripts/build.sh" test-windows
 
-workers=${RAVKIT_E2E_WORKERS:-}
-if [ -z "$workers" ]; then
-  # In the guest the scenarios run as root; on this host only where a network of one's own can be made.
-  if [ "$mode" = guest ] || unshare -n true 2>/dev/null; then workers=2; else workers=1; fi
-fi
+# One worker by default: two halve the scenarios' time on a quiet host, but beside a parallel build
+# the emulated guest starves them (many scenarios failed there), and one chance failure costs the
+# whole run. RAVKIT_E2E_WORKERS=2 asks for two where a network of one's own can be made.
+workers=${RAVKIT_E2E_WORKERS:-1}
+if [ "$workers" -gt 1 ] && [ "$mode" = native ] && ! unshare -n true 2>/dev/null; then workers=1; fi
 export RAVKIT_BUILD="$root/build/windows-test"
 # Only the scenarios marked as timing checks are run once more when they fail (conftest.py); each
 # rerun is listed in the summary, and the slowest scenarios are named after it.
