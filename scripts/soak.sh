@@ -12,15 +12,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-if [ -n "${RAVKIT_BUILD:-}" ]; then
-  cmake --build "$RAVKIT_BUILD" -j 2
-else
-  "$root/scripts/build.sh" test-windows
-  export RAVKIT_BUILD="$root/build/windows-test"
-fi
+source "$root/scripts/test-build.sh"
 if [ "$("$root/scripts/wine-mode.sh")" = guest ]; then
   # This host cannot run 32-bit code: the same run, inside the emulated guest.
-  export RAVKIT_BUILD
   exec "$root/scripts/guest.sh" run -- /usr/bin/python3 -m pytest -p no:cacheprovider -q -s "$root/tests/e2e/soak_scenario.py" "$@"
 fi
 exec /usr/bin/python3 -m pytest -p no:cacheprovider -q -s "$root/tests/e2e/soak_scenario.py" "$@"

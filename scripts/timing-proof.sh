@@ -9,12 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-if [ -n "${RAVKIT_BUILD:-}" ]; then
-  cmake --build "$RAVKIT_BUILD" -j 2
-else
-  "$root/scripts/build.sh" test-windows
-  export RAVKIT_BUILD="$root/build/windows-test"
-fi
+source "$root/scripts/test-build.sh"
 report="$RAVKIT_BUILD/timing-proof"
 mkdir -p "$report"
 proof=(/usr/bin/python3 "$root/tests/e2e/timing_proof.py" "$root/tests/e2e" "$report")
