@@ -52,7 +52,7 @@ void ApplyPatch(const PatchToggle& toggle, bool on, PatchKeep& keep, GameAccess&
   if (keep.processHandle != handle) keep = PatchKeep{handle, {}, false};
   const std::vector<PatchRun> patched = ComposePatch(toggle, true, game);
 
-  // Failures are silent by design (README: Errors): the next click tries again.
+  // Failures are silent by design (docs/behaviour.md: errors): the next click tries again.
   if (on) {
     if (keep.original.empty()) {
       std::optional<std::vector<PatchRun>> own = ReadRuns(patched, handle, game);

@@ -46,7 +46,7 @@ void OnLockTick(const ValueLock& lock, LockBase& base, GameAccess& game) {
   if (!HasRecord(base)) return;  // in the menu, or no game: nothing to hold yet
   const uint32_t offset = static_cast<uint32_t>(game.ParseHexAddress(lock.offsetText));
   const auto target = static_cast<int32_t>(static_cast<uint32_t>(base.address) + offset);  // wraps at 2^32
-  // Silent by design (README: Errors): the next tick simply tries again.
+  // Silent by design (docs/behaviour.md: errors): the next tick simply tries again.
   (void)game.WriteInt32(handle, target, lock.value);
 }
 

@@ -266,7 +266,7 @@ void StartDownloadTask(int number) {
 
   task.settings.url = Item(kItemUrl);
   task.settings.title = Item(kItemTitle);
-  (void)::CreateDirectoryA(WorkFolder(g_updaterFolder).c_str(), nullptr);  // silent by design (README: Errors)
+  (void)::CreateDirectoryA(WorkFolder(g_updaterFolder).c_str(), nullptr);  // silent by design (docs/behaviour.md: errors)
   const std::string downloadFile = DownloadFile(g_updaterFolder, number);
   (void)::DeleteFileA(downloadFile.c_str());
   task.settings.filePath = downloadFile;

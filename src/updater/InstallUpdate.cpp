@@ -279,7 +279,7 @@ void InstallUpdate(const InstallRequest& request) {
   const std::string ownFolder(LastComponent(d));
   const CopyOutcome outcome = CopyTree(files, unpack, InstallTarget(d), BackupFolder(d),
                                        {SourceFiles::Moved, ownFolder, true});
-  (void)::DeleteFileA(archive.c_str());  // silent by design (README: Errors)
+  (void)::DeleteFileA(archive.c_str());  // silent by design (docs/behaviour.md: errors)
   if (outcome != CopyOutcome::Copied) {
     (void)EmptyFolder(unpack);
     // Let go before the box and the restart: a backup that could not be put back whole is mended
