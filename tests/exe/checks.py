@@ -87,10 +87,9 @@ def version_numbers(program_version: str) -> tuple[int, int, int, int]:
 
 
 def version_faults(image: pe.PeImage, program_version: str) -> list[str]:
-    block = image.resource(pe.RT_VERSION, 1)
-    if block is None:
+    info = image.version()
+    if info is None:
         return ["no version resource"]
-    info = pe.read_version(block)
     want = version_numbers(program_version)
     dotted = ".".join(map(str, want))
     faults = []
