@@ -64,15 +64,17 @@ struct Boxes : ::testing::Test {
 struct Row {
   CheckBox box;
   uint32_t firstAddress;                 // where the box's first write lands
+  uint32_t end;                          // one past the last byte its writes may touch
   std::optional<Timer> lockTimer;        // a lock's timer, none for a patch
 };
+// A patch writes only inside its own range of the game's code (18 and 11 bytes); a lock writes its
+// four bytes and nothing else.
 const Row kRows[] = {
-    {CheckBox::PowerLoad, 0x4E3A3E, std::nullopt},
-    {CheckBox::FastBuild, 0x4B8E87, std::nullopt},
-    {CheckBox::Money, kRecord + 0x24C, Timer::Money},
-    {CheckBox::Power, kRecord + 0x52D0, Timer::Power},
+    {CheckBox::PowerLoad, 0x4E3A3E, 0x4E3A3E + 18, std::nullopt},
+    {CheckBox::FastBuild, 0x4B8E87, 0x4B8E87 + 11, std::nullopt},
+    {CheckBox::Money, kRecord + 0x24C, kRecord + 0x24C + 4, Timer::Money},
+    {CheckBox::Power, kRecord + 0x52D0, kRecord + 0x52D0 + 4, Timer::Power},
 };
-
 TEST_F(Boxes, AClickReachesItsOwnBoxOnly) {
   for (const Row& row : kRows) {
     Fresh();
@@ -88,11 +90,20 @@ TEST_F(Boxes, AClickReachesItsOwnBoxOnly) {
     }
     ASSERT_FALSE(Addresses().empty()) << static_cast<int>(row.box);
     EXPECT_EQ(Addresses().front(), row.firstAddress) << static_cast<int>(row.box);
-    for (const Row& other : kRows) {
-      if (other.box != row.box) {
-        EXPECT_EQ(window.StateOf(other.box), 0) << "only its own box";
-      }
+    // Nothing written outside the box's own place: no other patch, no other lock.
+    for (const fakes::CodeWrite& w : game.codeWrites) {
+      EXPECT_GE(static_cast<uint32_t>(w.address), row.firstAddress) << static_cast<int>(row.box);
+      EXPECT_LE(static_cast<uint32_t>(w.address) + w.bytes.size(), row.end) << static_cast<int>(row.box);
     }
+    for (const fakes::Write& w : game.writes) EXPECT_EQ(static_cast<uint32_t>(w.address), row.firstAddress);
+    // No timer but the box's own lock timer started.
+    for (const auto& [timer, interval] : window.intervals) {
+      const bool own = row.lockTimer && timer == *row.lockTimer;
+      EXPECT_TRUE(own || interval == 0) << static_cast<int>(row.box) << " started timer " << static_cast<int>(timer);
+    }
+    // The box itself keeps what the click left (checked), and no other box was set.
+    EXPECT_EQ(window.StateOf(row.box), 1);
+    for (const auto& [box, state] : window.checked) EXPECT_EQ(box, row.box) << "set another box";
   }
 }
 
