@@ -10,15 +10,5 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-if [ -n "${RAVKIT_BUILD:-}" ]; then
-  cmake --build "$RAVKIT_BUILD" -j 2 >/dev/null
-else
-  "$root/scripts/build.sh" test-windows >/dev/null
-  export RAVKIT_BUILD="$root/build/windows-test"
-fi
-if [ "$("$root/scripts/wine-mode.sh")" = guest ]; then
-  # This host cannot run 32-bit code: the same run, inside the emulated guest.
-  export RAVKIT_BUILD
-  exec "$root/scripts/guest.sh" run -- /usr/bin/python3 "$root/bench/run.py" "$@"
-fi
-exec /usr/bin/python3 "$root/bench/run.py" "$@"
+source "$root/scripts/test-build.sh" >/dev/null
+exec "$root/scripts/with-wine.sh" /usr/bin/python3 "$root/bench/run.py" "$@"

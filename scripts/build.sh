@@ -1,30 +1,26 @@
 #!/usr/bin/env bash
-# Builds Ravkit. usage: scripts/build.sh native|sanitize|windows|test-windows
-#   native        portable logic and unit tests (build/native)
-#   sanitize      the same under AddressSanitizer and UndefinedBehaviorSanitizer (build/native-sanitize)
-#   windows       Ravkit.exe, update.exe, Game.exe as released (build/windows)
-#   test-windows  the same, pointed at the local test server and a throwaway publisher key, signed
-#                 with a throwaway code-signing certificate, with the end-to-end helpers and a
-#                 download limit of 256 MiB (build/windows-test)
+# Builds Ravkit by its CMake presets (CMakePresets.json).
+#   scripts/build.sh native        portable logic and unit tests (build/native)
+#   scripts/build.sh sanitize      the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#                                  (build/native-sanitize)
+#   scripts/build.sh windows       Ravkit.exe, update.exe, Game.exe as released (build/windows)
+#   scripts/build.sh test-windows  the same, pointed at the local test server and a throwaway
+#                                  publisher key, signed with a throwaway code-signing certificate,
+#                                  with the end-to-end helpers and a download limit of 256 MiB
+#                                  (build/windows-test); the keys are made first when missing.
+#                                  RAVKIT_TEST_PORT moves the test server's port (18765).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc 2>/dev/null || echo 2)
 
+extra=()
 case "${1:-windows}" in
-  native)
-    cmake --preset native -G Ninja >/dev/null
-    cmake --build build/native -j "$jobs"
-    ;;
-  sanitize)
-    cmake --preset native-sanitize -G Ninja >/dev/null
-    cmake --build build/native-sanitize -j "$jobs"
-    ;;
-  windows)
-    cmake --preset windows -G Ninja >/dev/null
-    cmake --build build/windows -j "$jobs"
-    ;;
+  native) preset=native ;;
+  sanitize) preset=native-sanitize ;;
+  windows) preset=windows ;;
   test-windows)
+    preset=windows-test
     keys="$root/build/test-keys"
     if [ ! -f "$keys/public.pem" ]; then
       mkdir -p "$keys"
@@ -34,15 +30,12 @@ case "${1:-windows}" in
     if [ ! -f "$keys/codesign/signer.p12" ]; then
       "$root/tests/exe/make-throwaway-cert.sh" "$keys/codesign" >/dev/null
     fi
-    cmake -S . -B build/windows-test -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \
-      -DRAVKIT_BUILD_E2E=ON -DRAVKIT_UPDATE_HOST="127.0.0.1:${RAVKIT_TEST_PORT:-18765}" \
-      -DRAVKIT_UPDATE_PUBKEY="$keys/public.pem" -DRAVKIT_UPDATE_MAX_MB=256 \
-      -DRAVKIT_SIGN_CERT="$keys/codesign/signer.p12" -DRAVKIT_SIGN_PASSWORD_FILE="$keys/codesign/password.txt" >/dev/null
-    cmake --build build/windows-test -j "$jobs"
+    extra=(-DRAVKIT_UPDATE_HOST="127.0.0.1:${RAVKIT_TEST_PORT:-18765}")
     ;;
   *)
     echo "usage: $0 native|sanitize|windows|test-windows" >&2
     exit 2
     ;;
 esac
+cmake --preset "$preset" "${extra[@]}" >/dev/null
+cmake --build --preset "$preset" -j "$jobs"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target for a fixed number of runs and prints the figures.
+# Runs every libFuzzer target (the tests of the label "fuzz" in build/fuzz) for a fixed number of
+# runs and prints the figures.
 #   scripts/fuzz.sh short   a quick pass (CI)
 #   scripts/fuzz.sh long    at least 1,000,000 runs per target
 #   scripts/fuzz.sh N       N runs per target
 # Seeds come from tests/fuzz/corpus/<target>; new inputs go to build/fuzz/corpus (never the repo).
-# A crash stops the script with the reproducer's path; make it a unit test and fix the code.
+# A crash fails the script with the reproducer's path; make it a unit test and fix the code.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,26 +15,13 @@ case "${1:-short}" in
   *) runs=$1 ;;
 esac
 
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRAVKIT_FUZZ=ON -DRAVKIT_BUILD_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j 2 >/dev/null
-
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j 2 >/dev/null
+rm -f build/fuzz/*.figures
 status=0
-for target in manifest command_line zip_entry_path version_number decimal_text; do
-  work="build/fuzz/corpus/$target"
-  crashes="build/fuzz/crashes/$target"
-  mkdir -p "$work" "$crashes"
-  start=$(date +%s.%N)
-  if build/fuzz/tests/fuzz/fuzz_$target -runs="$runs" -max_len=4096 -artifact_prefix="$crashes/" \
-      -print_final_stats=1 "$work" "tests/fuzz/corpus/$target" >"build/fuzz/$target.log" 2>&1; then
-    result=ok
-  else
-    result="CRASH (see build/fuzz/$target.log and $crashes)"
-    status=1
-  fi
-  end=$(date +%s.%N)
-  execs=$(grep -m1 'stat::number_of_executed_units' "build/fuzz/$target.log" | awk '{print $2}')
-  printf '%-16s runs=%-9s seconds=%-7.1f corpus=%-5s %s\n' "$target" "${execs:-?}" \
-    "$(awk -v a="$start" -v b="$end" 'BEGIN{print b-a}')" "$(ls "$work" | wc -l)" "$result"
-done
-exit $status
+RAVKIT_FUZZ_RUNS=$runs ctest --preset fuzz >build/fuzz/ctest.log 2>&1 || status=$?
+shopt -s nullglob
+figures=(build/fuzz/*.figures)
+[ ${#figures[@]} -gt 0 ] && cat "${figures[@]}"
+[ "$status" -eq 0 ] || tail -n 20 build/fuzz/ctest.log
+exit "$status"

@@ -15,12 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 "$root/scripts/setup.sh" >/dev/null
-if [ -n "${RAVKIT_BUILD:-}" ]; then
-  cmake --build "$RAVKIT_BUILD" -j 2
-else
-  "$root/scripts/build.sh" test-windows
-  export RAVKIT_BUILD="$root/build/windows-test"
-fi
+source "$root/scripts/test-build.sh"
 
 moments=("$@")
 [ ${#moments[@]} -gt 0 ] || moments=(lines:1 lines:2 lines:5 lines:40 lines:120 placed final settled)

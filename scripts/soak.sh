@@ -13,8 +13,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 source "$root/scripts/test-build.sh"
-if [ "$("$root/scripts/wine-mode.sh")" = guest ]; then
-  # This host cannot run 32-bit code: the same run, inside the emulated guest.
-  exec "$root/scripts/guest.sh" run -- /usr/bin/python3 -m pytest -p no:cacheprovider -q -s "$root/tests/e2e/soak_scenario.py" "$@"
-fi
-exec /usr/bin/python3 -m pytest -p no:cacheprovider -q -s "$root/tests/e2e/soak_scenario.py" "$@"
+exec "$root/scripts/with-wine.sh" /usr/bin/python3 -m pytest -p no:cacheprovider -q -s "$root/tests/e2e/soak_scenario.py" "$@"

@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: native unit tests (plain and under sanitizers), a short fuzz
-# pass, the built exes read as Windows reads them (tests/exe: the test and the release build), and
-# the real exes under Wine against the stand-in game and a local HTTP server. Where this host
-# cannot run 32-bit code (scripts/wine-mode.sh; RAVKIT_WINE=native|guest forces a way), the
-# end-to-end scenarios run in the emulated guest (scripts/guest.sh), the same scenarios with the
-# same harness. Arguments go to pytest.
+# Sets up, builds and runs every test tier: native unit tests and the source layout (plain and under
+# sanitizers), a short fuzz pass, the built exes read as Windows reads them (the test and the
+# release build), and the real exes under Wine against the stand-in game and a local HTTP server
+# (scripts/e2e.sh; in the emulated guest where this host runs no 32-bit code). Each tier is also a
+# ctest label of its build (unit, layout, fuzz, exe, e2e). Arguments go to the scenarios' pytest.
 #
 # The end-to-end scenarios take most of the time and need only the test build: they start as soon
 # as it is built and run while the host builds and runs the other tiers; their output follows at
-# the end. RAVKIT_E2E_WORKERS=2 runs them on two workers (pytest-xdist; each with a network, a Wine
-# prefix and a display of its own, which needs the right to make a network namespace).
+# the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -25,31 +23,13 @@ fi
 
 echo "== the test build of the exes (build/windows-test)"
 "$root/scripts/build.sh" test-windows
-
-# One worker by default: two halve the scenarios' time on a quiet host, but beside a parallel build
-# the emulated guest starves them (many scenarios failed there), and one chance failure costs the
-# whole run. RAVKIT_E2E_WORKERS=2 asks for two where a network of one's own can be made.
-workers=${RAVKIT_E2E_WORKERS:-1}
-if [ "$workers" -gt 1 ] && [ "$mode" = native ] && ! unshare -n true 2>/dev/null; then workers=1; fi
 export RAVKIT_BUILD="$root/build/windows-test"
-# Only the scenarios marked as timing checks are run once more when they fail (conftest.py); each
-# rerun is listed in the summary, and the slowest scenarios are named after it.
-pytest=(/usr/bin/python3 -m pytest -p no:cacheprovider -q -rfER --durations=15 "$root/tests/e2e")
-[ "$workers" -gt 1 ] && pytest+=(-n "$workers" --dist load)
-pytest+=("$@")
 
 e2e_log="$root/build/e2e.log"
-end_to_end() {
-  if [ "$mode" = native ]; then
-    "${pytest[@]}"
-    return
-  fi
-  # The image build started above holds the image lock: this run waits for it and then finds the
-  # image (or, had it failed, tries once more and says why).
-  "$root/scripts/guest.sh" run -- "${pytest[@]}"
-}
-echo "== end-to-end under Wine ($mode, $workers worker(s)): started, its output follows at the end"
-end_to_end >"$e2e_log" 2>&1 &
+# In the guest, the image build started above holds the image lock: the run waits for it and then
+# finds the image (or, had it failed, tries once more and says why).
+echo "== end-to-end under Wine ($mode): started, its output follows at the end"
+"$root/scripts/e2e.sh" "$@" >"$e2e_log" 2>&1 &
 e2e_pid=$!
 # Whatever ends this script ends the scenarios too (the guest's emulator is a grandchild).
 kill_tree() {
@@ -59,23 +39,21 @@ kill_tree() {
 }
 trap 'kill_tree $e2e_pid' EXIT
 
-echo "== unit tests"
+echo "== unit tests and the source layout"
 "$root/scripts/build.sh" native
-ctest --test-dir build/native --output-on-failure -j 2
+ctest --preset native -j 2
 
-echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "== the same under AddressSanitizer and UndefinedBehaviorSanitizer"
 "$root/scripts/build.sh" sanitize
-ctest --test-dir build/native-sanitize --output-on-failure -j 2
+ctest --preset native-sanitize -j 2
 
-if [ -x "$root/scripts/fuzz.sh" ]; then
-  echo "== fuzz targets, short pass"
-  "$root/scripts/fuzz.sh" short
-fi
+echo "== fuzz targets, short pass"
+"$root/scripts/fuzz.sh" short
 
 echo "== the exes as Windows reads them: headers, imports, version, manifest, signatures"
 "$root/scripts/build.sh" windows
-RAVKIT_EXE_BUILDS="$root/build/windows-test:$root/build/windows" \
-  /usr/bin/python3 -m pytest -p no:cacheprovider -q "$root/tests/exe"
+ctest --preset windows-test-exe
+ctest --preset windows-exe
 
 echo "== end-to-end under Wine ($mode): waiting for it to end"
 set +e
@@ -83,5 +61,9 @@ wait "$e2e_pid"
 e2e_rc=$?
 set -e
 trap - EXIT
+if [ "$mode" = guest ] && [ "$e2e_rc" -ne 0 ]; then
+  echo "-- the guest image's log (build/guest-image.log), last lines:"
+  tail -n 20 build/guest-image.log 2>/dev/null || true
+fi
 cat "$e2e_log"
 exit "$e2e_rc"

@@ -13,7 +13,4 @@ source "$root/scripts/test-build.sh"
 report="$RAVKIT_BUILD/timing-proof"
 mkdir -p "$report"
 proof=(/usr/bin/python3 "$root/tests/e2e/timing_proof.py" "$root/tests/e2e" "$report")
-if [ "$("$root/scripts/wine-mode.sh")" = guest ]; then
-  exec "$root/scripts/guest.sh" run -- "${proof[@]}"
-fi
-exec "${proof[@]}"
+exec "$root/scripts/with-wine.sh" "${proof[@]}"

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The end-to-end scenarios (tests/e2e) against RAVKIT_BUILD (a Windows build with
+# -DRAVKIT_BUILD_E2E=ON, brought up to date; without it build/windows-test is built), where this
+# host's Windows programs run (scripts/with-wine.sh). Arguments go to pytest.
+# RAVKIT_E2E_WORKERS=2 runs them on two workers (pytest-xdist; each with a network, a Wine prefix
+# and a display of its own, which needs the right to make a network namespace).
+# Also the test of the label "e2e" of the test build (`ctest --preset e2e`).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+source "$root/scripts/test-build.sh" >/dev/null
+# One worker by default: two halve the scenarios' time on a quiet host, but beside a parallel build
+# the emulated guest starves them (many scenarios failed there), and one chance failure costs the
+# whole run.
+workers=${RAVKIT_E2E_WORKERS:-1}
+if [ "$workers" -gt 1 ] && [ "$("$root/scripts/wine-mode.sh")" = native ] && ! unshare -n true 2>/dev/null; then
+  workers=1
+fi
+# Only the scenarios marked as timing checks are run once more when they fail (conftest.py); each
+# rerun is listed in the summary, and the slowest scenarios are named after it.
+pytest=(/usr/bin/python3 -m pytest -p no:cacheprovider -q -rfER --durations=15 "$root/tests/e2e")
+[ "$workers" -gt 1 ] && pytest+=(-n "$workers" --dist load)
+echo "== end-to-end under Wine ($("$root/scripts/wine-mode.sh"), $workers worker(s))"
+exec "$root/scripts/with-wine.sh" "${pytest[@]}" "$@"
