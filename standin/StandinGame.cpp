@@ -193,6 +193,21 @@ void ParseOptions() {
   }
 }
 
+// The line the window shows: money, power, where the record lies and what the pointer holds.
+char g_line[160] = "";
+
+// Composes the line anew; true when it differs from the one shown.
+bool ComposeLine() {
+  char line[sizeof g_line];
+  std::snprintf(line, sizeof line, "money %ld   power %ld   record 0x%08lX   pointer 0x%08lX",
+                static_cast<long>(ReadField(kMoneyOffset)), static_cast<long>(ReadField(kPowerOffset)),
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(g_record)),
+                static_cast<unsigned long>(PointerSlot()));
+  if (std::strcmp(line, g_line) == 0) return false;
+  std::memcpy(g_line, line, sizeof line);
+  return true;
+}
+
 LRESULT CALLBACK GameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_TIMER:
@@ -203,20 +218,16 @@ LRESULT CALLBACK GameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
           MoveRecord();
         }
         PollControlFile();
-        ::InvalidateRect(hwnd, nullptr, TRUE);
+        // Drawn again only when the line changes: a repaint costs the emulated guest more than
+        // the rest of the stand-in together.
+        if (ComposeLine()) ::InvalidateRect(hwnd, nullptr, TRUE);
       }
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = ::BeginPaint(hwnd, &ps);
-      char line[160];
-      const int len = std::snprintf(line, sizeof line, "money %ld   power %ld   record 0x%08lX   pointer 0x%08lX",
-                                    static_cast<long>(ReadField(kMoneyOffset)),
-                                    static_cast<long>(ReadField(kPowerOffset)),
-                                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(g_record)),
-                                    static_cast<unsigned long>(PointerSlot()));
       ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-      ::TextOutA(dc, 10, 10, line, len);
+      ::TextOutA(dc, 10, 10, g_line, static_cast<int>(std::strlen(g_line)));
       ::EndPaint(hwnd, &ps);
       return 0;
     }
@@ -267,6 +278,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
                                   nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return 5;
   ::SetTimer(window, kRefreshTimer, kRefreshMs, nullptr);
+  ComposeLine();
   ::ShowWindow(window, show);
 
   MSG msg;

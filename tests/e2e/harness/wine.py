@@ -64,7 +64,7 @@ def deadline(seconds: float) -> float:
     return seconds * SLOW
 
 
-def poll(condition: Callable[[], object], timeout: float, interval: float = 0.05):
+def poll(condition: Callable[[], object], timeout: float, interval: float = 0.1):
     """Calls `condition` until it returns something true or `timeout` seconds (stretched by SLOW)
     pass; returns the last result (falsy on time-out). For waits for a state: a check that
     something does not happen within a time has to wait that time itself."""
