@@ -26,7 +26,6 @@ class WindowControls {
   virtual void SetChecked(CheckBox box, bool checked) = 0;
   // Milliseconds; 0 stops. Writing the interval a timer already has changes nothing.
   virtual void SetTimerInterval(Timer timer, int32_t milliseconds) = 0;
-  virtual int32_t TimerInterval(Timer timer) const = 0;
   virtual void SetTitle(std::string_view title) = 0;
 };
 

@@ -74,6 +74,10 @@ std::wstring FontName() {
 }
 
 
+// The edit field's own procedure is replaced (GWLP_WNDPROC) and the previous one kept in the
+// field's GWLP_USERDATA, which nothing else of this dialog uses. The field ends with the dialog,
+// so the replacement is never undone and the previous procedure serves only to pass messages on;
+// SetWindowSubclass would do the same through the common controls' bookkeeping.
 LRESULT CALLBACK DigitsOnlyEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   const auto previous = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(edit, GWLP_USERDATA));
   if (message == WM_CHAR) {

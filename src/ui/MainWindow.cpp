@@ -59,7 +59,6 @@ class MainWindowControls final : public WindowControls {
     ::KillTimer(window, IdOf(timer));
     if (*next > 0) ::SetTimer(window, IdOf(timer), static_cast<UINT>(*next), nullptr);
   }
-  int32_t TimerInterval(Timer timer) const override { return intervals[static_cast<std::size_t>(timer)]; }
   void SetTitle(std::string_view title) override {
     const std::string copy(title);
     ::SetWindowTextA(window, copy.c_str());
@@ -122,7 +121,8 @@ void OnHotkey(int id) {
     const bool on = features::OnBoxKey(row.box, g_controls);
     // Heard, not seen: the game keeps the screen. With no game attached the key still does what
     // a click does, but nothing could be written, and the sound says so. No sound device, no
-    // sound; nothing else changes.
+    // sound; nothing else changes. SND_ASYNC plays from the caller's memory after the call has
+    // returned, so the waves are static buffers that live as long as the program (KeyTone).
     (void)::PlaySoundA(reinterpret_cast<LPCSTR>(KeyTone(on, game::GameAttached()).data()), nullptr,
                        SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
   }

@@ -48,6 +48,5 @@ std::string ManifestDocument::Attribute(std::string_view path, std::string_view 
   return value;
 }
 
-void ManifestDocument::Reset() { tree_->document.reset(); }
 
 }  // namespace ravkit::update

@@ -29,9 +29,6 @@ class ManifestDocument {
                      std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
   }
 
-  // Frees the tree.
-  void Reset();
-
  private:
   struct Tree;
   std::unique_ptr<Tree> tree_;

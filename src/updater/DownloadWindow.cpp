@@ -48,7 +48,6 @@ std::vector<std::string> g_items;
 std::string g_updaterFolder;  // empty when the Updater's own path cannot be read whole
 std::string g_log;
 std::vector<DownloadTask> g_tasks;
-int g_currentTask = 0;
 
 HWND Control(int id) {
   for (const ControlRow& row : kControls) {
@@ -193,6 +192,10 @@ void SetText(HWND control, const std::string& text) { ::SetWindowTextA(control, 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
+      // Everything up to the download's start runs inside WM_CREATE, before CreateWindowEx has
+      // returned: a refusal shows its box and ends the process there (ExitProcess: nothing has
+      // started that needs ending), and StartDownloadTask pumps the queued messages once so that
+      // the window paints before the first notice arrives.
       g_window = window;
       CreateControls();
       OnDownloadWindowCreated();
@@ -214,6 +217,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return OnTransferNotice(static_cast<NoticeCode>(wParam), reinterpret_cast<TransferHandle>(lParam));
     case kFeedbackEventMessage:
       InstallUpdate({g_updaterFolder, static_cast<int>(wParam), Item(kItemUrl), Item(kItemProgram), AppendLog});
+      // InstallUpdate never returns: the Updater ends there.
     case WM_CLOSE:
       if (OnDownloadWindowClosing()) ::DestroyWindow(window);
       return 0;
@@ -245,7 +249,7 @@ void OnDownloadWindowCreated() {
   // An install that ended part-way (a crash, a power cut) is put back before anything else. While
   // it cannot be, nothing is installed over it: its backup and journal are all that know the old
   // files.
-  if (!RestoreInterruptedInstall(g_updaterFolder)) {
+  if (RestoreInterruptedInstall(g_updaterFolder) == EarlierInstall::NotPutBack) {
     ::MessageBoxA(nullptr, text::kEarlierInstallNotRestored, text::kRefusedCaption,
                   MB_OK | MB_ICONWARNING | MB_TASKMODAL);
     RestartProgram(g_updaterFolder, ProgramAfterRefusal(g_items));
@@ -261,7 +265,6 @@ void OnDownloadWindowCreated() {
 void StartDownloadTask(int number) {
   DownloadTask& task = g_tasks[static_cast<std::size_t>(number - 1)];
   task.settings = DefaultTransferSettings();
-  g_currentTask = number;
   AppendLog(text::kLogTaskPrefix + std::to_string(number));
 
   task.settings.url = Item(kItemUrl);
@@ -271,7 +274,6 @@ void StartDownloadTask(int number) {
   (void)::DeleteFileA(downloadFile.c_str());
   task.settings.filePath = downloadFile;
 
-  task.settings.tuning = TransferTuning{4096, 5, 5000, 5001, 10000, 1000, 20480};
   task.settings.notice = DeliverNotice;
 
   task.handle = CreateTransfer();

@@ -25,11 +25,14 @@
 namespace ravkit::updater {
 namespace {
 
+// A release statement is four short lines; anything longer is no statement.
 constexpr std::size_t kMaxStatementBytes = 1024;
+// The restarted program takes input within this, or is left to it.
+constexpr uint32_t kProgramReadyMs = 1000;
 // The program that started the Updater ends right after it (within about a second); a program
 // that still runs after this long is not ending.
-constexpr uint32_t kProgramReadyMs = 1000;  // the restarted program takes input within this, or is left to it
 constexpr unsigned long kProgramEndWaitMs = 60000;
+// The program's start-up mending holds the install lock only while it puts a backup back.
 constexpr unsigned long kInstallLockWaitMs = 60000;
 // The installed program shows its window within this, or the install is undone.
 constexpr unsigned long kProgramUpWaitMs = 30000;
@@ -194,14 +197,16 @@ void RestartProgram(const std::string& updaterFolder, const std::string& program
   StartAgain(ProgramToRestart(updaterFolder, programName));
 }
 
-bool RestoreInterruptedInstall(const std::string& updaterFolder) {
+EarlierInstall RestoreInterruptedInstall(const std::string& updaterFolder) {
   // Not while the program mends the same folder; if it takes too long, the install's copy puts a
   // left backup back itself before it copies anything.
   InstallLock lock(DirectoryOf(updaterFolder));
-  if (!lock.Take(10000)) return true;
+  if (!lock.Take(10000)) return EarlierInstall::BeingMended;
   Win32TreeFileSystem files;
   return RestoreLeftBackup(files, InstallTarget(updaterFolder), BackupFolder(updaterFolder),
-                           LastComponent(updaterFolder));
+                           LastComponent(updaterFolder))
+             ? EarlierInstall::Clear
+             : EarlierInstall::NotPutBack;
 }
 
 void InstallUpdate(const InstallRequest& request) {

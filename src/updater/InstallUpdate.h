@@ -15,9 +15,16 @@ struct InstallRequest {
   void (*appendLog)(const std::string& line) = nullptr;  // a line for the window's log
 };
 
+// What became of a backup that an Updater left when it ended part-way.
+enum class EarlierInstall {
+  Clear,            // none was left, or its files are all put back
+  BeingMended,      // the program holds the install lock (it mends the folder itself); the install's
+                    // copy puts a backup still left back before it copies anything
+  NotPutBack,       // not every file could be put back: the backup and its journal stay
+};
+
 // Puts back the program folder's files from a backup that an Updater left when it ended part-way.
-// False when they could not all be put back: the backup and its journal then stay.
-bool RestoreInterruptedInstall(const std::string& updaterFolder);
+EarlierInstall RestoreInterruptedInstall(const std::string& updaterFolder);
 
 // Starts the main program `programName` of the folder above updaterFolder, as after an install.
 void RestartProgram(const std::string& updaterFolder, const std::string& programName);

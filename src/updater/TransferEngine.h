@@ -19,11 +19,13 @@ using TransferHandle = Transfer*;
 using NoticeRoutine = int (*)(NoticeCode code, TransferHandle handle);
 
 // The engine's numeric tuning, in the order the Updater hands it over.
+// The numbers the Updater has always handed its engine (4096, 5, 5000, 5001, 10000, 1000, 20480),
+// kept as they are; what each means is this engine's own reading of them.
 struct TransferTuning {
   int minimumBlockBytes = 4096;
   int attempts = 5;              // tries of one download, resumed where the previous one stopped
   int connectTimeoutMs = 5000;
-  int sendTimeoutMs = 5001;
+  int sendTimeoutMs = 5001;      // one more than the connect time-out: the number handed over, as is
   int receiveTimeoutMs = 10000;
   int noticeIntervalMs = 1000;   // data notices at most this often: bytes since the last reading are per second
   int readBlockBytes = 20480;

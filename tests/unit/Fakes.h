@@ -48,7 +48,8 @@ class FakeWindow final : public WindowControls {
     intervals[timer] = *next;
     if (*next > 0) ++restarts[timer];
   }
-  int32_t TimerInterval(Timer timer) const override {
+  // The interval the timer runs at now (0: stopped), as the window would have it.
+  int32_t TimerInterval(Timer timer) const {
     const auto it = intervals.find(timer);
     return it == intervals.end() ? 0 : it->second;
   }

@@ -86,9 +86,6 @@ TEST(ManifestDocument, ALoadReplacesThePreviousTree) {
   ASSERT_TRUE(d.Load(U8(kGood)));
   d.Load(U8(u8"<最新版本>"));
   EXPECT_EQ(Get(d, text::kAttrVersion), "");
-  ASSERT_TRUE(d.Load(U8(kGood)));
-  d.Reset();
-  EXPECT_EQ(Get(d, text::kAttrUrl), "");
 }
 
 TEST(UpdateOffer, PromptsForANewerVersionWithTheExactText) {
