@@ -101,7 +101,6 @@ inline constexpr char8_t kAttrNotes[] = u8"升级说明";
 inline constexpr char8_t kAttrUrl[] = u8"下载地址";
 inline constexpr char8_t kAttrTitle[] = u8"文件标题";
 inline constexpr char8_t kAttrFileName[] = u8"文件名";
-inline constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 // Sent as UTF-8 (percent-encoded), whatever the program's own code page.
 inline constexpr char8_t kManifestUrlPath[] = u8"/红警2共和国之辉.xml";
 

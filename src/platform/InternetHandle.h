@@ -1,8 +1,11 @@
-// Owns a WinINet handle (session, connection or request) and closes it once.
+// WinINet for both programs: a handle that closes itself once, the one user agent, a direct session,
+// and the time-outs put on every handle.
 #pragma once
 
 #include <windows.h>
 #include <wininet.h>
+
+#include <initializer_list>
 
 #include "platform/UniqueHandle.h"
 
@@ -14,4 +17,33 @@ inline void Internet(HINTERNET h) { ::InternetCloseHandle(h); }
 
 using InternetHandle = UniqueHandle<HINTERNET, handle_close::Internet>;
 
+namespace platform {
+
+inline constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+struct InternetTimeouts {
+  DWORD connectMs;
+  DWORD sendMs;
+  DWORD receiveMs;  // also the wait for each block of data
+};
+
+// Put on a session, a connection and a request alike: some WinINet versions take a session's
+// receive time-out only from the connection or the request. A time-out that cannot be set leaves
+// WinINet's own.
+inline void SetTimeouts(HINTERNET handle, const InternetTimeouts& timeouts) {
+  DWORD connect = timeouts.connectMs, send = timeouts.sendMs, receive = timeouts.receiveMs;
+  (void)::InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+  (void)::InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &send, sizeof send);
+  (void)::InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+  (void)::InternetSetOptionA(handle, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &receive, sizeof receive);
+}
+
+// A direct connection (no proxy is configured or looked up) with these time-outs; empty on failure.
+inline InternetHandle OpenDirectSession(const InternetTimeouts& timeouts) {
+  InternetHandle session(::InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  if (session) SetTimeouts(session, timeouts);
+  return session;
+}
+
+}  // namespace platform
 }  // namespace ravkit

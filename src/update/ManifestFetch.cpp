@@ -11,8 +11,8 @@ namespace ravkit::update {
 ManifestReply FetchManifest(const ServerAddress& server, const std::string& path) {
   const DWORD started = ::GetTickCount();
   ManifestReply reply;
-  // A direct connection: no proxy is configured or looked up.
-  InternetHandle session(::InternetOpenA(text::kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  const platform::InternetTimeouts timeouts{kManifestTimeoutMs, kManifestTimeoutMs, kManifestTimeoutMs};
+  InternetHandle session = platform::OpenDirectSession(timeouts);
   if (!session) return reply;
   InternetHandle connection(::InternetConnectA(session, server.host.c_str(), server.port, nullptr, nullptr,
                                                INTERNET_SERVICE_HTTP, 0, 0));
@@ -25,15 +25,8 @@ ManifestReply FetchManifest(const ServerAddress& server, const std::string& path
   InternetHandle request(::HttpOpenRequestA(connection, "GET", path.c_str(), "HTTP/1.0", nullptr, acceptTypes,
                                             kFlags, 0));
   if (!request) return reply;
-  // The time-outs are set on every handle: some WinINet versions take a session's receive time-out
-  // only from the connection or the request.
-  for (HINTERNET handle : {session.Get(), connection.Get(), request.Get()}) {
-    DWORD timeout = kManifestTimeoutMs;
-    for (const DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
-                               INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT}) {
-      (void)::InternetSetOptionA(handle, option, &timeout, sizeof timeout);
-    }
-  }
+  platform::SetTimeouts(connection, timeouts);
+  platform::SetTimeouts(request, timeouts);
   if (!::HttpSendRequestA(request, nullptr, 0, nullptr, 0)) return reply;
   // The status is not looked at: an error page is read like any body and then fails as a manifest.
   char buffer[4096];

@@ -24,7 +24,6 @@ struct Transfer {
 
 namespace {
 
-constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 // Nothing comes from or goes to a cache; no dialog; and a redirect can neither collect a cookie nor
 // a logon: no cookies are kept or sent, and no authentication is tried by itself (which would
 // offer the user's Windows logon to an intranet-looking host).
@@ -33,18 +32,12 @@ constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WR
 
 bool IsFtp(const std::string& url) { return _strnicmp(url.c_str(), "ftp://", 6) == 0; }
 
-InternetHandle OpenSession(const TransferTuning& tuning) {
-  InternetHandle session(::InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-  if (!session) return session;
-  DWORD connect = static_cast<DWORD>(tuning.connectTimeoutMs);
-  DWORD send = static_cast<DWORD>(tuning.sendTimeoutMs);
-  DWORD receive = static_cast<DWORD>(tuning.receiveTimeoutMs);
-  ::InternetSetOptionA(session, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
-  ::InternetSetOptionA(session, INTERNET_OPTION_SEND_TIMEOUT, &send, sizeof send);
-  ::InternetSetOptionA(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
-  ::InternetSetOptionA(session, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &receive, sizeof receive);
-  return session;
+platform::InternetTimeouts TimeoutsOf(const TransferTuning& tuning) {
+  return {static_cast<DWORD>(tuning.connectTimeoutMs), static_cast<DWORD>(tuning.sendTimeoutMs),
+          static_cast<DWORD>(tuning.receiveTimeoutMs)};
 }
+
+InternetHandle OpenSession(const TransferTuning& tuning) { return platform::OpenDirectSession(TimeoutsOf(tuning)); }
 
 int HttpStatus(HINTERNET request) {
   DWORD status = 0, size = sizeof status;
@@ -139,6 +132,7 @@ class Download {
                                               kRequestFlags | (ftp ? INTERNET_FLAG_PASSIVE : 0), 0));
     if (Stopped()) return AttemptEnd::Stopped;
     if (!request) return AttemptEnd::Dropped;  // no connection: try again
+    platform::SetTimeouts(request, TimeoutsOf(s_.tuning));
 
     if (!ftp) {
       const int status = HttpStatus(request);
@@ -278,6 +272,7 @@ std::optional<std::vector<std::uint8_t>> FetchSmallFile(const std::string& url, 
                                             ftp ? 0 : static_cast<DWORD>(sizeof headers - 1),
                                             kRequestFlags | (ftp ? INTERNET_FLAG_PASSIVE : 0), 0));
   if (!request) return std::nullopt;
+  platform::SetTimeouts(request, TimeoutsOf(TransferTuning{}));
   if (!ftp && HttpStatus(request) != 200) return std::nullopt;
   std::vector<std::uint8_t> body;
   std::uint8_t buffer[4096];
