@@ -24,7 +24,7 @@ if [ "$("$root/scripts/wine-mode.sh")" = guest ]; then
     exec "$root/scripts/guest.sh" run -- scripts/run.sh --no-build
   fi
   port=${RAVKIT_RUN_VNC_PORT:-15900}
-  command -v xtigervncviewer >/dev/null || apt-get install -y --no-install-recommends tigervnc-viewer >/dev/null
+  "$root/scripts/setup.sh" --viewer >/dev/null
   RAVKIT_RUN_VNC=1 "$root/scripts/guest.sh" run --forward "$port:5900" -- scripts/run.sh --no-build &
   guest=$!
   # qemu takes the port at once; the guest's screen is up when the VNC server greets ("RFB ...").

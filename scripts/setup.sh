@@ -3,6 +3,8 @@
 # Where this host runs 32-bit code (scripts/wine-mode.sh), Wine is installed here; where it cannot,
 # qemu and debootstrap are installed instead and the Windows programs run in the guest
 # (scripts/guest.sh), whose image is built when it is first needed.
+#   scripts/setup.sh            what the build, the tests and the run command need
+#   scripts/setup.sh --viewer   also a VNC viewer (the run command shows the guest's screen in it)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +26,7 @@ packages=(
   python3 python3-pytest python3-pytest-rerunfailures python3-pytest-xdist python3-pefile openssl osslsigncode dpkg-dev curl unzip zip
   clang libclang-rt-14-dev
 )
+[ "${1:-}" = --viewer ] && packages+=(tigervnc-viewer)
 if [ "$mode" = native ]; then
   packages+=(wine wine32:i386)
 else
@@ -61,7 +64,7 @@ install_packages() {
   [ -n "$(add_sources)" ] && changed=1
   local miss
   miss=$(missing_packages)
-  if [ -n "$miss" ] || [ -n "$changed" ] || [ ! -d /var/lib/apt/lists ] || [ -z "$(ls /var/lib/apt/lists 2>/dev/null | grep -i source || true)" ]; then
+  if [ -n "$miss" ] || [ -n "$changed" ] || ! compgen -G "/var/lib/apt/lists/*_Sources*" >/dev/null; then
     apt-get update -o Acquire::Retries=3
   fi
   miss=$(missing_packages)
