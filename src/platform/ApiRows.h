@@ -61,6 +61,16 @@ inline constexpr std::array<ApiRow, 20> kApiRows{{
     {19, "kernel32.dll", "WideCharToMultiByte"},
 }};
 
+// Each row sits at its own index, so that an Api value picks its row directly.
+constexpr bool EveryRowSitsAtItsIndex() {
+  for (std::size_t i = 0; i < kApiRows.size(); ++i) {
+    if (kApiRows[i].index != static_cast<int>(i)) return false;
+  }
+  return true;
+}
+static_assert(EveryRowSitsAtItsIndex(), "a row of kApiRows is not at its index");
+static_assert(static_cast<std::size_t>(Api::WideCharToMultiByte) + 1 == kApiRows.size(), "an Api value has no row");
+
 // System libraries tried, in this order, for a row without a library name.
 inline constexpr std::array<std::string_view, 6> kSystemLibraries{
     "Kernel32.dll", "Gdi32.dll", "User32.dll", "Advapi32.dll", "Mpr.dll", "Shell32.dll"};

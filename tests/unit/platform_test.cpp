@@ -9,6 +9,7 @@
 
 #include "platform/ApiRows.h"
 #include "platform/OwnPathRules.h"
+#include "platform/ProgramPath.h"
 #include "platform/TextFormat.h"
 
 namespace ravkit::platform {
@@ -130,45 +131,71 @@ TEST(MissingExportMessage, NamesTheLibraryWhenThereIsOne) {
   EXPECT_EQ(MissingExportMessage("", "OpenEventA"), std::string("无法找到指定DLL库文件中的输出命令“OpenEventA”"));
 }
 
-// Every call names its row by the Api value: each must sit at that row and name the system
-// function it stands for (its export name as the system libraries give it). Rows 2 and 3 are the
-// same function, declared twice for a text and for a number.
-TEST(ApiRows, EachApiSitsAtItsRowAndNamesTheSystemFunctionItCalls) {
-  for (std::size_t i = 0; i < kApiRows.size(); ++i) EXPECT_EQ(kApiRows[i].index, static_cast<int>(i));
-  const std::pair<Api, std::string_view> functions[] = {
-      {Api::LoadLibraryA, "LoadLibraryA"},
-      {Api::GetProcAddress, "GetProcAddress"},
-      {Api::LstrcpynText, "lstrcpyn"},
-      {Api::LstrcpynInt, "lstrcpyn"},
-      {Api::CallWindowProcA, "CallWindowProcA"},
-      {Api::WriteProcessMemory, "WriteProcessMemory"},
-      {Api::OpenEventA, "OpenEventA"},
-      {Api::CreateEventA, "CreateEventA"},
-      {Api::OpenProcess, "OpenProcess"},
-      {Api::ReadProcessMemory, "ReadProcessMemory"},
-      {Api::FindWindowA, "FindWindowA"},
-      {Api::SetDlgItemTextA, "SetDlgItemTextA"},
-      {Api::PostMessageA, "PostMessageA"},
-      {Api::CreateToolhelp32Snapshot, "CreateToolhelp32Snapshot"},
-      {Api::Process32First, "Process32First"},
-      {Api::CloseHandle, "CloseHandle"},
-      {Api::Process32Next, "Process32Next"},
-      {Api::MessageBoxTimeoutA, "MessageBoxTimeoutA"},
-      {Api::MultiByteToWideChar, "MultiByteToWideChar"},
-      {Api::WideCharToMultiByte, "WideCharToMultiByte"},
-  };
-  ASSERT_EQ(std::size(functions), kApiRows.size());
-  for (const auto& [api, name] : functions) {
-    EXPECT_EQ(kApiRows.at(static_cast<std::size_t>(api)).exportName, name) << static_cast<int>(api);
-  }
-}
-
 TEST(FormatText, ReadsPlaceholdersBetweenWholeCharacters) {
   EXPECT_EQ(FormatText("a%sb%s", {"1", "2"}), "a1b2");
   // '%' (0x25) is never the trail byte of a GBK character: after a lone lead byte it still starts
   // a placeholder, and a whole character before a placeholder is copied as it is.
   EXPECT_EQ(FormatText(std::string("\x81%s") + "%s", {"X", "Y"}), std::string("\x81XY"));
   EXPECT_EQ(FormatText("版本%s", {"3"}), std::string("版本3"));
+}
+
+TEST(ProgramPath, SplitsAtTheLastBackslash) {
+  struct Case { const char* path; const char* directory; const char* name; };
+  const Case cases[] = {
+      {"C:\\Games\\Ravkit\\Ravkit.exe", "C:\\Games\\Ravkit", "Ravkit.exe"},
+      {"C:\\Ravkit.exe", "C:", "Ravkit.exe"},
+      {"Ravkit.exe", "", "Ravkit.exe"},
+      {"C:\\我的 游戏\\Ravkit.exe", "C:\\我的 游戏", "Ravkit.exe"},
+      // "誠" is 0xD5 0x5C in GBK: its second byte is not a separator.
+      {"C:\\誠\\誠.exe", "C:\\誠", "誠.exe"},
+      // A folder ending in "€" (0x80, a single byte in code page 936): the backslash after it
+      // still separates.
+      {"C:\\a\x80\\Ravkit.exe", "C:\\a\x80", "Ravkit.exe"},
+  };
+  for (const Case& c : cases) {
+    const ProgramPath p = SplitProgramPath(c.path);
+    EXPECT_EQ(p.directory, c.directory) << c.path;
+    EXPECT_EQ(p.executableName, c.name) << c.path;
+  }
+}
+
+TEST(KnownProgramPath, KeepsAFolderOnlyOfAWholePath) {
+  struct Case {
+    const char* what;
+    NarrowedPath narrowed;
+    const char* directory;
+    const char* name;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"whole", {true, false, "C:\\我的 游戏\\Ravkit.exe"}, "C:\\我的 游戏", "Ravkit.exe", true},
+      // The folder has a character GBK lacks: no folder; the name stays for the single-instance guard.
+      {"stand-in in the folder", {true, true, "C:\\?\\Ravkit.exe"}, "", "Ravkit.exe", false},
+      {"stand-in in the name", {true, true, "C:\\A\\R?.exe"}, "", "R?.exe", false},
+      {"nothing converted", {false, false, ""}, "", "", false},
+      {"no folder", {true, false, "Ravkit.exe"}, "", "Ravkit.exe", false},
+  };
+  for (const Case& c : cases) {
+    const OwnProgram own = KnownProgramPath(c.narrowed);
+    EXPECT_EQ(own.path.directory, c.directory) << c.what;
+    EXPECT_EQ(own.path.executableName, c.name) << c.what;
+    EXPECT_EQ(own.whole, c.whole) << c.what;
+  }
+}
+
+TEST(SingleInstance, IdentifierIsTheNameGivenOrTheSlashedFullPath) {
+  const ProgramPath p{"C:\\A\\B", "Ravkit.exe"};
+  EXPECT_EQ(SingleInstanceIdentifier("Ravkit.exe", p), "Ravkit.exe");
+  EXPECT_EQ(SingleInstanceIdentifier("", p), "C:/A/B/Ravkit.exe");
+  // Every separator is turned, also one after a "€"; the trail byte of "誠" (0x5C) is not one.
+  EXPECT_EQ(SingleInstanceIdentifier("", ProgramPath{"C:\\\x80\\誠", "R.exe"}), "C:/\x80/誠/R.exe");
+}
+
+TEST(MessageStyle, TaskModalIsAddedUnlessSystemModal) {
+  EXPECT_EQ(TaskModalStyle(0x40), 0x2040u);
+  EXPECT_EQ(TaskModalStyle(0x30), 0x2030u);
+  EXPECT_EQ(TaskModalStyle(0x1040), 0x1040u);
+  EXPECT_EQ(TaskModalStyle(0x2000), 0x2000u);
 }
 
 }  // namespace

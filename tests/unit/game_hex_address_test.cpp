@@ -1,4 +1,5 @@
-// The portable part of the memory primitives: the text given to the hexadecimal conversion.
+// The text handed to the hexadecimal conversion of the memory primitives (the primitives themselves
+// are proven under Wine: tests/e2e/test_game.py, "memory primitives").
 #include <gtest/gtest.h>
 
 #include "game/HexAddressText.h"
