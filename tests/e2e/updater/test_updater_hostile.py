@@ -1,0 +1,343 @@
+"""Hostile and broken updates under Wine: whatever the server, the archive or the journal holds, the
+program folder stays exactly as it was."""
+from __future__ import annotations
+
+import io
+import os
+import subprocess
+import zipfile
+from typing import Callable
+
+import pytest
+
+from harness import deadline, poll
+from harness.updater import (
+    EARLIER_NOT_RESTORED, INSTALL_NOT_MENDED, MAKE_KEYS, NAME_REFUSED, OK_BUTTON, OLDER_REFUSED,
+    SIGNATURE_REFUSED, UNPACK_REFUSED, VERSION_UNREADABLE, archive_file, declare_size,
+    failed_download, items, make_program_folder, make_zip, refused_install, sign, sign_any_version,
+    start_updater
+)
+
+
+def hostile_dropped_every_time(http, tmp_path, key):
+    # Every answer breaks off, and the server never resumes: each try starts again from 0.
+    archive = archive_file(tmp_path, {"readme.txt": os.urandom(300_000)})
+    http.serve("/u.zip", archive.read_bytes(), drop_after=100_000, ranges=False)
+    http.serve("/u.zip.sig", sign(archive, key))
+    return "failed"
+
+
+def hostile_404_page(http, tmp_path, key):
+    http.serve("/u.zip", status=404, body=b"<html><body>404 Not Found</body></html>")
+    http.serve("/u.zip.sig", status=404, body=b"<html><body>404 Not Found</body></html>")
+    return "failed"
+
+
+def hostile_500_page(http, tmp_path, key):
+    http.serve("/u.zip", status=500, body=b"<html><body>500 Internal Server Error</body></html>")
+    return "failed"
+
+
+def hostile_corrupt_zip(http, tmp_path, key):
+    data = bytearray(make_zip({"readme.txt": os.urandom(50_000), "data/new.dat": b"new" * 1000}))
+    data[200:260] = b"\x00" * 60  # inside the first entry's compressed data
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(bytes(data))
+    http.serve("/u.zip", bytes(data))
+    http.serve("/u.zip.sig", sign(archive, key))  # signed as it is: the unpacking must catch it
+    return UNPACK_REFUSED
+
+
+def hostile_not_a_zip(http, tmp_path, key):
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(b"<html><body>this is not an archive</body></html>")
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_zip_slip(http, tmp_path, key):
+    archive = archive_file(tmp_path, {
+        "readme.txt": b"harmless first entry",
+        "../evil.txt": b"outside the unpack folder",
+        "..\\..\\evil.txt": b"outside the program folder",
+        "data/../../../evil.txt": b"outside",
+        "C:/evil.txt": b"drive letter",
+        "/evil-absolute.txt": b"absolute",
+    })
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_missing_signature(http, tmp_path, key):
+    archive = archive_file(tmp_path, {"readme.txt": b"unsigned"})
+    http.serve("/u.zip", archive.read_bytes())
+    return SIGNATURE_REFUSED
+
+
+def hostile_wrong_signature(http, tmp_path, key):
+    other = tmp_path / "other-keys"
+    subprocess.run([str(MAKE_KEYS), str(other)], check=True, stdout=subprocess.DEVNULL)
+    archive = archive_file(tmp_path, {"readme.txt": b"signed by someone else"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, other / "private.pem"))
+    return SIGNATURE_REFUSED
+
+
+def hostile_changed_after_signing(http, tmp_path, key):
+    archive = archive_file(tmp_path, {"readme.txt": b"signed, then changed"})
+    signature = sign(archive, key)
+    data = bytearray(archive.read_bytes())
+    data[len(data) // 2] ^= 0x01  # one bit of the signed bytes
+    data = bytes(data)
+    http.serve("/u.zip", data)
+    http.serve("/u.zip.sig", signature)
+    return SIGNATURE_REFUSED
+
+
+def hostile_garbage_signature(http, tmp_path, key):
+    archive = archive_file(tmp_path, {"readme.txt": b"garbage signature"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", b"<html>not a signature</html>")
+    return SIGNATURE_REFUSED
+
+
+def hostile_signature_error_page(http, tmp_path, key):
+    archive = archive_file(tmp_path, {"readme.txt": b"signature behind an error page"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key), status=500)
+    return SIGNATURE_REFUSED
+
+
+def hostile_older_release_replayed(http, tmp_path, key):
+    # A release statement the publisher really signed, of a version not newer than this program
+    # (3.2): an old archive offered again to roll the program back.
+    archive = archive_file(tmp_path, {"readme.txt": b"an old release with known faults"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key, version="3.2"))
+    return OLDER_REFUSED
+
+
+def hostile_version_not_read_as_written(http, tmp_path, key):
+    # A signed statement whose version a double cannot hold: it read as infinity, newer than every
+    # program, so it could be replayed for ever.
+    archive = archive_file(tmp_path, {"readme.txt": b"a release numbered past every other"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign_any_version(archive, key, "1" + "0" * 400))
+    return VERSION_UNREADABLE
+
+
+def hostile_version_with_two_points(http, tmp_path, key):
+    archive = archive_file(tmp_path, {"readme.txt": b"3.3.1 read as 3.3"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign_any_version(archive, key, "3.3.1"))
+    return VERSION_UNREADABLE
+
+
+def hostile_statement_of_another_archive(http, tmp_path, key):
+    # A correctly signed statement, served beside an archive whose SHA-256 is not the stated one.
+    signed = archive_file(tmp_path, {"readme.txt": b"the archive the publisher signed"})
+    statement = sign(signed, key)
+    http.serve("/u.zip", make_zip({"readme.txt": b"another archive"}))
+    http.serve("/u.zip.sig", statement)
+    return SIGNATURE_REFUSED
+
+
+def hostile_bare_archive_signature(http, tmp_path, key):
+    # A signature over the archive bytes alone, without a release statement: no version bound to it.
+    archive = archive_file(tmp_path, {"readme.txt": b"signed bare"})
+    bare = tmp_path / "bare.der"
+    subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key), "-out", str(bare), str(archive)], check=True)
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", bare.read_bytes())
+    return SIGNATURE_REFUSED
+
+
+def hostile_device_names(http, tmp_path, key):
+    archive = archive_file(tmp_path, {"readme.txt": b"harmless first entry", "data/NUL.txt": b"a device", "aux": b"x"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_trailing_dot_or_space(http, tmp_path, key):
+    archive = archive_file(tmp_path, {"readme.txt": b"harmless", "Ravkit.exe.": b"written as Ravkit.exe", "b ": b"x"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_into_own_folder(http, tmp_path, key):
+    # The Updater's own folder sits inside the program folder: an entry there would land on the
+    # running update.exe, the live journal, the backup or the unpack folder.
+    archive = archive_file(tmp_path, {
+        "readme.txt": b"harmless first entry",
+        "升级文件/planted.txt": b"inside the Updater's own folder",
+        "升级文件/update.exe": b"MZ not the Updater",
+        "升级文件/e_backup/journal.txt": "new\t..\\evil.txt\r\n".encode("gbk"),
+    })
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
+    return NAME_REFUSED
+
+
+def hostile_declares_too_much_in_all(http, tmp_path, key):
+    # Two small entries that declare 600 MB each: more than 4 x the build's download limit (256 MiB)
+    # in all. Refused before anything is written; an entry that ends short of its declared size
+    # was not even checked by its CRC before.
+    data = make_zip({"readme.txt": b"small", "data/big1.bin": b"x" * 1000, "data/big2.bin": b"y" * 1000})
+    data = declare_size(declare_size(data, "data/big1.bin", 600_000_000), "data/big2.bin", 600_000_000)
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(data)
+    http.serve("/u.zip", data)
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_entry_shorter_than_declared(http, tmp_path, key):
+    data = declare_size(make_zip({"readme.txt": b"ten bytes!"}), "readme.txt", 1_000_000)
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(data)
+    http.serve("/u.zip", data)
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_entry_inflating_past_its_size(http, tmp_path, key):
+    # 20 MB of zeros compress to a few KB; the entry says 1000 bytes.
+    data = declare_size(make_zip({"readme.txt": b"\0" * 20_000_000}), "readme.txt", 1000)
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(data)
+    http.serve("/u.zip", data)
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+def hostile_too_many_entries(http, tmp_path, key):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as z:
+        for i in range(65_536):
+            z.writestr(f"many/{i}", b"")
+    archive = tmp_path / "u.zip"
+    archive.write_bytes(buffer.getvalue())
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
+    return UNPACK_REFUSED
+
+
+HOSTILE = [
+    hostile_dropped_every_time, hostile_404_page, hostile_500_page, hostile_corrupt_zip, hostile_not_a_zip,
+    hostile_zip_slip, hostile_missing_signature, hostile_wrong_signature, hostile_changed_after_signing,
+    hostile_garbage_signature, hostile_signature_error_page, hostile_older_release_replayed,
+    hostile_statement_of_another_archive, hostile_bare_archive_signature, hostile_device_names,
+    hostile_trailing_dot_or_space, hostile_into_own_folder, hostile_version_not_read_as_written,
+    hostile_version_with_two_points, hostile_declares_too_much_in_all, hostile_entry_shorter_than_declared,
+    hostile_entry_inflating_past_its_size, hostile_too_many_entries,
+]
+
+
+@pytest.mark.parametrize("case", HOSTILE, ids=[f.__name__.removeprefix("hostile_") for f in HOSTILE])
+def test_a_hostile_update_leaves_the_program_folder_untouched(wine, probe, program, http, private_key, tmp_path,
+                                                             case: Callable):
+    (program.unpack_folder / "left over").mkdir(parents=True)
+    (program.unpack_folder / "left over" / "old.txt").write_bytes(b"from an earlier update")
+    before = program.fingerprint()
+    own_before = sorted(p.relative_to(program.root).as_posix() for p in (program.root / "升级文件").iterdir())
+    updater_bytes = program.updater.read_bytes()
+    outcome = case(http, tmp_path, private_key)
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    if outcome == "failed":
+        failed_download(wine, probe, program, process)
+        if program.download_file.exists():
+            assert b"<html>" not in program.download_file.read_bytes(), "an error page was kept as the archive"
+    else:
+        refused_install(wine, probe, program, process, outcome)
+        left = sorted(p.relative_to(program.unpack_folder).as_posix() for p in program.unpack_folder.rglob("*"))
+        if outcome in (SIGNATURE_REFUSED, OLDER_REFUSED, VERSION_UNREADABLE):
+            assert left == ["left over", "left over/old.txt"], "nothing is unpacked before the signature holds"
+        else:
+            assert left == [], "a failed unpack leaves nothing behind"
+    assert program.fingerprint() == before
+    assert program.updater.read_bytes() == updater_bytes
+    own_after = sorted(p.relative_to(program.root).as_posix() for p in (program.root / "升级文件").iterdir())
+    assert [p for p in own_after if p not in own_before] in ([], ["升级文件/升级文件"]), own_after
+    for outside in (program.root / "evil.txt", program.root.parent / "evil.txt", program.root.parent.parent / "evil.txt"):
+        assert not outside.exists(), outside
+    if case is hostile_dropped_every_time:
+        downloads = http.requests_for("/u.zip")
+        assert len(downloads) == 5 and all(r.header("range") for r in downloads[1:])
+
+
+def test_a_build_without_a_key_installs_nothing(wine, probe, build, http, private_key, tmp_path):
+    program = make_program_folder(build, tmp_path / "游戏", updater=build.root / "updater" / "update_nokey.exe")
+    before = program.fingerprint()
+    archive = archive_file(tmp_path, {"readme.txt": b"properly signed"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    refused_install(wine, probe, program, process, SIGNATURE_REFUSED)
+    assert program.fingerprint() == before
+
+
+def test_a_crafted_journal_line_never_reaches_outside_the_program_folder(wine, probe, program, http, tmp_path):
+    # A journal left in the backup is trusted only for paths the install could have written: a line
+    # that climbs out of the program folder is not acted on, the undo is not whole, and so nothing
+    # is installed and the backup with its journal stays for the next try.
+    victim = program.root.parent / "victim.txt"
+    victim.write_bytes(b"outside the program folder")
+    (program.backup_folder / "files").mkdir(parents=True)
+    journal = "new\t..\\victim.txt\r\nnew\tC:\\victim.txt\r\nnew\t\\victim.txt\r\n".encode("gbk")
+    (program.backup_folder / "journal.txt").write_bytes(journal)
+    before = program.fingerprint()
+    http.serve("/u.zip", status=404)
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=25000)
+    assert box["text"] == EARLIER_NOT_RESTORED
+    probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
+    assert process.wait(deadline(20 + 30)) == 0
+    # The program is started again, and its own mending refuses the same lines, with its box.
+    child = poll(lambda: next((p for p in wine.processes()
+                               if p["name"].lower() == "ravkit.exe" and p["parent"] == updater_pid), None), 20, 0.3)
+    assert child, "the program was not started again"
+    assert probe.dialog("提示信息", pid=child["pid"], timeout_ms=20000)["text"] == INSTALL_NOT_MENDED
+    probe("kill", child["pid"], check=False)
+    assert victim.read_bytes() == b"outside the program folder"
+    assert (program.backup_folder / "journal.txt").read_bytes() == journal
+    assert program.fingerprint() == before
+    assert http.requests == [], "nothing is downloaded over an install that was not put back"
+
+
+def test_a_short_name_that_reaches_an_existing_file_or_folder_is_refused(wine, probe, program, http, private_key,
+                                                                          tmp_path):
+    # Where the file system makes 8.3 names, an entry named by an existing file's short name would
+    # replace that file although the archive never names it; a folder's short name would write
+    # into it. Either is refused before anything is placed.
+    (program.root / "longname-settings.dat").write_bytes(b"an existing long-named file")
+    (program.root / "long folder name").mkdir()
+    (program.root / "long folder name" / "kept.txt").write_bytes(b"kept")
+    short_file = probe.one("short-name", wine.winpath(program.root / "longname-settings.dat"))["short"]
+    short_folder = probe.one("short-name", wine.winpath(program.root / "long folder name"))["short"]
+    short_own = probe.one("short-name", wine.winpath(program.root / "升级文件"))["short"]
+    assert short_file.lower() != "longname-settings.dat" and short_folder.lower() != "long folder name"
+    before = program.fingerprint()
+    updater_bytes = program.updater.read_bytes()
+    for entry in (short_file, f"{short_folder}/new.txt", f"{short_own}/planted.txt"):
+        archive = archive_file(tmp_path, {"readme.txt": b"harmless", entry: b"through a short name"})
+        http.serve("/u.zip", archive.read_bytes())
+        http.serve("/u.zip.sig", sign(archive, private_key))
+        process = start_updater(wine, program, items(http.url("/u.zip")))
+        refused_install(wine, probe, program, process, NAME_REFUSED)
+        assert program.fingerprint() == before, entry
+        assert program.updater.read_bytes() == updater_bytes
+        assert not (program.root / "升级文件" / "planted.txt").exists()
+    # Inside one archive too: a later entry named by an earlier one's short name is refused when
+    # unpacking (the short name of a name is the same in any folder here).
+    archive = archive_file(tmp_path, {"longname-settings.dat": b"the entry the archive names",
+                                  short_file: b"written over it through its short name"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key))
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    refused_install(wine, probe, program, process, UNPACK_REFUSED)
+    assert program.fingerprint() == before
