@@ -26,7 +26,7 @@ packages=(
   linux-image-amd64 kmod iproute2 procps psmisc
   wine wine32:i386
   xvfb xauth x11-utils x11vnc libx11-6 libxtst6 locales fonts-wqy-microhei imagemagick
-  python3 python3-pytest python3-pytest-rerunfailures python3-pytest-xdist openssl curl unzip zip ca-certificates
+  python3 python3-pytest python3-pytest-rerunfailures python3-pytest-xdist python3-pefile openssl curl unzip zip ca-certificates
 )
 
 key=$( { cat "$here/image.sh" "$here/init" "$here/prepare.sh"; echo "$mirror"; } | sha256sum | cut -c1-16)
@@ -112,8 +112,8 @@ rm -rf "$tree/var/lib/apt/lists/"* "$tree/usr/share/doc" "$tree/usr/share/man" "
 for ((i=${#mounted[@]}-1; i>=0; i--)); do umount "${mounted[$i]}"; done
 mounted=()
 
-cp "$(ls "$tree"/boot/vmlinuz-* | sort -V | tail -n 1)" "$work/vmlinuz"
-cp "$(ls "$tree"/boot/initrd.img-* | sort -V | tail -n 1)" "$work/initrd.img"
+cp "$(printf '%s\n' "$tree"/boot/vmlinuz-* | sort -V | tail -n 1)" "$work/vmlinuz"
+cp "$(printf '%s\n' "$tree"/boot/initrd.img-* | sort -V | tail -n 1)" "$work/initrd.img"
 
 log "disk image"
 size_mb=$(( $(du -sm "$tree" | cut -f1) + 3072 ))
