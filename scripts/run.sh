@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs Ravkit in a window under Wine beside the stand-in game.
-# With a display, it runs until Ravkit's window is closed. Without one it uses Xvfb, lets the
-# tool attach, saves a screenshot to build/run/ravkit.png and stops.
+# With a display, it runs until Ravkit's window is closed. Without one it uses Xvfb, waits for the
+# windows, takes the screenshot once Ravkit has drawn itself (build/run/ravkit.png) and stops.
 # Where this host cannot run 32-bit code (scripts/wine-mode.sh), both run in the emulated guest
 # (scripts/guest.sh): headless, the screenshot comes back through the share; with a display, the
 # guest's screen is shown here in a VNC viewer (port RAVKIT_RUN_VNC_PORT, default 15900, on
@@ -68,17 +68,41 @@ cp build/windows/bin/Ravkit.exe "$run/"
 
 trap ravkit_stop EXIT
 
+# Waits until a top-level window of that title and program shows in the virtual desktop: Wine
+# gives each one an X window of its own, named after it.
+wait_for_window() {
+  local title=$1 program=$2 tries=$((60 * scale))
+  until xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\": (\"$program\""; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || { echo "no window \"$title\" of $program came up" >&2; return 1; }
+    sleep 1
+  done
+}
+
+# Takes the screenshot once two pictures in a row are the same: the window has drawn itself.
+settled_screenshot() {
+  local out=$1 previous="" current tries=40
+  while [ "$tries" -gt 0 ]; do
+    import -display "$DISPLAY" -window root "$out"
+    current=$(md5sum <"$out")
+    [ "$current" = "$previous" ] && return 0
+    previous=$current
+    tries=$((tries - 1))
+    sleep 0.5
+  done
+}
+
 # The prefix's default desktop is a virtual one: the windows get their frames without a window
 # manager.
 if [ -f "$run/game/Game.exe" ]; then
   (cd "$run/game" && wine Game.exe >/dev/null 2>&1 &)
-  sleep $((2 * scale))
+  wait_for_window "Game stand-in" game.exe
 fi
 cd "$run"
 if [ "$headless" -eq 1 ]; then
   wine Ravkit.exe >/dev/null 2>&1 &
-  sleep $((6 * scale))
-  import -display "$DISPLAY" -window root "$run/ravkit.png"
+  wait_for_window Ravkit ravkit.exe
+  settled_screenshot "$run/ravkit.png"
   echo "screenshot: build/run/ravkit.png"
 else
   wine Ravkit.exe >/dev/null 2>&1
