@@ -30,7 +30,8 @@ case "${1:-windows}" in
     if [ ! -f "$keys/codesign/signer.p12" ]; then
       "$root/tests/exe/make-throwaway-cert.sh" "$keys/codesign" >/dev/null
     fi
-    extra=(-DRAVKIT_UPDATE_HOST="127.0.0.1:${RAVKIT_TEST_PORT:-18765}")
+    # The preset names the port; RAVKIT_TEST_PORT overrides it.
+    [ -n "${RAVKIT_TEST_PORT:-}" ] && extra=(-DRAVKIT_UPDATE_HOST="127.0.0.1:$RAVKIT_TEST_PORT")
     ;;
   *)
     echo "usage: $0 native|sanitize|windows|test-windows" >&2

@@ -10,16 +10,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 source "$root/scripts/test-build.sh" >/dev/null
+# Found out once; with-wine.sh then takes the same way without trying the host again.
+RAVKIT_WINE=$("$root/scripts/wine-mode.sh")
+export RAVKIT_WINE
 # One worker by default: two halve the scenarios' time on a quiet host, but beside a parallel build
 # the emulated guest starves them (many scenarios failed there), and one chance failure costs the
 # whole run.
 workers=${RAVKIT_E2E_WORKERS:-1}
-if [ "$workers" -gt 1 ] && [ "$("$root/scripts/wine-mode.sh")" = native ] && ! unshare -n true 2>/dev/null; then
+if [ "$workers" -gt 1 ] && [ "$RAVKIT_WINE" = native ] && ! unshare -n true 2>/dev/null; then
   workers=1
 fi
 # Only the scenarios marked as timing checks are run once more when they fail (conftest.py); each
 # rerun is listed in the summary, and the slowest scenarios are named after it.
 pytest=(/usr/bin/python3 -m pytest -p no:cacheprovider -q -rfER --durations=15 "$root/tests/e2e")
 [ "$workers" -gt 1 ] && pytest+=(-n "$workers" --dist load)
-echo "== end-to-end under Wine ($("$root/scripts/wine-mode.sh"), $workers worker(s))"
+echo "== end-to-end under Wine ($RAVKIT_WINE, $workers worker(s))"
 exec "$root/scripts/with-wine.sh" "${pytest[@]}" "$@"

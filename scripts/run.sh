@@ -90,6 +90,7 @@ settled_screenshot() {
     tries=$((tries - 1))
     sleep 0.5
   done
+  echo "the picture was still changing after 20 s: the screenshot is the last one taken" >&2
 }
 
 # The prefix's default desktop is a virtual one: the windows get their frames without a window

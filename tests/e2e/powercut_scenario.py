@@ -36,13 +36,6 @@ TOKEN, TITLE = "调用凭证", "Ravkit升级"
 FILES = 150  # data files the update replaces, so that placing takes a while and has many moments
 
 
-def _cache_value(build_root: Path, name: str) -> str:
-    for line in (build_root / "CMakeCache.txt").read_text(errors="replace").splitlines():
-        if line.startswith(name + ":"):
-            return line.split("=", 1)[1]
-    return ""
-
-
 def old_files(build) -> dict[str, bytes]:
     files = {"Ravkit.exe": build.ravkit_exe.read_bytes(), "readme.txt": b"old readme\n"}
     files.update({f"data/d{i:03}.dat": f"old {i} ".encode() * 300 for i in range(FILES)})
@@ -90,7 +83,7 @@ def test_cut(wine, probe, build, tmp_path):
         for name, data in new_files(build).items():
             z.writestr(name, data)
     archive.write_bytes(buffer.getvalue())
-    public = _cache_value(build.root, "RAVKIT_UPDATE_PUBKEY")
+    public = build.setting("RAVKIT_UPDATE_PUBKEY")
     key = Path(public).parent / "private.pem"
     subprocess.run([str(SIGN), "3.3", str(archive)], check=True, stdout=subprocess.DEVNULL,
                    env={**os.environ, "RAVKIT_PUBLISHER_KEY": str(key)})

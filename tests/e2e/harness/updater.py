@@ -48,18 +48,17 @@ LOG_WAITING = "等待 Ravkit.exe 退出后安装\r\n"
 OK_BUTTON, CANCEL_BUTTON = "确定", "取消"
 
 
-def cache_value(build_root: Path, name: str) -> str:
-    for line in (build_root / "CMakeCache.txt").read_text(errors="replace").splitlines():
-        if line.startswith(name + ":"):
-            return line.split("=", 1)[1]
-    return ""
-
-
 def sign(archive: Path, key: Path, version: str = "3.3") -> bytes:
     """The release statement of `archive` as `version`, signed with `key` by the publisher's tool."""
     subprocess.run([str(SIGN), version, str(archive)], check=True, stdout=subprocess.DEVNULL,
                    env={**os.environ, "RAVKIT_PUBLISHER_KEY": str(key)})
     return archive.with_name(archive.name + ".sig").read_bytes()
+
+
+def serve_signed(http, archive: Path, key: Path) -> None:
+    """Serves `archive` at /u.zip and its release statement, signed with `key`, beside it."""
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
 
 
 def sign_any_version(archive: Path, key: Path, version: str) -> bytes:

@@ -6,13 +6,13 @@ from pathlib import Path
 import pytest
 
 from http_server import HttpServer
-from harness.updater import ProgramFolder, cache_value, make_program_folder
+from harness.updater import ProgramFolder, make_program_folder
 
 
 @pytest.fixture(scope="module")
 def private_key(build) -> Path:
     """The throwaway private key beside the public key this build was configured with."""
-    public = cache_value(build.root, "RAVKIT_UPDATE_PUBKEY")
+    public = build.setting("RAVKIT_UPDATE_PUBKEY")
     if not public:
         raise RuntimeError(f"{build.root} was built without RAVKIT_UPDATE_PUBKEY (use scripts/build.sh test-windows)")
     private = Path(public).parent / "private.pem"

@@ -10,7 +10,7 @@ from harness import deadline, poll
 from harness.updater import (
     COPY_NOT_PUT_BACK, COPY_REFUSED, INSTALL_NOT_MENDED, OK_BUTTON, PROGRAM_END_WAIT,
     UNPACK_REFUSED, UPDATE_DID_NOT_START, archive_file, failed_download, interrupted_install, items,
-    main_window_of_child, refused_install, restarted_program, sign, start_updater,
+    main_window_of_child, refused_install, restarted_program, serve_signed, start_updater,
     updater_waiting_for_the_program
 )
 
@@ -25,8 +25,7 @@ def test_a_file_in_use_installs_nothing_and_every_replaced_file_comes_back(wine,
                "data/old.dat": b"new data", "data/maps/new.map": b"a new file in a new folder",
                "new.txt": b"a new file", "zz-held.dat": b"cannot be written"}
     archive = archive_file(tmp_path, entries)
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, private_key))
+    serve_signed(http, archive, private_key)
     before = program.fingerprint()
     holder = wine.start(build.probe_exe, ["hold", wine.winpath(program.root / "zz-held.dat"), 180000])
     assert poll(lambda: "held" in holder.stdout(), 20, 0.1), holder.stdout()
@@ -45,8 +44,7 @@ def test_an_unpack_folder_that_is_a_link_is_refused(wine, probe, build, program,
     (elsewhere / "mine.txt").write_bytes(b"not the Updater's to empty")
     program.unpack_folder.symlink_to(elsewhere, target_is_directory=True)
     archive = archive_file(tmp_path, {"readme.txt": b"new readme"})
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, private_key))
+    serve_signed(http, archive, private_key)
     before = program.fingerprint()
     process = start_updater(wine, program, items(http.url("/u.zip")))
     refused_install(wine, probe, program, process, UNPACK_REFUSED)
@@ -128,8 +126,7 @@ def test_an_install_that_could_not_be_put_back_is_mended_by_the_program_it_resta
     entries.update({f"zz/f{i:03}.dat": b"filler" for i in range(300)})
     entries["zz/zz/held.dat"] = b"cannot be written"
     archive = archive_file(tmp_path, entries)
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, private_key))
+    serve_signed(http, archive, private_key)
     holder = wine.start(build.probe_exe, ["hold", wine.winpath(held), 600000])
     assert poll(lambda: "held" in holder.stdout(), 20, 0.1), holder.stdout()
     catcher = wine.start(build.probe_exe, ["hold", wine.winpath(program.root / "a-new.dat"), 600000, "--when-made"])
@@ -170,8 +167,7 @@ def test_an_update_whose_program_does_not_come_up_is_undone_and_the_old_one_star
     before = program.fingerprint()
     entries = {"Ravkit.exe": replacement.read_bytes(), "readme.txt": b"new readme\n", "data/new.dat": b"new"}
     archive = archive_file(tmp_path, entries)
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, private_key))
+    serve_signed(http, archive, private_key)
     process = start_updater(wine, program, items(http.url("/u.zip")))
     updater_pid = process.winpid()
     box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=120000)

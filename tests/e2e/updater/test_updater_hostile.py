@@ -14,8 +14,8 @@ from harness import deadline, poll
 from harness.updater import (
     EARLIER_NOT_RESTORED, INSTALL_NOT_MENDED, MAKE_KEYS, NAME_REFUSED, OK_BUTTON, OLDER_REFUSED,
     SIGNATURE_REFUSED, UNPACK_REFUSED, VERSION_UNREADABLE, archive_file, declare_size,
-    failed_download, items, make_program_folder, make_zip, refused_install, sign, sign_any_version,
-    start_updater
+    failed_download, items, make_program_folder, make_zip, refused_install, serve_signed, sign,
+    sign_any_version, start_updater
 )
 
 
@@ -51,8 +51,7 @@ def hostile_corrupt_zip(http, tmp_path, key):
 def hostile_not_a_zip(http, tmp_path, key):
     archive = tmp_path / "u.zip"
     archive.write_bytes(b"<html><body>this is not an archive</body></html>")
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, key))
+    serve_signed(http, archive, key)
     return UNPACK_REFUSED
 
 
@@ -65,8 +64,7 @@ def hostile_zip_slip(http, tmp_path, key):
         "C:/evil.txt": b"drive letter",
         "/evil-absolute.txt": b"absolute",
     })
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, key))
+    serve_signed(http, archive, key)
     return UNPACK_REFUSED
 
 
@@ -156,15 +154,13 @@ def hostile_bare_archive_signature(http, tmp_path, key):
 
 def hostile_device_names(http, tmp_path, key):
     archive = archive_file(tmp_path, {"readme.txt": b"harmless first entry", "data/NUL.txt": b"a device", "aux": b"x"})
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, key))
+    serve_signed(http, archive, key)
     return UNPACK_REFUSED
 
 
 def hostile_trailing_dot_or_space(http, tmp_path, key):
     archive = archive_file(tmp_path, {"readme.txt": b"harmless", "Ravkit.exe.": b"written as Ravkit.exe", "b ": b"x"})
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, key))
+    serve_signed(http, archive, key)
     return UNPACK_REFUSED
 
 
@@ -177,8 +173,7 @@ def hostile_into_own_folder(http, tmp_path, key):
         "升级文件/update.exe": b"MZ not the Updater",
         "升级文件/e_backup/journal.txt": "new\t..\\evil.txt\r\n".encode("gbk"),
     })
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, key))
+    serve_signed(http, archive, key)
     return NAME_REFUSED
 
 
@@ -221,8 +216,7 @@ def hostile_too_many_entries(http, tmp_path, key):
             z.writestr(f"many/{i}", b"")
     archive = tmp_path / "u.zip"
     archive.write_bytes(buffer.getvalue())
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, key))
+    serve_signed(http, archive, key)
     return UNPACK_REFUSED
 
 
@@ -273,8 +267,7 @@ def test_a_build_without_a_key_installs_nothing(wine, probe, build, http, privat
     program = make_program_folder(build, tmp_path / "游戏", updater=build.root / "updater" / "update_nokey.exe")
     before = program.fingerprint()
     archive = archive_file(tmp_path, {"readme.txt": b"properly signed"})
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, private_key))
+    serve_signed(http, archive, private_key)
     process = start_updater(wine, program, items(http.url("/u.zip")))
     refused_install(wine, probe, program, process, SIGNATURE_REFUSED)
     assert program.fingerprint() == before
@@ -325,8 +318,7 @@ def test_a_short_name_that_reaches_an_existing_file_or_folder_is_refused(wine, p
     updater_bytes = program.updater.read_bytes()
     for entry in (short_file, f"{short_folder}/new.txt", f"{short_own}/planted.txt"):
         archive = archive_file(tmp_path, {"readme.txt": b"harmless", entry: b"through a short name"})
-        http.serve("/u.zip", archive.read_bytes())
-        http.serve("/u.zip.sig", sign(archive, private_key))
+        serve_signed(http, archive, private_key)
         process = start_updater(wine, program, items(http.url("/u.zip")))
         refused_install(wine, probe, program, process, NAME_REFUSED)
         assert program.fingerprint() == before, entry
@@ -336,8 +328,7 @@ def test_a_short_name_that_reaches_an_existing_file_or_folder_is_refused(wine, p
     # unpacking (the short name of a name is the same in any folder here).
     archive = archive_file(tmp_path, {"longname-settings.dat": b"the entry the archive names",
                                   short_file: b"written over it through its short name"})
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, private_key))
+    serve_signed(http, archive, private_key)
     process = start_updater(wine, program, items(http.url("/u.zip")))
     refused_install(wine, probe, program, process, UNPACK_REFUSED)
     assert program.fingerprint() == before

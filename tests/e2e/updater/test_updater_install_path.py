@@ -16,7 +16,8 @@ from harness.updater import (
     LOG_DATA, LOG_ENDED, LOG_ID, LOG_STARTED, OK_BUTTON, OperationFollower, ROW_NAME, ROW_OPERATION,
     ROW_PROGRESS, ROW_SEPARATOR, ROW_SIZE, ROW_SPEED, TITLE, WINDOW_TITLE, archive_file,
     assert_installed, close_and_cancel, good_entries, in_order, items, make_program_folder,
-    make_zip, restarted_program, sign, size_text, start_updater, updater_window, window_state
+    make_zip, restarted_program, serve_signed, sign, size_text, start_updater, updater_window,
+    window_state
 )
 
 
@@ -111,8 +112,7 @@ def test_new_folders_holding_only_folders_install_completely(wine, probe, progra
         ".dotfile": b"dot files are copied like any other",
     }
     archive = archive_file(tmp_path, entries)
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, private_key))
+    serve_signed(http, archive, private_key)
     before = program.fingerprint()
     process = start_updater(wine, program, items(http.url("/u.zip")))
     updater_pid = process.winpid()
@@ -213,8 +213,7 @@ def test_the_updater_loads_no_library_from_its_folder(wine, probe, build, progra
     for name in ["WININET.dll", "MSIMG32.dll", "bcrypt.dll", "CRYPT32.dll", "Kernel32.dll"]:
         shutil.copy(build.e2e_dir / "planted.dll", program.updater.parent / name)
     archive = archive_file(tmp_path, {"readme.txt": b"new readme\n"})
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, private_key))
+    serve_signed(http, archive, private_key)
     process = wine.start(program.updater, items(http.url("/u.zip")), cwd=program.root, env=NATIVE_LIBRARIES_FIRST)
     updater_pid = process.winpid()
     assert process.wait(deadline(60 + 30)) == 0
@@ -228,8 +227,7 @@ def test_a_program_folder_with_spaces_works_when_quoted(wine, probe, build, http
     program = make_program_folder(build, tmp_path / "My Games" / "红警 Ravkit")
     archive = tmp_path / "u.zip"
     archive.write_bytes(make_zip({"data/new.dat": b"new"}))
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, private_key))
+    serve_signed(http, archive, private_key)
     process = start_updater(wine, program, items(http.url("/u.zip")))
     updater_pid = process.winpid()
     assert process.wait(deadline(30 + 30)) == 0
@@ -246,8 +244,7 @@ def test_a_program_folder_longer_than_260_gbk_bytes_is_updated_in_place(wine, pr
     assert len(str(program.root).encode("gbk")) > 260
     archive = tmp_path / "u.zip"
     archive.write_bytes(make_zip({"data/new.dat": b"new", "readme.txt": b"new readme\n"}))
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, private_key))
+    serve_signed(http, archive, private_key)
     process = start_updater(wine, program, items(http.url("/u.zip")))
     updater_pid = process.winpid()
     assert process.wait(deadline(30 + 30)) == 0

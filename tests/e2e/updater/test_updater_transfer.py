@@ -11,7 +11,7 @@ import pytest
 from harness import deadline, poll
 from harness.updater import (
     CANCEL_BUTTON, LOG_DATA, LOG_ENDED, LOG_ID, LOG_STARTED, OK_BUTTON, ROW_SPEED,
-    SIGNATURE_REFUSED, WINDOW_TITLE, archive_file, cache_value, close_and_cancel, failed_download,
+    SIGNATURE_REFUSED, WINDOW_TITLE, archive_file, close_and_cancel, failed_download,
     items, log_text, make_zip, no_program_started, restarted_program, sign, start_updater,
     updater_window, wait_for_log, window_state
 )
@@ -139,7 +139,7 @@ def test_a_download_beyond_the_size_limit_ends_and_leaves_nothing(wine, probe, b
                                                                   tmp_path, how):
     # The build's limit (RAVKIT_UPDATE_MAX_MB): a longer announced length is refused before a byte
     # is written; a body without a length that grows past it is stopped and its file deleted.
-    limit = int(cache_value(build.root, "RAVKIT_UPDATE_MAX_MB")) << 20
+    limit = int(build.setting("RAVKIT_UPDATE_MAX_MB")) << 20
     if how == "announced":
         http.serve("/u.zip", os.urandom(100_000), no_length=True, headers={"Content-Length": str(limit + 1)})
     else:
