@@ -2,8 +2,8 @@
 
 #include "app/FatalError.h"
 #include "app/Program.h"
-#include "common/Texts.h"
-#include "platform/ProgramServices.h"
+#include "base/ProgramServices.h"
+#include "base/Texts.h"
 #include "platform/SystemLibraries.h"
 #include "ui/MainWindow.h"
 
@@ -13,7 +13,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   platform::LoadLibrariesFromSystemFolderOnly();  // before anything loads one
   app::InstallProgramEnds();
   // Without its own folder (a path not read whole) the program stays in the folder it was started in.
-  if (platform::ProgramPathIsWhole()) ::SetCurrentDirectoryA(platform::ProgramDirectory().c_str());
+  if (base::ProgramPathIsWhole()) ::SetCurrentDirectoryA(base::ProgramDirectory().c_str());
   app::MendInterruptedInstall();
   if (!ui::CreateMainWindow(instance, app::OnMainWindowCreated)) {
     app::ReportFatalError(std::nullopt, text::kErrorWindowFailed);

@@ -1,6 +1,6 @@
 #include "app/FatalError.h"
 
-#include "common/Texts.h"
+#include "base/Texts.h"
 
 namespace ravkit::app {
 

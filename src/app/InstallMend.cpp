@@ -2,14 +2,15 @@
 
 #include <windows.h>
 
-#include "common/Texts.h"
-#include "platform/ProgramServices.h"
+#include "base/ProgramServices.h"
+#include "base/Texts.h"
+#include "install/CopyTree.h"
+#include "install/FileNameRules.h"
+#include "install/InstallLock.h"
+#include "install/InstallPaths.h"
+#include "install/Win32TreeFileSystem.h"
 #include "platform/ProcessStart.h"
 #include "platform/Win32Handles.h"
-#include "updater/CopyTree.h"
-#include "updater/FileNameRules.h"
-#include "updater/InstallLock.h"
-#include "updater/Win32TreeFileSystem.h"
 
 namespace ravkit::app {
 namespace {
@@ -23,7 +24,7 @@ bool IsFolder(const std::string& path) {
 bool NamesThisProgram(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     const std::size_t tab = line.find('\t');
-    if (tab != std::string::npos && updater::SameComponent(std::string_view(line).substr(tab + 1), platform::ExecutableName())) {
+    if (tab != std::string::npos && install::SameComponent(std::string_view(line).substr(tab + 1), base::ExecutableName())) {
       return true;
     }
   }
@@ -32,7 +33,7 @@ bool NamesThisProgram(const std::vector<std::string>& lines) {
 
 // Starts this program's file again (the one just put back) and ends this run, before any window.
 [[noreturn]] void StartAgain() {
-  const std::string path = platform::ProgramDirectory() + "\\" + platform::ExecutableName();
+  const std::string path = base::ProgramDirectory() + "\\" + base::ExecutableName();
   (void)platform::StartProgram(path, "\"" + path + "\"", 0);
   // Started or not, this run ends: it would go on with the files it was started from.
   ::ExitProcess(0);
@@ -46,33 +47,32 @@ bool NamesThisProgram(const std::vector<std::string>& lines) {
 // Never while an Updater is placing files in this folder (it holds the install lock), and never
 // when the program's own path could not be read whole: then no folder is known to be this one.
 void MendInterruptedInstall() {
-  if (!platform::ProgramPathIsWhole()) return;
-  const std::string updateFolder = platform::ProgramDirectory() + text::kUpdateFolder;
-  const std::string backup = updateFolder + text::kInstallBackupFolder;
-  const std::string aside = updateFolder + text::kInstallAsideFolder;
-  if (IsFolder(aside)) (void)updater::EmptyFolder(aside);  // images of programs that have ended
+  if (!base::ProgramPathIsWhole()) return;
+  const std::string updaterFolder = install::UpdaterFolderOf(base::ProgramDirectory());
+  const std::string backup = install::BackupFolder(updaterFolder);
+  const std::string aside = install::AsideFolder(updaterFolder);
+  if (IsFolder(aside)) (void)install::EmptyFolder(aside);  // images of programs that have ended
   if (!IsFolder(backup)) return;
 
-  updater::InstallLock lock(platform::ProgramDirectory());
+  install::InstallLock lock(base::ProgramDirectory());
   if (!lock.Take(0)) return;  // an install is going on: it is the Updater's to finish or undo
-  updater::Win32TreeFileSystem files;
+  install::Win32TreeFileSystem files;
   // This program's own file is among those put back when the install had replaced it: the running
   // image is renamed aside, and the program put back is started in its place.
   files.SetAsideFolder(aside);
-  const std::string journal = backup + "\\journal.txt";
+  const std::string journal = install::JournalFile(backup);
   const bool replacesThisProgram = files.FileExists(journal) && NamesThisProgram(files.ReadLines(journal));
-  const std::string ownFolder(text::kUpdateFolder + 1);  // without its leading "\"
-  if (!updater::RestoreLeftBackup(files, platform::ProgramDirectory(), backup, ownFolder)) {
-    platform::ShowMessage(text::kInstallNotMended, text::kNoticeTitle, MB_OK | MB_ICONWARNING);
+  if (!install::RestoreLeftBackup(files, base::ProgramDirectory(), backup, install::kUpdaterFolderName)) {
+    base::ShowMessage(text::kInstallNotMended, text::kNoticeTitle, MB_OK | MB_ICONWARNING);
     return;
   }
   if (replacesThisProgram) StartAgain();
 }
 
 void SayProgramIsUp() {
-  if (!platform::ProgramPathIsWhole()) return;
+  if (!base::ProgramPathIsWhole()) return;
   const KernelHandle up(::OpenEventA(EVENT_MODIFY_STATE, FALSE,
-                                     updater::ProgramUpEventName(platform::ProgramDirectory()).c_str()));
+                                     install::ProgramUpEventName(base::ProgramDirectory()).c_str()));
   if (up) (void)::SetEvent(up.Get());
 }
 

@@ -5,35 +5,35 @@
 #include <string>
 
 #include "app/FatalError.h"
-#include "common/Texts.h"
-#include "platform/ApiBindingTable.h"
-#include "platform/ProgramPath.h"
-#include "platform/ProgramServices.h"
+#include "base/ApiBindingTable.h"
+#include "base/ProgramPath.h"
+#include "base/ProgramServices.h"
+#include "base/Texts.h"
 #include "ui/MainWindow.h"
 #include "update/UpdateCheck.h"
 
 namespace ravkit::app {
 
-void InstallProgramEnds() { platform::SetProgramEnds({EndProgram, ReportFatalError}); }
+void InstallProgramEnds() { base::SetProgramEnds({EndProgram, ReportFatalError}); }
 
 void EndProgram(int exitCode) {
-  platform::ReleaseApiBindings();
+  base::ReleaseApiBindings();
   ui::DestroyMainWindow();
   ::ExitProcess(static_cast<UINT>(exitCode));
 }
 
 void EnsureSingleInstance(std::string_view identifier, const char* notice) {
-  const std::string id = platform::SingleInstanceIdentifier(
-      identifier, {platform::ProgramDirectory(), platform::ExecutableName()});
+  const std::string id = base::SingleInstanceIdentifier(
+      identifier, {base::ProgramDirectory(), base::ExecutableName()});
   constexpr uint32_t kEventAllAccess = 0x1F0003;  // EVENT_ALL_ACCESS
   // The handle of a found event is kept: the process is about to end anyway.
-  if (platform::CallApi(platform::Api::OpenEventA, kEventAllAccess, 0, id.c_str()) != 0) {
-    platform::ShowMessage(notice, text::kNoticeTitle, MB_ICONINFORMATION);
+  if (base::CallApi(base::Api::OpenEventA, kEventAllAccess, 0, id.c_str()) != 0) {
+    base::ShowMessage(notice, text::kNoticeTitle, MB_ICONINFORMATION);
     EndProgram(0);
   }
   // Never closed, signalled or waited on: it only has to exist for a later instance to find.
   // A failure leaves this instance running unguarded, which is what the user would rather have.
-  (void)platform::CallApi(platform::Api::CreateEventA, 0, 0, 0, id.c_str());
+  (void)base::CallApi(base::Api::CreateEventA, 0, 0, 0, id.c_str());
 }
 
 // The box must be the last thing the program does: the timers, the global keys and a running
@@ -43,7 +43,7 @@ void ReportFatalError(std::optional<int> code, std::string_view message) {
   ui::StopEvents();
   update::StopCheck();
   const std::string body = FatalErrorText(code, message);
-  platform::ShowMessage(body.c_str(), text::kErrorTitle, MB_ICONERROR);
+  base::ShowMessage(body.c_str(), text::kErrorTitle, MB_ICONERROR);
   EndProgram(-1);
 }
 

@@ -6,8 +6,8 @@
 
 namespace ravkit::app {
 
-// Hands the program's two ends (below) to the parts that may end it (platform::EndProgram and
-// platform::ReportFatalError).
+// Hands the program's two ends (below) to the parts that may end it (base::EndProgram and
+// base::ReportFatalError).
 void InstallProgramEnds();
 
 // Frees what the binding table loaded, destroys the window, ends the process with the code.

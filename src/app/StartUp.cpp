@@ -1,9 +1,9 @@
 #include "app/Program.h"
 
-#include "common/Texts.h"
+#include "base/ProgramServices.h"
+#include "base/Texts.h"
 #include "game/GameMonitor.h"
 #include "game/GameOperations.h"
-#include "platform/ProgramServices.h"
 #include "ui/About.h"
 #include "ui/AboutCountdown.h"
 #include "ui/MainWindow.h"
@@ -11,7 +11,7 @@
 namespace ravkit::app {
 
 void OnMainWindowCreated() {
-  EnsureSingleInstance(platform::ExecutableName(), text::kAlreadyRunning);
+  EnsureSingleInstance(base::ExecutableName(), text::kAlreadyRunning);
   WindowControls& controls = ui::Controls();
   controls.SetTimerInterval(Timer::Watch, game::kWatchIntervalMs);
   game::AttachGame(game::AttachForm::StartUp, controls);

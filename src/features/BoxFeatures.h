@@ -2,7 +2,7 @@
 // two value locks. A click, the box's global key and a lock's timer tick all come here. Portable.
 #pragma once
 
-#include "common/WindowControls.h"
+#include "base/WindowControls.h"
 #include "features/GameAccess.h"
 #include "features/PatchApply.h"
 #include "features/ValueLock.h"

@@ -2,7 +2,7 @@
 // clicks, keys and lock timers run.
 #pragma once
 
-#include "common/WindowControls.h"
+#include "base/WindowControls.h"
 #include "features/ValueLock.h"
 
 namespace ravkit::features {

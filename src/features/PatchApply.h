@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/WindowControls.h"
+#include "base/WindowControls.h"
 #include "features/GameAccess.h"
 #include "features/PatchTable.h"
 

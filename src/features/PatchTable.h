@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "common/WindowControls.h"
+#include "base/WindowControls.h"
 
 namespace ravkit::features {
 

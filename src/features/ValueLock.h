@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/TimerPeriods.h"
+#include "base/TimerPeriods.h"
+#include "base/WindowControls.h"
 #include "features/GameAccess.h"
-#include "common/WindowControls.h"
 
 namespace ravkit::features {
 

@@ -1,6 +1,6 @@
 #include "features/ValueLocks.h"
 
-#include "common/Texts.h"
+#include "base/Texts.h"
 
 namespace ravkit::features {
 

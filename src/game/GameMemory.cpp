@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "base/ApiBindingTable.h"
+#include "base/CallByAddress.h"
 #include "game/HexAddressText.h"
-#include "platform/ApiBindingTable.h"
-#include "platform/CallByAddress.h"
 
 namespace ravkit::game {
 
-using platform::Api;
-using platform::CallApi;
+using base::Api;
+using base::CallApi;
 
 int32_t ParseHexAddress(std::string_view text) {
   const std::string toConvert = HexAddressText(text);
@@ -28,7 +28,7 @@ int32_t ParseHexAddress(std::string_view text) {
       CallApi(Api::LstrcpynInt, &result, &result, 0),
   };
   // Its own success flag is not needed: text without digits leaves the result at 0.
-  (void)platform::CallByAddress(strToIntEx, args, 3, 0);
+  (void)base::CallByAddress(strToIntEx, args, 3, 0);
   return result;
 }
 

@@ -1,6 +1,6 @@
 #include "game/GameMonitor.h"
 
-#include "common/Texts.h"
+#include "base/Texts.h"
 #include "game/ProcessSnapshot.h"
 
 namespace ravkit::game {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/WindowControls.h"
 #include "game/GameSession.h"
-#include "common/WindowControls.h"
 
 namespace ravkit::game {
 

@@ -1,6 +1,6 @@
 #include "game/GameOpen.h"
 
-#include "platform/ApiBindingTable.h"
+#include "base/ApiBindingTable.h"
 
 namespace ravkit::game {
 
@@ -11,7 +11,7 @@ constexpr uint32_t kProcessAllAccess = 0x1F0FFF;
 }  // namespace
 
 uint32_t OpenGameProcess(uint32_t processId) {
-  return platform::CallApi(platform::Api::OpenProcess, kProcessAllAccess, 0, processId);
+  return base::CallApi(base::Api::OpenProcess, kProcessAllAccess, 0, processId);
 }
 
 }  // namespace ravkit::game

@@ -2,7 +2,7 @@
 // and compare timers run, and what the rest of the program asks of the attached game.
 #pragma once
 
-#include "common/WindowControls.h"
+#include "base/WindowControls.h"
 #include "game/GameMonitor.h"
 
 namespace ravkit::game {

@@ -5,21 +5,21 @@
 
 #include <cstring>
 
-#include "common/Texts.h"
+#include "base/ApiBindingTable.h"
+#include "base/ProgramServices.h"
+#include "base/Texts.h"
 #include "game/GameMonitor.h"
 #include "game/GameOpen.h"
 #include "game/GameOperations.h"
 #include "game/GameProcesses.h"
 #include "game/ProcessSnapshot.h"
-#include "platform/ApiBindingTable.h"
-#include "platform/ProgramServices.h"
 
 namespace ravkit::game {
 
 namespace {
 
-using platform::Api;
-using platform::CallApi;
+using base::Api;
+using base::CallApi;
 
 static_assert(sizeof(PROCESSENTRY32) == 296, "the snapshot record is 296 bytes");
 
@@ -71,10 +71,10 @@ class SystemGameHost final : public GameHost {
   }
   uint32_t OpenProcess(uint32_t processId) override { return OpenGameProcess(processId); }
   void ShowRestartNotice() override {
-    platform::ShowMessage(text::kGameRestarted, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
+    base::ShowMessage(text::kGameRestarted, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
   }
   void ShowNoAccessNotice() override {
-    platform::ShowMessage(text::kGameNoAccess, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
+    base::ShowMessage(text::kGameNoAccess, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
   }
 };
 

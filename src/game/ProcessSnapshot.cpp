@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/Texts.h"
 #include "common/Gbk.h"
-#include "common/Texts.h"
 
 namespace ravkit::game {
 

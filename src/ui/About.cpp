@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include "common/ProgramVersion.h"
-#include "common/Texts.h"
-#include "common/TimerPeriods.h"
-#include "platform/ApiBindingTable.h"
-#include "platform/ProgramServices.h"
+#include "base/ApiBindingTable.h"
+#include "base/ProgramServices.h"
+#include "base/ProgramVersion.h"
+#include "base/Texts.h"
+#include "base/TimerPeriods.h"
 #include "ui/AboutCountdown.h"
 #include "ui/AboutText.h"
 #include "ui/MainWindow.h"
@@ -36,7 +36,7 @@ bool IsOurs(HWND window) {
 // Ravkit, or anything else); it is never written to or closed, so the search goes on past it.
 HWND FindOwnAboutBox() {
   HWND found = reinterpret_cast<HWND>(static_cast<uintptr_t>(
-      platform::CallApi(platform::Api::FindWindowA, nullptr, text::kAboutTitle)));
+      base::CallApi(base::Api::FindWindowA, nullptr, text::kAboutTitle)));
   while (found != nullptr && !IsOurs(found)) {
     found = ::FindWindowExA(nullptr, found, nullptr, text::kAboutTitle);
   }
@@ -52,7 +52,7 @@ void SetAboutCountdown(int seconds) { g_aboutCountdown = seconds; }
 void ShowAbout() {
   Controls().SetTimerInterval(Timer::About, kAboutTickMs);
   // OK only, no icon; the box is task-modal and returns however it is closed.
-  (void)platform::ShowMessage(AboutFirstFormText().c_str(), text::kAboutTitle, 0);
+  (void)base::ShowMessage(AboutFirstFormText().c_str(), text::kAboutTitle, 0);
 }
 
 void OnAboutTimer() {
@@ -61,10 +61,10 @@ void OnAboutTimer() {
   g_aboutCountdown = tick.countdown;
   if (tick.text) {
     // Results ignored: a box that vanished in between simply misses one update.
-    (void)platform::CallApi(platform::Api::SetDlgItemTextA, box, kMessageTextId, tick.text->c_str());
+    (void)base::CallApi(base::Api::SetDlgItemTextA, box, kMessageTextId, tick.text->c_str());
   }
   if (tick.closeBox) {
-    (void)platform::CallApi(platform::Api::PostMessageA, box, WM_KEYDOWN, kEnterKey, 0);
+    (void)base::CallApi(base::Api::PostMessageA, box, WM_KEYDOWN, kEnterKey, 0);
   }
   if (tick.stopTimer) Controls().SetTimerInterval(Timer::About, 0);
 }

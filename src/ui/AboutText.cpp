@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/Texts.h"
+#include "base/Texts.h"
 
 namespace ravkit::ui {
 

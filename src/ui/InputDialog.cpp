@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common/Texts.h"
+#include "base/ApiBindingTable.h"
+#include "base/Texts.h"
 #include "features/DecimalText.h"
-#include "platform/ApiBindingTable.h"
 #include "ui/MainWindow.h"
 
 namespace ravkit::ui {
@@ -68,7 +68,7 @@ class TemplateWriter {
 std::wstring FontName() {
   wchar_t wide[32] = {};
   // Code-page conversions go through the binding table like every other.
-  const uint32_t n = platform::CallApi(platform::Api::MultiByteToWideChar, kCodePageGbk, 0, text::kDialogFont, -1,
+  const uint32_t n = base::CallApi(base::Api::MultiByteToWideChar, kCodePageGbk, 0, text::kDialogFont, -1,
                                        wide, static_cast<uint32_t>(sizeof wide / sizeof wide[0]));
   return n > 0 ? std::wstring(wide) : std::wstring();
 }

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "common/Texts.h"
+#include "base/Texts.h"
 #include "features/FeatureOperations.h"
 #include "game/GameOperations.h"
 #include "ui/About.h"

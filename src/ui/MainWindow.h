@@ -1,7 +1,7 @@
 // The program's one top-level window: builds it from the layout, runs its events, owns its controls.
 #pragma once
 
-#include "common/WindowControls.h"
+#include "base/WindowControls.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "common/Texts.h"
-#include "common/WindowControls.h"
+#include "base/Texts.h"
+#include "base/WindowControls.h"
 
 namespace ravkit::ui {
 

@@ -6,18 +6,18 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/ApiBindingTable.h"
+#include "base/ApiBindingTable.h"
 
 namespace ravkit::update {
 
 std::string MultiByteToWide(std::string_view text, unsigned codePage) {
   // The system reads up to the terminating zero (length -1), so the text is given one.
   const std::string source(text);
-  const auto needed = static_cast<int>(platform::CallApi(platform::Api::MultiByteToWideChar, codePage, 0,
+  const auto needed = static_cast<int>(base::CallApi(base::Api::MultiByteToWideChar, codePage, 0,
                                                          source.c_str(), -1, nullptr, 0));
   if (needed <= 0) return {};
   std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-  const auto written = static_cast<int>(platform::CallApi(platform::Api::MultiByteToWideChar, codePage, 0,
+  const auto written = static_cast<int>(base::CallApi(base::Api::MultiByteToWideChar, codePage, 0,
                                                           source.c_str(), -1, wide.data(), needed));
   if (written <= 0) return {};
   return std::string(reinterpret_cast<const char*>(wide.data()), static_cast<std::size_t>(written) * sizeof(wchar_t));
@@ -27,11 +27,11 @@ std::string WideToMultiByte(std::string_view wide, unsigned codePage) {
   // c_str() adds the terminating zero that the system reads up to.
   std::wstring source(wide.size() / sizeof(wchar_t), L'\0');
   std::memcpy(source.data(), wide.data(), source.size() * sizeof(wchar_t));
-  const auto needed = static_cast<int>(platform::CallApi(platform::Api::WideCharToMultiByte, codePage, 0,
+  const auto needed = static_cast<int>(base::CallApi(base::Api::WideCharToMultiByte, codePage, 0,
                                                          source.c_str(), -1, nullptr, 0, nullptr, nullptr));
   if (needed <= 0) return {};
   std::string text(static_cast<std::size_t>(needed), '\0');
-  const auto written = static_cast<int>(platform::CallApi(platform::Api::WideCharToMultiByte, codePage, 0,
+  const auto written = static_cast<int>(base::CallApi(base::Api::WideCharToMultiByte, codePage, 0,
                                                           source.c_str(), -1, text.data(), needed, nullptr, nullptr));
   if (written <= 0) return {};
   const std::size_t zero = text.find('\0');
@@ -49,11 +49,11 @@ constexpr uint32_t kNoBestFitChars = 0x400;   // WC_NO_BEST_FIT_CHARS
 std::optional<std::wstring> ToWideStrict(std::string_view text, unsigned codePage) {
   if (text.empty()) return std::wstring();
   const auto length = static_cast<int>(text.size());
-  const auto needed = static_cast<int>(platform::CallApi(platform::Api::MultiByteToWideChar, codePage,
+  const auto needed = static_cast<int>(base::CallApi(base::Api::MultiByteToWideChar, codePage,
                                                          kErrInvalidChars, text.data(), length, nullptr, 0));
   if (needed <= 0) return std::nullopt;
   std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-  const auto written = static_cast<int>(platform::CallApi(platform::Api::MultiByteToWideChar, codePage,
+  const auto written = static_cast<int>(base::CallApi(base::Api::MultiByteToWideChar, codePage,
                                                           kErrInvalidChars, text.data(), length, wide.data(), needed));
   if (written != needed) return std::nullopt;
   return wide;
@@ -64,12 +64,12 @@ std::optional<std::string> ToGbkExact(const std::wstring& wide) {
   if (wide.empty()) return std::string();
   const auto length = static_cast<int>(wide.size());
   int usedDefault = 0;
-  const auto needed = static_cast<int>(platform::CallApi(platform::Api::WideCharToMultiByte, kCodePageGbk,
+  const auto needed = static_cast<int>(base::CallApi(base::Api::WideCharToMultiByte, kCodePageGbk,
                                                          kNoBestFitChars, wide.data(), length, nullptr, 0, nullptr,
                                                          &usedDefault));
   if (needed <= 0 || usedDefault != 0) return std::nullopt;
   std::string text(static_cast<std::size_t>(needed), '\0');
-  const auto written = static_cast<int>(platform::CallApi(platform::Api::WideCharToMultiByte, kCodePageGbk,
+  const auto written = static_cast<int>(base::CallApi(base::Api::WideCharToMultiByte, kCodePageGbk,
                                                           kNoBestFitChars, wide.data(), length, text.data(), needed,
                                                           nullptr, &usedDefault));
   if (written != needed || usedDefault != 0) return std::nullopt;

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include "common/Texts.h"
+#include "base/Texts.h"
 #include "platform/InternetHandle.h"
 
 namespace ravkit::update {

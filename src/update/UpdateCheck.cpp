@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/ProgramVersion.h"
-#include "common/Texts.h"
-#include "platform/ApiBindingTable.h"
-#include "platform/ProgramServices.h"
+#include "base/ApiBindingTable.h"
+#include "base/ProgramServices.h"
+#include "base/ProgramVersion.h"
+#include "base/Texts.h"
 #include "platform/ProcessStart.h"
 #include "platform/Win32Handles.h"
 #include "update/CodePage.h"
@@ -88,7 +88,7 @@ void ShowServerUnreachable() {
     g_catching = notice;
     g_catchHook = ::SetWindowsHookExA(WH_CBT, CatchNoticeBox, nullptr, ::GetCurrentThreadId());
   }
-  (void)platform::CallApi(platform::Api::MessageBoxTimeoutA, 0, text::kServerUnreachable, text::kNoticeTitle, 0, 0,
+  (void)base::CallApi(base::Api::MessageBoxTimeoutA, 0, text::kServerUnreachable, text::kNoticeTitle, 0, 0,
                           kUnreachableTimeoutMs);
   StopCatching();  // a box that could not be shown was never caught
   if (notice != nullptr) {
@@ -120,10 +120,10 @@ std::string SystemMessage(DWORD error) {
 void LaunchUpdater(std::string commandLine) {
   if (const uint32_t error = platform::StartProgram("", std::move(commandLine), kUpdaterReadyMs); error != 0) {
     const std::string message = text::kUpdaterNotStarted + SystemMessage(error);
-    platform::ShowMessage(message.c_str(), text::kNoticeTitle, MB_OK | MB_ICONERROR);
+    base::ShowMessage(message.c_str(), text::kNoticeTitle, MB_OK | MB_ICONERROR);
     return;
   }
-  platform::EndProgram(0);
+  base::EndProgram(0);
 }
 
 // The fetch runs on a thread of its own, so that the window keeps painting, the locks keep their
@@ -191,23 +191,23 @@ void OnReply(ManifestReply& reply) {
   (void)manifest.Load(body);  // a broken document reads as empty: version 0
 
   const std::optional<UpdateOffer> offer =
-      EvaluateManifest(manifest, ProgramVersion, platform::ProgramDirectory(), SystemConversions());
+      EvaluateManifest(manifest, ProgramVersion, base::ProgramDirectory(), SystemConversions());
   if (!offer) {
     // Shown for its time by a timer, not a sleep: the window goes on answering meanwhile.
     g_window->SetTitle(text::kTitleNoNewVersion);
     if (::SetTimer(nullptr, 0, kNoNewVersionMs, OnNoNewVersionShown) == 0) EndCheck();
     return;
   }
-  if (platform::ShowMessage(offer->prompt.c_str(), text::kUpdatePromptTitle, kPromptStyle) == IDOK) {
+  if (base::ShowMessage(offer->prompt.c_str(), text::kUpdatePromptTitle, kPromptStyle) == IDOK) {
     // Only the Updater this program carries is started. The file was made so when the check
     // began; it is made so again now, as the prompt may have been open for a long time. One that
     // cannot be (in use by another program) is not started: it may be an older Updater, or one
     // changed by anyone.
     // Held open against writers from the comparison until the system has started it.
-    if (const FileHandle updater = HoldUpdaterFile(platform::ProgramDirectory()); updater.Valid()) {
+    if (const FileHandle updater = HoldUpdaterFile(base::ProgramDirectory()); updater.Valid()) {
       LaunchUpdater(offer->commandLine);
     } else {
-      platform::ShowMessage(text::kUpdaterNotReplaced, text::kNoticeTitle, MB_OK | MB_ICONERROR);
+      base::ShowMessage(text::kUpdaterNotReplaced, text::kNoticeTitle, MB_OK | MB_ICONERROR);
     }
   }
   EndCheck();
@@ -237,14 +237,14 @@ void CheckForUpdate(WindowControls& controls) {
   if (g_checkRunning) return;
   // Every file of an update (the Updater, its work folder, the install) lies in a folder built from
   // the program's own: from a path not read whole it would land in another folder.
-  if (!platform::ProgramPathIsWhole()) {
-    platform::ShowMessage(text::kUpdatePathUnreadable, text::kNoticeTitle, MB_OK | MB_ICONWARNING);
+  if (!base::ProgramPathIsWhole()) {
+    base::ShowMessage(text::kUpdatePathUnreadable, text::kNoticeTitle, MB_OK | MB_ICONWARNING);
     return;
   }
   g_window = &controls;
   g_checkRunning = true;
   g_window->SetTitle(text::kTitleChecking);
-  (void)EnsureUpdaterFile(platform::ProgramDirectory());  // checked again before the Updater starts
+  (void)EnsureUpdaterFile(base::ProgramDirectory());  // checked again before the Updater starts
 
   auto job = std::make_shared<FetchJob>();
   job->server = SplitHostPort(UpdateHost());

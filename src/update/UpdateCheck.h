@@ -2,7 +2,7 @@
 // the window's title telling how it goes, the prompt, and the Updater's start.
 #pragma once
 
-#include "common/WindowControls.h"
+#include "base/WindowControls.h"
 
 namespace ravkit::update {
 

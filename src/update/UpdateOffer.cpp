@@ -1,9 +1,9 @@
 #include "update/UpdateOffer.h"
 
+#include "base/Texts.h"
 #include "common/DownloadAddress.h"
-#include "common/Texts.h"
-#include "update/UpdaterCommandLine.h"
 #include "common/VersionNumber.h"
+#include "update/UpdaterCommandLine.h"
 
 namespace ravkit::update {
 

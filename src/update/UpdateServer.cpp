@@ -1,6 +1,6 @@
 #include "update/UpdateServer.h"
 
-#include "common/Texts.h"
+#include "base/Texts.h"
 
 namespace ravkit::update {
 

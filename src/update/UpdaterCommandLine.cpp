@@ -2,9 +2,10 @@
 
 #include <vector>
 
+#include "base/Texts.h"
 #include "common/CommandLineSplit.h"
 #include "common/Gbk.h"
-#include "common/Texts.h"
+#include "install/InstallPaths.h"
 
 namespace ravkit::update {
 
@@ -56,7 +57,7 @@ std::optional<std::string> BuildUpdaterCommandLine(std::string_view programDirec
     if (value->find('"') != std::string::npos) return std::nullopt;
   }
   if (programDirectory.find('"') != std::string_view::npos) return std::nullopt;
-  std::string line = "\"" + std::string(programDirectory) + text::kUpdaterFile + "\"";
+  std::string line = "\"" + install::UpdaterFileOf(std::string(programDirectory)) + "\"";
   line += text::kUpdaterToken;
   line += " " + Item(details.url);
   line += " " + Item(details.title);

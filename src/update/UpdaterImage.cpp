@@ -4,7 +4,8 @@
 
 #include <string_view>
 
-#include "common/Texts.h"
+#include "base/Texts.h"
+#include "install/InstallPaths.h"
 #include "platform/Win32Handles.h"
 
 namespace ravkit::update {
@@ -70,8 +71,8 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
 }  // namespace
 
 bool EnsureUpdaterFile(const std::string& programDirectory) {
-  const std::string folder = programDirectory + text::kUpdateFolder;
-  const std::string file = programDirectory + text::kUpdaterFile;
+  const std::string folder = install::UpdaterFolderOf(programDirectory);
+  const std::string file = install::UpdaterFileOf(programDirectory);
   if (!Exists(folder)) (void)::CreateDirectoryA(folder.c_str(), nullptr);  // a failure shows when writing
   const std::string_view image = CarriedImage();
   if (image.empty()) return false;
@@ -92,7 +93,7 @@ bool EnsureUpdaterFile(const std::string& programDirectory) {
 
 FileHandle HoldUpdaterFile(const std::string& programDirectory) {
   if (!EnsureUpdaterFile(programDirectory)) return FileHandle();
-  FileHandle file = OpenAgainstWriters(programDirectory + text::kUpdaterFile);
+  FileHandle file = OpenAgainstWriters(install::UpdaterFileOf(programDirectory));
   // Compared again through the handle that keeps writers out: what is compared is what starts.
   if (!file.Valid() || !HoldsExactly(file.Get(), CarriedImage())) return FileHandle();
   return file;

@@ -1,7 +1,7 @@
 #include "updater/CommandLineItems.h"
 
 #include "common/DownloadAddress.h"
-#include "updater/FileNameRules.h"
+#include "install/FileNameRules.h"
 #include "updater/UpdaterTexts.h"
 
 namespace ravkit::updater {
@@ -9,7 +9,7 @@ namespace ravkit::updater {
 bool CommandLineAccepted(const std::vector<std::string>& items) {
   // Item 5 is the program started at the end: only a plain file name in the program folder.
   return items.size() >= kMinimumItems && items[kItemToken - 1] == text::kCallToken &&
-         IsDownloadAddress(items[kItemUrl - 1]) && IsPlainFileName(items[kItemProgram - 1]);
+         IsDownloadAddress(items[kItemUrl - 1]) && install::IsPlainFileName(items[kItemProgram - 1]);
 }
 
 std::string ProgramAfterRefusal(const std::vector<std::string>& items) {

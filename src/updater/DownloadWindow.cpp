@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "install/InstallPaths.h"
+#include "install/Win32TreeFileSystem.h"
 #include "platform/OwnPath.h"
 #include "updater/CloseQuery.h"
 #include "updater/CommandLineItems.h"
@@ -12,9 +14,7 @@
 #include "updater/InstallUpdate.h"
 #include "updater/TransferFigures.h"
 #include "updater/TransferNotices.h"
-#include "updater/UpdaterPaths.h"
 #include "updater/UpdaterTexts.h"
-#include "updater/Win32TreeFileSystem.h"
 
 namespace ravkit::updater {
 namespace {
@@ -269,8 +269,8 @@ void StartDownloadTask(int number) {
 
   task.settings.url = Item(kItemUrl);
   task.settings.title = Item(kItemTitle);
-  (void)::CreateDirectoryA(WorkFolder(g_updaterFolder).c_str(), nullptr);  // silent by design (docs/behaviour.md: errors)
-  const std::string downloadFile = DownloadFile(g_updaterFolder, number);
+  (void)::CreateDirectoryA(install::WorkFolder(g_updaterFolder).c_str(), nullptr);  // silent by design (docs/behaviour.md: errors)
+  const std::string downloadFile = install::DownloadFile(g_updaterFolder, number);
   (void)::DeleteFileA(downloadFile.c_str());
   task.settings.filePath = downloadFile;
 
@@ -279,7 +279,7 @@ void StartDownloadTask(int number) {
   task.handle = CreateTransfer();
   // Not examined: a transfer that does not start sends no notice and the window stays open.
   (void)StartTransfer(task.handle, task.settings);
-  ProcessPendingMessages();
+  install::ProcessPendingMessages();
 }
 
 int OnTransferNotice(NoticeCode code, TransferHandle handle) {
@@ -340,7 +340,7 @@ int RunDownloadWindow(HINSTANCE instance) {
   g_instance = instance;
   g_uiThread = ::GetCurrentThreadId();
   if (const std::optional<std::string> ownPath = platform::WholePath(platform::ReadOwnPath())) {
-    g_updaterFolder = DirectoryOf(*ownPath);
+    g_updaterFolder = install::DirectoryOf(*ownPath);
   }
   g_backgroundBrush = ::CreateSolidBrush(kBackground);
   g_logBrush = ::CreateSolidBrush(RGB(255, 255, 255));

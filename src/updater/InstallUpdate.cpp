@@ -7,19 +7,19 @@
 #include <optional>
 #include <vector>
 
+#include "install/CopyTree.h"
+#include "install/FileNameRules.h"
+#include "install/InstallLock.h"
+#include "install/InstallPaths.h"
+#include "install/Win32TreeFileSystem.h"
 #include "platform/ProcessStart.h"
 #include "platform/Win32Handles.h"
-#include "updater/CopyTree.h"
-#include "updater/FileNameRules.h"
-#include "updater/InstallLock.h"
 #include "updater/ProgramWatch.h"
 #include "updater/PublisherKey.h"
 #include "updater/ReleaseStatement.h"
 #include "updater/SignatureCheck.h"
 #include "updater/TransferEngine.h"
-#include "updater/UpdaterPaths.h"
 #include "updater/UpdaterTexts.h"
-#include "updater/Win32TreeFileSystem.h"
 #include "updater/ZipExtract.h"
 
 namespace ravkit::updater {
@@ -134,13 +134,13 @@ Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::string& archiv
       const DWORD waited = ::GetTickCount() - start;
       timeout = waited >= kStatementDeadlineMs ? 0 : kStatementDeadlineMs - waited;
     }
-    switch (WaitAnsweringWindow(&waitFor, 1, timeout)) {
-      case WaitEnd::Signalled:
+    switch (install::WaitAnsweringWindow(&waitFor, 1, timeout)) {
+      case install::WaitEnd::Signalled:
         return job->verdict;
-      case WaitEnd::TimedOut:
+      case install::WaitEnd::TimedOut:
         if (GiveUp(*job)) return Verdict::NotSigned;  // no statement in time
         continue;                                     // it is judging now: wait for it
-      case WaitEnd::Closed:
+      case install::WaitEnd::Closed:
         // The window was closed: the update is cancelled. A judging helper is let finish first, as
         // it reads the archive through the handle the caller closes next.
         if (!GiveUp(*job)) ::WaitForSingleObject(waitFor, INFINITE);
@@ -154,12 +154,12 @@ Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::string& archiv
 // ended: its files are about to be put back. True when it came up, and also when its signal cannot
 // be made (nothing could tell then, and the install stands as before there was one).
 bool InstalledProgramCameUp(const std::string& updaterFolder, const std::string& programName) {
-  const KernelHandle up(::CreateEventA(nullptr, TRUE, FALSE, ProgramUpEventName(DirectoryOf(updaterFolder)).c_str()));
+  const KernelHandle up(::CreateEventA(nullptr, TRUE, FALSE, install::ProgramUpEventName(install::DirectoryOf(updaterFolder)).c_str()));
   if (!up) {
     RestartProgram(updaterFolder, programName);
     return true;
   }
-  const std::string path = ProgramToRestart(updaterFolder, programName);
+  const std::string path = install::ProgramToRestart(updaterFolder, programName);
   std::string commandLine = "\"" + path + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -175,15 +175,15 @@ bool InstalledProgramCameUp(const std::string& updaterFolder, const std::string&
   void* const handles[2] = {up.Get(), process.Get()};
   unsigned long which = 1;
   const DWORD begun = ::GetTickCount();
-  WaitEnd end = WaitAnsweringWindow(handles, 2, kProgramUpWaitMs, &which);
-  if (end == WaitEnd::Closed) {
+  install::WaitEnd end = install::WaitAnsweringWindow(handles, 2, kProgramUpWaitMs, &which);
+  if (end == install::WaitEnd::Closed) {
     // The window was closed meanwhile: the wait still decides, without it.
     const DWORD waited = ::GetTickCount() - begun;
     const DWORD result = ::WaitForMultipleObjects(2, handles, FALSE, waited >= kProgramUpWaitMs ? 0 : kProgramUpWaitMs - waited);
-    end = result - WAIT_OBJECT_0 < 2 ? WaitEnd::Signalled : WaitEnd::TimedOut;
+    end = result - WAIT_OBJECT_0 < 2 ? install::WaitEnd::Signalled : install::WaitEnd::TimedOut;
     which = result - WAIT_OBJECT_0;
   }
-  if (end == WaitEnd::Signalled && which == 0) return true;
+  if (end == install::WaitEnd::Signalled && which == 0) return true;
   if (::WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) {
     (void)::TerminateProcess(process.Get(), 1);
     (void)::WaitForSingleObject(process.Get(), 10000);
@@ -194,25 +194,25 @@ bool InstalledProgramCameUp(const std::string& updaterFolder, const std::string&
 }  // namespace
 
 void RestartProgram(const std::string& updaterFolder, const std::string& programName) {
-  StartAgain(ProgramToRestart(updaterFolder, programName));
+  StartAgain(install::ProgramToRestart(updaterFolder, programName));
 }
 
 EarlierInstall RestoreInterruptedInstall(const std::string& updaterFolder) {
   // Not while the program mends the same folder; if it takes too long, the install's copy puts a
   // left backup back itself before it copies anything.
-  InstallLock lock(DirectoryOf(updaterFolder));
+  install::InstallLock lock(install::DirectoryOf(updaterFolder));
   if (!lock.Take(10000)) return EarlierInstall::BeingMended;
-  Win32TreeFileSystem files;
-  return RestoreLeftBackup(files, InstallTarget(updaterFolder), BackupFolder(updaterFolder),
-                           LastComponent(updaterFolder))
+  install::Win32TreeFileSystem files;
+  return install::RestoreLeftBackup(files, install::InstallTarget(updaterFolder), install::BackupFolder(updaterFolder),
+                           install::LastComponent(updaterFolder))
              ? EarlierInstall::Clear
              : EarlierInstall::NotPutBack;
 }
 
 void InstallUpdate(const InstallRequest& request) {
   const std::string& d = request.updaterFolder;
-  const std::string archive = DownloadFile(d, request.task);
-  const std::string unpack = UnpackFolder(d);
+  const std::string archive = install::DownloadFile(d, request.task);
+  const std::string unpack = install::UnpackFolder(d);
 
   {
     // One handle from the check to the end of the unpacking, and no writer meanwhile: what is
@@ -223,7 +223,7 @@ void InstallUpdate(const InstallRequest& request) {
 
     // Nothing from the archive is unpacked before the publisher's statement has been checked.
     const Verdict verdict = opened ? JudgeReleaseKeepingWindowAlive(file, request.archiveUrl) : Verdict::NotSigned;
-    if (verdict == Verdict::Cancelled || QuitRequested()) {
+    if (verdict == Verdict::Cancelled || install::QuitRequested()) {
       // Closed by the user before anything was placed: nothing is installed or started, and the
       // download file stays, as after any close.
       file.Reset();
@@ -243,10 +243,10 @@ void InstallUpdate(const InstallRequest& request) {
     const DWORD attributes = ::GetFileAttributesA(unpack.c_str());
     const bool ownFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
                            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    const bool emptied = ownFolder && EmptyFolder(unpack);
+    const bool emptied = ownFolder && install::EmptyFolder(unpack);
     const auto maxDownload = static_cast<std::uint64_t>(DefaultTransferSettings().maxBytes);
     if (!emptied || !ExtractZipArchive(file, unpack, maxDownload)) {
-      if (ownFolder) (void)EmptyFolder(unpack);
+      if (ownFolder) (void)install::EmptyFolder(unpack);
       file.Reset();
       (void)::DeleteFileA(archive.c_str());
       RefuseInstall(request, text::kUnpackRefused);
@@ -255,20 +255,20 @@ void InstallUpdate(const InstallRequest& request) {
 
   // No file is placed while the program still runs (the one that started the Updater ends right
   // after it), nor while the program mends an earlier install or another Updater installs.
-  const std::string program = ProgramToRestart(d, request.programName);
+  const std::string program = install::ProgramToRestart(d, request.programName);
   if (ProgramRuns(program) && request.appendLog) {
     request.appendLog(text::kLogWaitingPrefix + request.programName + text::kLogWaitingSuffix);
   }
-  InstallLock lock(DirectoryOf(d));
+  install::InstallLock lock(install::DirectoryOf(d));
   const bool programEnded = WaitForProgramToEnd(program, kProgramEndWaitMs);
   const bool lockTaken = programEnded && lock.Take(kInstallLockWaitMs);
-  if (QuitRequested()) {
+  if (install::QuitRequested()) {
     // Closed by the user during either wait, which the close ends at once: nothing is placed.
-    (void)EmptyFolder(unpack);
+    (void)install::EmptyFolder(unpack);
     ::ExitProcess(0);
   }
   if (!lockTaken) {
-    (void)EmptyFolder(unpack);
+    (void)install::EmptyFolder(unpack);
     (void)::DeleteFileA(archive.c_str());
     ::MessageBoxA(nullptr, text::kProgramStillRunning, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
     ::ExitProcess(0);  // the program runs: it is not started a second time
@@ -277,32 +277,32 @@ void InstallUpdate(const InstallRequest& request) {
   // All or nothing: if any file of the program folder cannot be replaced (in use, a full disk),
   // every file already replaced is put back and the program restarts as it was. Nothing goes into
   // the Updater's own folder, which sits inside the program folder.
-  Win32TreeFileSystem files;
+  install::Win32TreeFileSystem files;
   // The unpacked files are moved into place, not written a second time: the unpack folder is
   // emptied before every install anyway.
   // The backup is kept until the installed program has come up: one that does not is undone.
-  const std::string ownFolder(LastComponent(d));
-  const CopyOutcome outcome = CopyTree(files, unpack, InstallTarget(d), BackupFolder(d),
-                                       {SourceFiles::Moved, ownFolder, true});
+  const std::string ownFolder(install::LastComponent(d));
+  const install::CopyOutcome outcome = install::CopyTree(files, unpack, install::InstallTarget(d), install::BackupFolder(d),
+                                       {install::SourceFiles::Moved, ownFolder, true});
   (void)::DeleteFileA(archive.c_str());  // silent by design (docs/behaviour.md: errors)
-  if (outcome != CopyOutcome::Copied) {
-    (void)EmptyFolder(unpack);
+  if (outcome != install::CopyOutcome::Copied) {
+    (void)install::EmptyFolder(unpack);
     // Let go before the box and the restart: a backup that could not be put back whole is mended
     // by the program at its start, which it may do only while nobody holds the lock. Held on, the
     // program restarted below would skip it, although the box says it is done at every start.
     lock.Release();
-    RefuseInstall(request, outcome == CopyOutcome::Refused  ? text::kNameRefused
-                           : outcome == CopyOutcome::PutBack ? text::kCopyRefused
+    RefuseInstall(request, outcome == install::CopyOutcome::Refused  ? text::kNameRefused
+                           : outcome == install::CopyOutcome::PutBack ? text::kCopyRefused
                                                              : text::kCopyNotPutBack);
   }
   if (InstalledProgramCameUp(d, request.programName)) {
     // Final now: the journal goes, then the backup. A power cut before that leaves a journal, and
     // the next start puts the old files back, the last version that came up.
-    (void)FinishCopy(files, BackupFolder(d));
+    (void)install::FinishCopy(files, install::BackupFolder(d));
     ::ExitProcess(0);
   }
   // The last version that worked is never lost: it is put back and started, and the box says so.
-  const bool putBack = RestoreLeftBackup(files, InstallTarget(d), BackupFolder(d), ownFolder);
+  const bool putBack = install::RestoreLeftBackup(files, install::InstallTarget(d), install::BackupFolder(d), ownFolder);
   lock.Release();
   ::MessageBoxA(nullptr, putBack ? text::kUpdateDidNotStart : text::kCopyNotPutBack, text::kRefusedCaption,
                 MB_OK | MB_ICONWARNING | MB_TASKMODAL);

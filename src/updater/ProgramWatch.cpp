@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "install/Win32TreeFileSystem.h"
 #include "platform/Win32Handles.h"
-#include "updater/Win32TreeFileSystem.h"
 
 namespace ravkit::updater {
 namespace {
@@ -68,8 +68,8 @@ bool WaitForProgramToEnd(const std::string& programPath, unsigned long timeoutMs
       if (handles.size() == MAXIMUM_WAIT_OBJECTS - 1) break;
       handles.push_back(process.Get());
     }
-    if (WaitAnsweringWindow(handles.data(), static_cast<DWORD>(handles.size()), timeoutMs - waited) ==
-        WaitEnd::Closed) {
+    if (install::WaitAnsweringWindow(handles.data(), static_cast<DWORD>(handles.size()), timeoutMs - waited) ==
+        install::WaitEnd::Closed) {
       return false;
     }
   }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/Gbk.h"
-#include "updater/FileNameRules.h"
+#include "install/FileNameRules.h"
+#include "install/ZipEntryPath.h"
 #include "platform/Win32Handles.h"
-#include "updater/ZipEntryPath.h"
 #include "updater/ZipLimits.h"
 
 namespace ravkit::updater {
@@ -91,7 +91,7 @@ bool NamedAsWritten(const std::string& folder, const std::string& relative) {
     WIN32_FIND_DATAA found{};
     FindHandle find(::FindFirstFileA(path.c_str(), &found));
     if (!find) return true;  // nothing there yet, so nothing further down either
-    if (!SameComponent(found.cFileName, component)) return false;
+    if (!install::SameComponent(found.cFileName, component)) return false;
     if (end == std::string::npos) return true;
     start = end + 1;
   }
@@ -199,7 +199,7 @@ bool ExtractZipArchive(void* archiveFile, const std::string& folder, std::uint64
 
     std::string ansiName;
     if (!AnsiName(name, (info.flag & kUtf8NameFlag) != 0, ansiName)) return false;
-    const std::optional<ZipEntryTarget> target = SafeZipEntryPath(ansiName);
+    const std::optional<install::ZipEntryTarget> target = install::SafeZipEntryPath(ansiName);
     if (!target) return false;
 
     if (!NamedAsWritten(folder, target->relativePath)) return false;

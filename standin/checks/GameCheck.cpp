@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "CheckOutput.h"
+#include "base/ApiBindingTable.h"
 #include "game/GameMemory.h"
 #include "game/GameProcesses.h"
-#include "platform/ApiBindingTable.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ using checks::Quoted;
 uint32_t OpenGame(const std::string& pid) {
   const unsigned long id = std::strtoul(pid.c_str(), nullptr, 10);
   if (id == 0) return 0;
-  return platform::CallApi(platform::Api::OpenProcess, 0x1F0FFF, 0, static_cast<uint32_t>(id));
+  return base::CallApi(base::Api::OpenProcess, 0x1F0FFF, 0, static_cast<uint32_t>(id));
 }
 
 int32_t Address(const std::string& hex) { return static_cast<int32_t>(std::strtoul(hex.c_str(), nullptr, 16)); }

@@ -17,9 +17,9 @@
 
 #include "CheckOutput.h"
 #include "app/Program.h"
+#include "base/ApiBindingTable.h"
+#include "base/CallByAddress.h"
 #include "game/GameMemory.h"
-#include "platform/ApiBindingTable.h"
-#include "platform/CallByAddress.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ using checks::Quoted;
 
 std::string BoundRows() {
   std::string list = "[";
-  for (const platform::ApiRow& row : platform::kApiRows) {
-    if (!platform::IsApiBound(static_cast<platform::Api>(row.index))) continue;
+  for (const base::ApiRow& row : base::kApiRows) {
+    if (!base::IsApiBound(static_cast<base::Api>(row.index))) continue;
     if (list.size() > 1) list += ", ";
     list += std::to_string(row.index);
   }
@@ -45,10 +45,10 @@ std::string ModulePath(void* module) {
 }
 
 // Binds a copy of a table row into a slot of our own, so that the module it was found in shows.
-void ShowBinding(platform::Api which, std::initializer_list<uint32_t> args) {
-  const platform::ApiRow& row = platform::kApiRows[static_cast<std::size_t>(which)];
-  platform::BoundRow slot;
-  const uint32_t result = platform::CallBoundRow(row, slot, args);
+void ShowBinding(base::Api which, std::initializer_list<uint32_t> args) {
+  const base::ApiRow& row = base::kApiRows[static_cast<std::size_t>(which)];
+  base::BoundRow slot;
+  const uint32_t result = base::CallBoundRow(row, slot, args);
   PrintLine("{\"binding\": " + std::to_string(row.index) + ", \"library\": " + Quoted(std::string(row.library)) +
         ", \"export\": " + Quoted(std::string(row.exportName)) + ", \"module\": " + Quoted(ModulePath(slot.module)) +
         ", \"result\": " + std::to_string(result) + "}");
@@ -60,23 +60,23 @@ void Lazy() {
   constexpr uint32_t kEventAllAccess = 0x1F0003;
   const char* eventName = "RavkitPlatformCheckNoSuchEvent";
 
-  const uint32_t opened = platform::CallApi(platform::Api::OpenEventA, kEventAllAccess, 0, eventName);
+  const uint32_t opened = base::CallApi(base::Api::OpenEventA, kEventAllAccess, 0, eventName);
   PrintLine("{\"row\": 6, \"result\": " + std::to_string(opened) + "}");
 
   static char text[] = "0x1A2B";
-  const uint32_t textAddress = platform::CallApi(platform::Api::LstrcpynText, text, text, 0);
+  const uint32_t textAddress = base::CallApi(base::Api::LstrcpynText, text, text, 0);
   PrintLine("{\"row\": 2, \"argument\": " + std::to_string(reinterpret_cast<uintptr_t>(text)) +
         ", \"result\": " + std::to_string(textAddress) + ", \"text\": " + Quoted(text) + "}");
 
   static int32_t variable = 1234;
-  const uint32_t variableAddress = platform::CallApi(platform::Api::LstrcpynInt, &variable, &variable, 0);
+  const uint32_t variableAddress = base::CallApi(base::Api::LstrcpynInt, &variable, &variable, 0);
   PrintLine("{\"row\": 3, \"argument\": " + std::to_string(reinterpret_cast<uintptr_t>(&variable)) +
         ", \"result\": " + std::to_string(variableAddress) + ", \"value\": " + std::to_string(variable) + "}");
 
   PrintLine("{\"bound_after\": " + BoundRows() + "}");
 
-  ShowBinding(platform::Api::OpenEventA, {kEventAllAccess, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(eventName))});
-  ShowBinding(platform::Api::CreateEventA, {0, 0, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(eventName))});
+  ShowBinding(base::Api::OpenEventA, {kEventAllAccess, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(eventName))});
+  ShowBinding(base::Api::CreateEventA, {0, 0, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(eventName))});
 }
 
 // The conversion every address of the features goes through, as Ravkit.exe runs it: shlwapi's
@@ -93,23 +93,23 @@ void StrToInt(const std::string& input) {
 uint32_t __stdcall TakesTwo(uint32_t a, uint32_t b) { return a + b; }
 
 void Missing(std::string_view library) {
-  static const platform::ApiRow row{99, library, "NoSuchExport"};
-  platform::BoundRow slot;
+  static const base::ApiRow row{99, library, "NoSuchExport"};
+  base::BoundRow slot;
   PrintLine("{\"calling\": \"NoSuchExport\"}");
-  platform::CallBoundRow(row, slot, {});
+  base::CallBoundRow(row, slot, {});
   PrintLine("{\"returned\": true}");
 }
 
 void Stack() {
   const uint32_t one[1] = {1};
   PrintLine("{\"calling\": \"TakesTwo\"}");
-  const uint32_t r = platform::CallByAddress(reinterpret_cast<uintptr_t>(&TakesTwo), one, 1, 0);
+  const uint32_t r = base::CallByAddress(reinterpret_cast<uintptr_t>(&TakesTwo), one, 1, 0);
   PrintLine("{\"returned\": " + std::to_string(r) + "}");
 }
 
 void StackRow() {
   PrintLine("{\"calling\": \"CloseHandle\"}");
-  const uint32_t r = platform::CallApi(platform::Api::CloseHandle, 0, 0);
+  const uint32_t r = base::CallApi(base::Api::CloseHandle, 0, 0);
   PrintLine("{\"returned\": " + std::to_string(r) + "}");
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../unit/IconvConversions.h"
-#include "common/Texts.h"
+#include "base/Texts.h"
 #include "common/VersionNumber.h"
 #include "update/ManifestDocument.h"
 #include "update/UpdateOffer.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "updater/ZipEntryPath.h"
+#include "install/ZipEntryPath.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view name(reinterpret_cast<const char*>(data), size);
-  const auto target = ravkit::updater::SafeZipEntryPath(name);
+  const auto target = ravkit::install::SafeZipEntryPath(name);
   if (!target) return 0;
   const std::string& path = target->relativePath;
   if (path.empty() || path[0] == '\\' || path[0] == '/') __builtin_trap();

@@ -13,7 +13,7 @@
 
 #include "features/GameAccess.h"
 #include "game/HexAddressText.h"
-#include "common/WindowControls.h"
+#include "base/WindowControls.h"
 #include "ui/TimerRule.h"
 
 namespace ravkit::fakes {

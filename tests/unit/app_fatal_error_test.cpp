@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/FatalError.h"
-#include "common/Texts.h"
+#include "base/Texts.h"
 
 namespace ravkit::app {
 namespace {

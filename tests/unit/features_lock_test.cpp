@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Texts.h"
+#include "base/Texts.h"
 #include "features/DecimalText.h"
 #include "features/ValueLock.h"
 #include "features/ValueLocks.h"

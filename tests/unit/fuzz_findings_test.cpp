@@ -3,10 +3,12 @@
 
 #include <string>
 
-#include "updater/ZipEntryPath.h"
+#include "install/ZipEntryPath.h"
 
 namespace ravkit::updater {
 namespace {
+
+using namespace ravkit::install;
 
 TEST(FuzzFindings, ALeadByteDoesNotHideAColonOrSeparatorFromTheZipPathRule) {
   // 0xA4 followed by ':' is no GBK character: Windows reads the ':' and the name must be refused.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Texts.h"
+#include "base/Texts.h"
 #include "game/GameMonitor.h"
 #include "game/ProcessSnapshot.h"
 #include "Fakes.h"

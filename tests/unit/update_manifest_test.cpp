@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Texts.h"
+#include "base/Texts.h"
 #include "update/ManifestDocument.h"
 #include "update/UpdateOffer.h"
 #include "IconvConversions.h"

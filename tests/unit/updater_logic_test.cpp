@@ -4,21 +4,23 @@
 #include <vector>
 
 #include "common/DownloadAddress.h"
+#include "install/FileNameRules.h"
+#include "install/InstallPaths.h"
+#include "install/ZipEntryPath.h"
 #include "updater/CloseQuery.h"
 #include "updater/CommandLineItems.h"
 #include "updater/EcdsaSignature.h"
-#include "updater/FileNameRules.h"
 #include "updater/ReleaseStatement.h"
 #include "updater/ResumeCheck.h"
 #include "updater/TransferFigures.h"
 #include "updater/TransferNotices.h"
-#include "updater/UpdaterPaths.h"
 #include "updater/UpdaterTexts.h"
-#include "updater/ZipEntryPath.h"
 #include "updater/ZipLimits.h"
 
 namespace ravkit::updater {
 namespace {
+
+using namespace ravkit::install;
 
 using Items = std::vector<std::string>;
 
@@ -356,6 +358,8 @@ TEST(ContinuesDownload, OnlyTheExactRemainingRange) {
 
 namespace ravkit::updater {
 namespace {
+
+using namespace ravkit::install;
 
 TEST(UpdaterPaths, BuiltFromTheUpdatersFolder) {
   EXPECT_EQ(DirectoryOf("C:\\我的 游戏\\升级文件\\update.exe"), "C:\\我的 游戏\\升级文件");

@@ -1,7 +1,7 @@
 // A Ravkit whose About count and lock writes come at the wrong period (1300 ms and 2600 ms
 // instead of 1000 ms and 2000 ms). The timing scenarios must fail against it: a check that a
 // slow machine's stretched deadline lets such a timer pass is no check.
-#include "common/TimerPeriods.h"
+#include "base/TimerPeriods.h"
 
 namespace ravkit {
 

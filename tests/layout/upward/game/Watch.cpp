@@ -1,3 +1,3 @@
 // A game file that reaches up into the window: the layer check must refuse it.
-#include "common/Texts.h"
+#include "base/Texts.h"
 #include "ui/Window.h"

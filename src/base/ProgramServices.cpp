@@ -1,0 +1,41 @@
+#include "base/ProgramServices.h"
+
+#include <windows.h>
+
+#include "base/ProgramPath.h"
+#include "platform/OwnPath.h"
+
+namespace ravkit::base {
+
+namespace {
+
+const OwnProgram& Own() {
+  static const OwnProgram own = KnownProgramPath(platform::ReadOwnPath());
+  return own;
+}
+
+ProgramEnds g_ends{};
+
+}  // namespace
+
+bool ProgramPathIsWhole() { return Own().whole; }
+const std::string& ProgramDirectory() { return Own().path.directory; }
+const std::string& ExecutableName() { return Own().path.executableName; }
+
+int ShowMessage(const char* message, const char* title, uint32_t style) {
+  return ::MessageBoxA(nullptr, message, title, TaskModalStyle(style));
+}
+
+void SetProgramEnds(const ProgramEnds& ends) { g_ends = ends; }
+
+void EndProgram(int exitCode) {
+  if (g_ends.end != nullptr) g_ends.end(exitCode);
+  ::ExitProcess(static_cast<UINT>(exitCode));
+}
+
+void ReportFatalError(std::optional<int> code, std::string_view message) {
+  if (g_ends.fatal != nullptr) g_ends.fatal(code, message);
+  ::ExitProcess(static_cast<UINT>(-1));
+}
+
+}  // namespace ravkit::base

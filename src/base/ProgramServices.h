@@ -1,0 +1,40 @@
+// What every part of the program may ask of the program as a whole: where it lies, a message box,
+// and its two ways to end. How the program ends (what it frees, what it stops first) is known only
+// at the top (app/), which hands its two ends in at start-up; the parts below call them here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ravkit::base {
+
+// Whether the executable's own path was read whole (platform/OwnPath.h). When it was not (a
+// character of it has no GBK form, or the system gave no path), the program has no folder:
+// ProgramDirectory is empty, and nothing may be made, changed or searched in a folder built from it.
+bool ProgramPathIsWhole();
+// The folder of the running executable, without a trailing backslash; empty when its path was
+// not read whole.
+const std::string& ProgramDirectory();
+// The executable's file name as it lies on disk, such as "Ravkit.exe"; of a path not read whole,
+// as far as GBK writes it (see KnownProgramPath), a name only.
+const std::string& ExecutableName();
+
+// A message box with no owner window, task-modal (see TaskModalStyle), as every box of the
+// program but the self-closing no-server notice (update/). Returns its result.
+int ShowMessage(const char* message, const char* title, uint32_t style);
+
+struct ProgramEnds {
+  // Frees what the program holds and ends the process with the code; never returns.
+  void (*end)(int exitCode);
+  // Reports a failure the program cannot go on after ("错误") and ends with -1; never returns.
+  void (*fatal)(std::optional<int> code, std::string_view message);
+};
+void SetProgramEnds(const ProgramEnds& ends);
+
+// The ends handed in; before that, the process simply ends with the code (-1 for a fatal report).
+[[noreturn]] void EndProgram(int exitCode);
+[[noreturn]] void ReportFatalError(std::optional<int> code, std::string_view message);
+
+}  // namespace ravkit::base

@@ -1,0 +1,237 @@
+#include "install/CopyTree.h"
+
+#include "common/Gbk.h"
+#include "install/FileNameRules.h"
+#include "install/InstallPaths.h"
+#include "install/ZipEntryPath.h"
+
+namespace ravkit::install {
+namespace {
+
+void EnsureTrailingBackslash(std::string& path) {
+  if (path.empty() || path.back() != '\\') path += '\\';
+}
+
+// The journal's lines: what a step did, a tab, the path relative to the target.
+constexpr char kNewFolder[] = "folder";
+constexpr char kNewFile[] = "new";
+constexpr char kMovedFile[] = "moved";
+
+struct Step {
+  bool folder;
+  std::string relative;
+};
+
+// What the copy will do, in order: every folder before anything it holds, parents before their
+// sub-folders, whether or not a folder holds a file of its own (a folder that holds only folders
+// must exist before they can be made in it).
+void Plan(TreeFileSystem& fs, const std::string& source, const std::string& relative, std::vector<Step>& steps) {
+  fs.ProcessPendingMessages();
+  const std::string from = source + relative;
+  if (!relative.empty()) steps.push_back({true, relative.substr(0, relative.size() - 1)});
+  for (const std::string& name : fs.ListFiles(from + "*.*")) steps.push_back({false, relative + name});
+  for (const std::string& name : fs.ListFolders(from + "*.*")) {
+    if (name == "." || name == "..") continue;
+    if (name[0] == '.') {
+      steps.push_back({true, relative + name});  // other dot folders are made but not copied
+      continue;
+    }
+    Plan(fs, source, relative + name + "\\", steps);
+  }
+}
+
+bool InOwnFolder(std::string_view relative, std::string_view ownFolder) {
+  return !ownFolder.empty() && SameComponent(FirstComponent(relative), ownFolder);
+}
+
+// A step may be taken when it stays out of the own folder and its place, where something is
+// there already, is that thing's own name: where the file system makes short 8.3 names, a name
+// such as "LONGNA~1.DAT" reaches an existing "longname.dat", which the copy would then replace
+// without the archive ever naming it.
+// A link is never written through: what lies behind it may be outside the target.
+bool PlaceIsItsOwn(TreeFileSystem& fs, const std::string& target, std::string_view relative) {
+  const std::string place = target + std::string(relative);
+  if (fs.IsLink(place)) return false;
+  const std::optional<std::string> onDisk = fs.NameOnDisk(place);
+  return !onDisk || SameComponent(*onDisk, LastComponent(relative));
+}
+
+bool StepAllowed(TreeFileSystem& fs, const std::string& target, const Step& step, std::string_view ownFolder) {
+  return !InOwnFolder(step.relative, ownFolder) && PlaceIsItsOwn(fs, target, step.relative);
+}
+
+// Every component of a relative path, from the first, is its own (PlaceIsItsOwn). The copy's own
+// steps are checked one folder at a time, parents first; a journal's line stands alone.
+bool EveryComponentIsItsOwn(TreeFileSystem& fs, const std::string& target, std::string_view relative) {
+  bool own = true;
+  gbk::ForEachChar(relative, [&](std::size_t i, std::size_t n) {
+    if (own && n == 1 && relative[i] == '\\') own = PlaceIsItsOwn(fs, target, relative.substr(0, i));
+  });
+  return own && (relative.empty() || PlaceIsItsOwn(fs, target, relative));
+}
+
+class Journal {
+ public:
+  Journal(TreeFileSystem& fs, std::string target, const std::string& backup, std::string_view ownFolder)
+      : fs_(fs),
+        target_(std::move(target)),
+        files_(backup + "\\files\\"),
+        path_(JournalFile(backup)),
+        ownFolder_(ownFolder) {}
+
+  const std::string& Path() const { return path_; }
+
+  bool Record(const char* kind, const std::string& relative) {
+    if (!fs_.AppendLine(path_, std::string(kind) + "\t" + relative)) return false;
+    lines_.push_back(std::string(kind) + "\t" + relative);
+    return true;
+  }
+
+  // Creates the folders of a moved file's place under the backup.
+  bool PrepareBackupFolders(const std::string& relative) {
+    std::string folder = files_;
+    for (std::size_t i = 0; i < relative.size(); ++i) {
+      if (relative[i] != '\\') continue;
+      folder = files_ + relative.substr(0, i);
+      if (!fs_.FolderExists(folder) && !fs_.CreateFolder(folder)) return false;
+    }
+    return true;
+  }
+
+  std::string Backup(const std::string& relative) const { return files_ + relative; }
+
+  // Undoes every recorded step, the last first. True when all of it was undone. A line whose path
+  // the copy could not have written (a journal changed by someone else) is not acted on, and the
+  // undo then does not count as whole.
+  bool Undo(const std::vector<std::string>& lines) {
+    bool whole = true;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+      const std::size_t tab = it->find('\t');
+      if (tab == std::string::npos) {
+        whole = false;
+        continue;
+      }
+      const std::string kind = it->substr(0, tab);
+      const std::string relative = it->substr(tab + 1);
+      if (!IsJournalPath(relative, ownFolder_) || (relative.empty() && kind != kNewFolder) ||
+          !EveryComponentIsItsOwn(fs_, target_, relative)) {
+        whole = false;
+        continue;
+      }
+      const std::string place = target_ + relative;
+      if (kind == kNewFile) {
+        if (fs_.FileExists(place) && !fs_.RemoveFile(place)) whole = false;
+      } else if (kind == kMovedFile) {
+        // A file recorded but not yet moved is still in its place.
+        if (fs_.FileExists(Backup(relative)) && !fs_.MoveFileOver(Backup(relative), place)) whole = false;
+      } else if (kind == kNewFolder) {
+        const std::string folder = relative.empty() ? target_.substr(0, target_.size() - 1) : place;
+        if (fs_.FolderExists(folder)) (void)fs_.RemoveFolder(folder);  // kept when something else is in it
+      } else {
+        whole = false;
+      }
+    }
+    return whole;
+  }
+
+  bool UndoAll() { return Undo(lines_); }
+
+ private:
+  TreeFileSystem& fs_;
+  std::string target_;
+  std::string files_;
+  std::string path_;
+  std::string ownFolder_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace
+
+bool IsJournalPath(std::string_view relative, std::string_view ownFolder) {
+  if (relative.empty()) return true;
+  const std::optional<ZipEntryTarget> entry = SafeZipEntryPath(relative);
+  // The rule rewrites "/" and drops empty and "." components: a line that needs rewriting is not
+  // one the copy wrote.
+  return entry && entry->relativePath == relative && !InOwnFolder(relative, ownFolder);
+}
+
+CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target, const std::string& backup,
+                     const CopyRules& rules) {
+  EnsureTrailingBackslash(source);
+  EnsureTrailingBackslash(target);
+  std::vector<Step> steps;
+  Plan(fs, source, "", steps);
+  if (steps.empty()) return CopyOutcome::Copied;
+
+  // A backup with a journal is an earlier copy that ended part-way: it is put back first, and while
+  // it cannot be, nothing is copied over it (its journal is all that knows the old files). First,
+  // so that the names below are checked against the folder as it is once put back.
+  if (fs.FolderExists(backup)) {
+    if (!RestoreLeftBackup(fs, target, backup, rules.ownFolder)) return CopyOutcome::NotPutBack;
+    if (fs.FolderExists(backup) && !fs.RemoveTree(backup)) return CopyOutcome::PutBack;
+  }
+  for (const Step& step : steps) {
+    if (!StepAllowed(fs, target, step, rules.ownFolder)) return CopyOutcome::Refused;
+  }
+  if (!fs.CreateFolder(backup) || !fs.CreateFolder(backup + "\\files")) return CopyOutcome::PutBack;
+  Journal journal(fs, target, backup, rules.ownFolder);
+
+  const auto place = [&](const std::string& from, const std::string& to) {
+    if (rules.sourceFiles == SourceFiles::Moved && fs.MoveFileOver(from, to)) return true;
+    return fs.CopyFileOver(from, to);
+  };
+
+  bool ok = true;
+  // The target itself is made when something goes into it.
+  if (!fs.FolderExists(target.substr(0, target.size() - 1))) {
+    ok = journal.Record(kNewFolder, "") && fs.CreateFolder(target.substr(0, target.size() - 1));
+  }
+  for (std::size_t i = 0; ok && i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    const std::string destination = target + step.relative;
+    if (step.folder) {
+      if (!fs.FolderExists(destination)) ok = journal.Record(kNewFolder, step.relative) && fs.CreateFolder(destination);
+      continue;
+    }
+    if (fs.FolderExists(destination)) {
+      ok = false;  // a folder where a file goes: the file cannot be written
+    } else if (fs.FileExists(destination)) {
+      ok = journal.Record(kMovedFile, step.relative) && journal.PrepareBackupFolders(step.relative) &&
+           fs.MoveFileOver(destination, journal.Backup(step.relative)) &&
+           place(source + step.relative, destination);
+    } else {
+      ok = journal.Record(kNewFile, step.relative) && place(source + step.relative, destination);
+    }
+    if (i % 64 == 63) fs.ProcessPendingMessages();
+  }
+  // The journal's removal is the moment the new files count as installed: a backup without a
+  // journal is only removed by the next run, never put back.
+  if (ok && rules.keepBackup) return CopyOutcome::Copied;
+  if (ok && FinishCopy(fs, backup)) return CopyOutcome::Copied;
+  // Put everything back; a backup that could not be put back whole stays, with its journal, for
+  // the next run.
+  if (!journal.UndoAll()) return CopyOutcome::NotPutBack;
+  if (fs.RemoveFile(journal.Path())) (void)fs.RemoveTree(backup);
+  return CopyOutcome::PutBack;
+}
+
+bool FinishCopy(TreeFileSystem& fs, const std::string& backup) {
+  if (!fs.RemoveFile(JournalFile(backup))) return false;
+  (void)fs.RemoveTree(backup);
+  return true;
+}
+
+bool RestoreLeftBackup(TreeFileSystem& fs, std::string target, const std::string& backup, std::string_view ownFolder) {
+  if (!fs.FolderExists(backup)) return true;
+  EnsureTrailingBackslash(target);
+  Journal journal(fs, target, backup, ownFolder);
+  if (fs.FileExists(journal.Path())) {
+    if (!journal.Undo(fs.ReadLines(journal.Path()))) return false;
+    // Gone first, so that what is left can never be taken for an unfinished copy again.
+    if (!fs.RemoveFile(journal.Path())) return false;
+  }
+  (void)fs.RemoveTree(backup);  // without its journal, a backup is only files to throw away
+  return true;
+}
+
+}  // namespace ravkit::install

@@ -1,0 +1,94 @@
+// CopyTree: copies a folder's files and sub-folders over a target folder, recursively,
+// overwriting, as one step that either happens whole or not at all. A sub-folder whose name
+// starts with "." is created in the target but not copied.
+//
+// Before a file of the target is overwritten it is moved into the backup folder (same relative
+// path, under "files"), and every step is written to the backup's journal before it is taken. If
+// any step fails, every new file is removed, every moved file put back and every new folder
+// removed; the target is as it was. A backup left behind by an Updater that ended part-way (a
+// crash, a power cut) is put back the same way by RestoreLeftBackup before anything else. The
+// journal is deleted the moment the copy is complete: a backup without one is only removed, and a
+// backup that still holds one is never removed.
+//
+// Nothing is written into the target's own folder (the Updater's work folder inside the program
+// folder), nothing through a link, and no name is written that the target would read as another
+// file or folder than the one named (a short 8.3 alias of an existing long name). A backup left
+// behind is put back before these names are checked, so that what it brings back is seen. A
+// journal line is acted on only when its path is one the copy could have written: relative,
+// without "..", ":" or a drive, outside the own folder, and every component of it, where something
+// is there, reached by its own name and no link.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravkit::install {
+
+// The file operations CopyTree needs; paths use "\" and patterns end in "*.*".
+class TreeFileSystem {
+ public:
+  virtual ~TreeFileSystem() = default;
+  virtual void ProcessPendingMessages() = 0;
+  virtual std::vector<std::string> ListFiles(const std::string& pattern) = 0;    // plain files only
+  virtual std::vector<std::string> ListFolders(const std::string& pattern) = 0;  // with "." and ".."
+  virtual bool FileExists(const std::string& path) = 0;                         // a plain file
+  virtual bool FolderExists(const std::string& path) = 0;
+  // The name the file system keeps for the last component of path (its long name, whatever name
+  // reached it); none when nothing is there.
+  virtual std::optional<std::string> NameOnDisk(const std::string& path) = 0;
+  // Whether path names a link (a junction, a symbolic link): what lies behind it may be anywhere.
+  virtual bool IsLink(const std::string& path) = 0;
+  virtual bool CreateFolder(const std::string& path) = 0;
+  virtual bool CopyFileOver(const std::string& from, const std::string& to) = 0;
+  virtual bool MoveFileOver(const std::string& from, const std::string& to) = 0;
+  virtual bool RemoveFile(const std::string& path) = 0;
+  virtual bool RemoveFolder(const std::string& path) = 0;  // an empty folder
+  virtual bool RemoveTree(const std::string& path) = 0;    // a folder and all it holds
+  virtual bool AppendLine(const std::string& path, const std::string& line) = 0;  // written through
+  virtual std::vector<std::string> ReadLines(const std::string& path) = 0;
+};
+
+// What becomes of the source's files. Moved: each is moved to its place (a rename, when source and
+// target share a volume; copied where a move is not possible), so a freshly unpacked folder that
+// is not needed afterwards is not written a second time. Its files are then gone from the source,
+// also when the copy fails and the target is put back.
+enum class SourceFiles { Kept, Moved };
+
+struct CopyRules {
+  SourceFiles sourceFiles = SourceFiles::Kept;
+  // The name of a folder directly in the target that the copy never writes into, nor undoes
+  // anything in (the Updater's own folder, which holds the backup and its journal). Empty: none.
+  std::string ownFolder;
+  // Keep the backup and its journal after a complete copy, so that the copy can still be undone
+  // (RestoreLeftBackup) until FinishCopy makes it final.
+  bool keepBackup = false;
+};
+
+enum class CopyOutcome {
+  Copied,      // everything is in place
+  Refused,     // nothing was touched: a name would land in the own folder or reads as another one
+  PutBack,     // a step failed; every change was undone and the target is as it was
+  NotPutBack,  // a step failed and not all of it could be undone, or a backup left by an earlier
+               // copy could not be put back: the backup keeps its journal for the next try
+};
+
+CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target, const std::string& backup,
+                     const CopyRules& rules = {});
+
+// Makes a copy kept undoable (CopyRules::keepBackup) final: its journal goes first, then the
+// backup. True when the journal is gone.
+bool FinishCopy(TreeFileSystem& fs, const std::string& backup);
+
+// Puts back what the journal of a backup left behind records, then removes the backup. True when
+// there was none, or it was put back whole; false leaves the backup and its journal as they are.
+bool RestoreLeftBackup(TreeFileSystem& fs, std::string target, const std::string& backup,
+                       std::string_view ownFolder = {});
+
+// Whether a journal line's path is one CopyTree could have written under the target: empty (the
+// target itself, for a folder), or relative components joined by "\" that pass the archive entry
+// rule, outside ownFolder.
+bool IsJournalPath(std::string_view relative, std::string_view ownFolder);
+
+}  // namespace ravkit::install

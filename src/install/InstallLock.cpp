@@ -1,0 +1,61 @@
+#include "install/InstallLock.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "install/InstallPaths.h"
+#include "install/Win32TreeFileSystem.h"
+
+namespace ravkit::install {
+
+std::string FolderIdentity(const std::string& programFolder) {
+  const FileHandle folder(::CreateFileA(programFolder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!folder.Valid()) return programFolder;
+  std::wstring path(1024, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleW(folder.Get(), path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) return programFolder;
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(length + 1);  // the size it needs, its zero included
+  }
+  // Only hashed into a name: UTF-8 keeps every character apart.
+  const int needed = ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0,
+                                           nullptr, nullptr);
+  if (needed <= 0) return programFolder;
+  std::string identity(static_cast<std::size_t>(needed), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), identity.data(), needed, nullptr,
+                        nullptr);
+  return identity;
+}
+
+std::string ProgramUpEventName(const std::string& programFolder) {
+  return InstallLockName(FolderIdentity(programFolder)) + "-up";
+}
+
+InstallLock::InstallLock(const std::string& programFolder)
+    : mutex_(::CreateMutexA(nullptr, FALSE, InstallLockName(FolderIdentity(programFolder)).c_str())) {}
+
+InstallLock::~InstallLock() { Release(); }
+
+void InstallLock::Release() {
+  if (held_) ::ReleaseMutex(mutex_);
+  held_ = false;
+}
+
+bool InstallLock::Take(unsigned long timeoutMs) {
+  if (held_) return true;
+  if (!mutex_) return false;
+  HANDLE mutex = mutex_.Get();
+  // Taken at once when free, also with the window already closed.
+  const DWORD now = ::WaitForSingleObject(mutex, 0);
+  if (now == WAIT_OBJECT_0 || now == WAIT_ABANDONED) return held_ = true;
+  if (timeoutMs == 0) return false;
+  return held_ = WaitAnsweringWindow(&mutex, 1, timeoutMs) == WaitEnd::Signalled;
+}
+
+}  // namespace ravkit::install

@@ -1,0 +1,43 @@
+// The lock on a program folder's files: the Updater holds it while it places or puts back files,
+// the program takes it before it mends an install that ended part-way, so that the program never
+// undoes an install that is still going on. A named mutex of the system: it is let go when its
+// holder ends, also by a crash.
+#pragma once
+
+#include <string>
+
+#include "platform/Win32Handles.h"
+
+namespace ravkit::install {
+
+// The name under which a program folder is known to the lock and to the program's start signal:
+// its final path as the system resolves it (links, short names and the letter case of a spelling
+// resolved), so that every spelling of one folder names one lock. The spelling given when the
+// folder cannot be opened.
+std::string FolderIdentity(const std::string& programFolder);
+
+// The named event that a program started after an install sets once its window is up: until
+// then the install can still be undone (InstallUpdate.cpp).
+std::string ProgramUpEventName(const std::string& programFolder);
+
+class InstallLock {
+ public:
+  explicit InstallLock(const std::string& programFolder);
+  ~InstallLock();
+  InstallLock(const InstallLock&) = delete;
+  InstallLock& operator=(const InstallLock&) = delete;
+
+  // Takes the lock when nobody holds it (or its holder ended without letting go); waits at most
+  // timeoutMs for it, answering the window's messages meanwhile (a close of the window ends the
+  // wait: QuitRequested tells). True when it is held.
+  bool Take(unsigned long timeoutMs);
+  bool Held() const { return held_; }
+  // Lets go of a held lock before the holder ends, so that a program started meanwhile can take it.
+  void Release();
+
+ private:
+  KernelHandle mutex_;
+  bool held_ = false;
+};
+
+}  // namespace ravkit::install

@@ -1,0 +1,178 @@
+#include "install/Win32TreeFileSystem.h"
+
+#include <windows.h>
+
+#include "platform/Win32Handles.h"
+
+namespace ravkit::install {
+namespace {
+
+std::vector<std::string> List(const std::string& pattern, bool folders) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found{};
+  FindHandle find(::FindFirstFileA(pattern.c_str(), &found));
+  if (!find) return names;
+  do {
+    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (isFolder == folders) names.emplace_back(found.cFileName);
+  } while (::FindNextFileA(find, &found));
+  return names;
+}
+
+}  // namespace
+
+bool ProcessPendingMessages() {
+  MSG message;
+  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      ::PostQuitMessage(static_cast<int>(message.wParam));  // keep it for the main loop
+      return false;
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+  return true;
+}
+
+bool QuitRequested() {
+  MSG message;
+  return ::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+}
+
+WaitEnd WaitAnsweringWindow(void* const* handles, unsigned long count, unsigned long timeoutMs,
+                            unsigned long* signalled) {
+  if (QuitRequested()) return WaitEnd::Closed;
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    const DWORD waited = ::GetTickCount() - start;
+    const DWORD left = timeoutMs == INFINITE ? INFINITE : waited >= timeoutMs ? 0 : timeoutMs - waited;
+    const DWORD result = ::MsgWaitForMultipleObjects(count, handles, FALSE, left, QS_ALLINPUT);
+    const bool objectSignalled = result - WAIT_OBJECT_0 < count;
+    if (objectSignalled || result - WAIT_ABANDONED_0 < count) {
+      if (signalled != nullptr) *signalled = objectSignalled ? result - WAIT_OBJECT_0 : result - WAIT_ABANDONED_0;
+      return WaitEnd::Signalled;
+    }
+    if (result != WAIT_OBJECT_0 + count) return WaitEnd::TimedOut;  // the time is up (or the wait failed)
+    if (!ProcessPendingMessages()) return WaitEnd::Closed;
+  }
+}
+
+void Win32TreeFileSystem::ProcessPendingMessages() { (void)install::ProcessPendingMessages(); }
+
+std::vector<std::string> Win32TreeFileSystem::ListFiles(const std::string& pattern) { return List(pattern, false); }
+
+std::vector<std::string> Win32TreeFileSystem::ListFolders(const std::string& pattern) { return List(pattern, true); }
+
+bool Win32TreeFileSystem::CreateFolder(const std::string& path) { return ::CreateDirectoryA(path.c_str(), nullptr) != 0; }
+
+// A copy is on the disk before it counts as placed (see ZipExtract.cpp).
+bool Win32TreeFileSystem::CopyFileOver(const std::string& from, const std::string& to) {
+  if (!::CopyFileA(from.c_str(), to.c_str(), FALSE)) return false;
+  const FileHandle copy(::CreateFileA(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  return copy.Valid() && ::FlushFileBuffers(copy.Get());
+}
+
+bool Win32TreeFileSystem::FileExists(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Win32TreeFileSystem::FolderExists(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A search for the exact path finds the entry by its long name or its short 8.3 name alike, and
+// reports the long one.
+std::optional<std::string> Win32TreeFileSystem::NameOnDisk(const std::string& path) {
+  WIN32_FIND_DATAA found{};
+  FindHandle find(::FindFirstFileA(path.c_str(), &found));
+  if (!find) return std::nullopt;
+  return std::string(found.cFileName);
+}
+
+bool Win32TreeFileSystem::IsLink(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool Win32TreeFileSystem::MoveFileOver(const std::string& from, const std::string& to) {
+  constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (::MoveFileExA(from.c_str(), to.c_str(), kReplace)) return true;
+  if (asideFolder_.empty() || !FileExists(to)) return false;
+  // A running program's image cannot be deleted, so it cannot be replaced; it can be renamed.
+  (void)::CreateDirectoryA(asideFolder_.c_str(), nullptr);
+  const std::string aside = asideFolder_ + "\\" + std::to_string(::GetCurrentProcessId()) + "-" +
+                            std::to_string(++asideCount_) + ".old";
+  if (!::MoveFileExA(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+  if (::MoveFileExA(from.c_str(), to.c_str(), kReplace)) return true;
+  (void)::MoveFileExA(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);  // put it back as it was
+  return false;
+}
+
+bool Win32TreeFileSystem::RemoveFile(const std::string& path) {
+  ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return ::DeleteFileA(path.c_str()) != 0;
+}
+
+bool Win32TreeFileSystem::RemoveFolder(const std::string& path) { return ::RemoveDirectoryA(path.c_str()) != 0; }
+
+bool Win32TreeFileSystem::RemoveTree(const std::string& path) {
+  const bool emptied = EmptyFolder(path);
+  return ::RemoveDirectoryA(path.c_str()) != 0 && emptied;
+}
+
+bool Win32TreeFileSystem::AppendLine(const std::string& path, const std::string& line) {
+  FileHandle file(::CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+  if (!file.Valid()) return false;
+  const std::string text = line + "\r\n";
+  DWORD written = 0;
+  return ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+         written == text.size() && ::FlushFileBuffers(file);
+}
+
+std::vector<std::string> Win32TreeFileSystem::ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) return lines;
+  std::string text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool EmptyFolder(const std::string& folder) {
+  WIN32_FIND_DATAA found{};
+  FindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &found));
+  if (!find) return true;
+  bool ok = true;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "\\" + name;
+    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      // A junction or link is removed itself: what it points to is none of ours.
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) ok = EmptyFolder(path) && ok;
+      ok = ::RemoveDirectoryA(path.c_str()) && ok;
+    } else {
+      ok = ::DeleteFileA(path.c_str()) && ok;
+    }
+  } while (::FindNextFileA(find, &found));
+  return ok;
+}
+
+}  // namespace ravkit::install

@@ -1,0 +1,60 @@
+// CopyTree's file operations on the real file system, and the removal of a folder's contents.
+#pragma once
+
+#include <string>
+
+#include "install/CopyTree.h"
+
+namespace ravkit::install {
+
+class Win32TreeFileSystem : public TreeFileSystem {
+ public:
+  // With a folder set aside, a file that cannot be replaced because it is a running program (whose
+  // image may be renamed but not deleted) is first renamed into that folder (same volume), then
+  // replaced; the folder is emptied when its files are no longer in use. Without one (the
+  // Updater's install), a file in use cannot be replaced.
+  void SetAsideFolder(std::string folder) { asideFolder_ = std::move(folder); }
+
+  void ProcessPendingMessages() override;
+  std::vector<std::string> ListFiles(const std::string& pattern) override;
+  std::vector<std::string> ListFolders(const std::string& pattern) override;
+  bool FileExists(const std::string& path) override;
+  bool FolderExists(const std::string& path) override;
+  std::optional<std::string> NameOnDisk(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
+  bool CreateFolder(const std::string& path) override;
+  bool CopyFileOver(const std::string& from, const std::string& to) override;
+  bool MoveFileOver(const std::string& from, const std::string& to) override;
+  bool RemoveFile(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
+  bool RemoveTree(const std::string& path) override;
+  bool AppendLine(const std::string& path, const std::string& line) override;
+  std::vector<std::string> ReadLines(const std::string& path) override;
+
+ private:
+  std::string asideFolder_;
+  unsigned asideCount_ = 0;
+};
+
+// Deletes everything inside folder (not the folder itself). Links inside are removed, never
+// followed. True when the folder is empty afterwards.
+bool EmptyFolder(const std::string& folder);
+
+// Runs the window messages that are waiting, once. False when a quit request was among them
+// (it is kept for the main loop).
+bool ProcessPendingMessages();
+
+// Whether the window was closed: its quit request waits for the main loop.
+bool QuitRequested();
+
+enum class WaitEnd { Signalled, TimedOut, Closed };
+
+// The one wait of the Updater's work on the window's thread: for any of `handles` (a process that
+// ends, a mutex that is taken; an abandoned mutex counts as taken), at most timeoutMs, answering
+// the window's messages meanwhile. A close of the window ends it at once, and so every later wait:
+// the quit request stays queued for the main loop, and waiting on with it queued would return at
+// once, turn after turn, until the time was up. `signalled` gets the index of the handle.
+WaitEnd WaitAnsweringWindow(void* const* handles, unsigned long count, unsigned long timeoutMs,
+                            unsigned long* signalled = nullptr);
+
+}  // namespace ravkit::install
