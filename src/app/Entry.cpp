@@ -6,6 +6,7 @@
 #include "base/Texts.h"
 #include "platform/SystemLibraries.h"
 #include "ui/MainWindow.h"
+#include "update/UpdateCheck.h"
 
 // The program takes no arguments and reads no settings.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
@@ -15,7 +16,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // Without its own folder (a path not read whole) the program stays in the folder it was started in.
   if (base::ProgramPathIsWhole()) ::SetCurrentDirectoryA(base::ProgramDirectory().c_str());
   app::MendInterruptedInstall();
-  if (!ui::CreateMainWindow(instance, app::OnMainWindowCreated)) {
+  update::UpdateCheck updateCheck;
+  if (!ui::CreateMainWindow(instance, app::OnMainWindowCreated, updateCheck)) {
     app::ReportFatalError(std::nullopt, text::kErrorWindowFailed);
   }
   app::SayProgramIsUp();

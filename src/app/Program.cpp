@@ -10,7 +10,6 @@
 #include "base/ProgramServices.h"
 #include "base/Texts.h"
 #include "ui/MainWindow.h"
-#include "update/UpdateCheck.h"
 
 namespace ravkit::app {
 
@@ -41,7 +40,6 @@ void EnsureSingleInstance(std::string_view identifier, const char* notice) {
 // stacks a second box on it.
 void ReportFatalError(std::optional<int> code, std::string_view message) {
   ui::StopEvents();
-  update::StopCheck();
   const std::string body = FatalErrorText(code, message);
   base::ShowMessage(body.c_str(), text::kErrorTitle, MB_ICONERROR);
   EndProgram(-1);

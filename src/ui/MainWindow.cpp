@@ -83,6 +83,7 @@ class MainWindowControls final : public WindowControls {
 
 MainWindowControls g_controls;
 DialogNumberInput g_numberInput;
+update::UpdateCheck* g_check = nullptr;  // the program's, handed in when the window is made
 
 void OnTimer(Timer timer) {
   switch (timer) {
@@ -95,7 +96,7 @@ void OnTimer(Timer timer) {
 }
 
 void OnMenuCommand(int command) {
-  if (command == kCommandCheckUpdate) update::CheckForUpdate(g_controls);
+  if (command == kCommandCheckUpdate) g_check->Start(g_controls, g_controls.window);
   if (command == kCommandAbout) ShowAbout();
 }
 
@@ -176,7 +177,11 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
           return 0;
         }
       }
+      if (g_check->OnTimer(wParam)) return 0;
       break;
+    case update::kCheckAnsweredMessage:
+      g_check->OnAnswered(wParam);
+      return 0;
     case WM_COMMAND:
       if (lParam != 0 && HIWORD(wParam) == BN_CLICKED) {
         for (const ChildRow& row : kChildRows) {
@@ -236,7 +241,8 @@ HWND CreateChild(const ChildRow& entry, HINSTANCE instance, HFONT font) {
 WindowControls& Controls() { return g_controls; }
 HWND MainWindowHandle() { return g_controls.window; }
 
-bool CreateMainWindow(HINSTANCE instance, void (*startUp)()) {
+bool CreateMainWindow(HINSTANCE instance, void (*startUp)(), update::UpdateCheck& check) {
+  g_check = &check;
   HICON icon = ::LoadIconA(instance, "DEFAULT_ICON");
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof(wc);
@@ -285,6 +291,7 @@ int RunMessageLoop() {
 }
 
 void StopEvents() {
+  if (g_check != nullptr) g_check->Stop();
   if (g_controls.window == nullptr) return;
   for (const TimerRow& row : kTimerRows) g_controls.SetTimerInterval(row.timer, 0);
   UnregisterHotkeys(g_controls.window);

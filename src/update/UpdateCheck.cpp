@@ -114,161 +114,174 @@ std::string SystemMessage(DWORD error) {
   return message;
 }
 
-// Starts the Updater and ends the program. When it cannot start (the file blocked or removed by a
-// protection program, elevation refused), the program says why and keeps running: ending it then
-// would look like a crash and leave the user with no program at all.
-void LaunchUpdater(std::string commandLine) {
+// Starts the Updater. When it cannot start (the file blocked or removed by a protection program,
+// elevation refused), the program says why and keeps running: ending it then would look like a
+// crash and leave the user with no program at all.
+bool LaunchUpdater(std::string commandLine) {
   if (const uint32_t error = platform::StartProgram("", std::move(commandLine), kUpdaterReadyMs); error != 0) {
     const std::string message = text::kUpdaterNotStarted + SystemMessage(error);
     base::ShowMessage(message.c_str(), text::kNoticeTitle, MB_OK | MB_ICONERROR);
-    return;
+    return false;
   }
-  base::EndProgram(0);
+  return true;
 }
 
+}  // namespace
+
 // The fetch runs on a thread of its own, so that the window keeps painting, the locks keep their
-// period and the keys answer while the server takes its time. The thread only fetches; everything
-// the user sees (the boxes, the titles, the Updater's start) stays on the window's thread, which
-// looks for the result a few times a second. The job is shared: a check that gave up at its
-// deadline leaves the thread to finish on its own.
+// period and the keys answer while the server takes its time. The thread only fetches and posts its
+// answer to the window; everything the user sees (the boxes, the titles, the Updater's start) stays
+// on the window's thread. The job is shared: a check that gave up at its deadline leaves the thread
+// to finish on its own, and its late answer is dropped by its number.
 struct FetchJob {
   ServerAddress server;
   std::string path;
   ManifestReply reply;
-  std::atomic<bool> done{false};
+  HWND window = nullptr;
+  unsigned number = 0;
 };
 
-constexpr UINT kResultPollMs = 100;
-
-std::shared_ptr<FetchJob> g_job;  // the running check's fetch; empty when no check runs
-DWORD g_checkStarted = 0;
-UINT_PTR g_pollTimer = 0;
-bool g_checkRunning = false;  // from the click until the title reads "Ravkit" again
-WindowControls* g_window = nullptr;  // the window whose title the check sets
+namespace {
 
 DWORD WINAPI FetchThread(LPVOID parameter) {
   auto* held = static_cast<std::shared_ptr<FetchJob>*>(parameter);
   std::shared_ptr<FetchJob> job = std::move(*held);
   delete held;
   job->reply = FetchManifest(job->server, job->path);
-  job->done.store(true, std::memory_order_release);
+  // The reply is complete before the message can be read (posting orders the writes before it).
+  // A window already gone takes no message: the job then ends with this thread.
+  (void)::PostMessageA(job->window, kCheckAnsweredMessage, job->number, 0);
   return 0;
 }
 
-void EndCheck() {
-  g_window->SetTitle(text::kWindowTitle);
-  g_checkRunning = false;
-}
-
-void StopPolling() {
-  if (g_pollTimer != 0) ::KillTimer(nullptr, g_pollTimer);
-  g_pollTimer = 0;
-}
-
-void CALLBACK OnNoNewVersionShown(HWND, UINT, UINT_PTR timer, DWORD) {
-  ::KillTimer(nullptr, timer);
-  EndCheck();
-}
-
-// The fetch is over once the notice shows: the notice leaves the main window enabled, and a check
-// started from it meanwhile runs as any other. The title goes back to "Ravkit" when the notice
-// closes, unless such a check is running by then.
-void ServerUnreachable() {
-  g_checkRunning = false;
-  ShowServerUnreachable();
-  if (!g_checkRunning) g_window->SetTitle(text::kWindowTitle);
-}
-
-// What the reply says, on the window's thread.
-void OnReply(ManifestReply& reply) {
-  if (!reply.reached || (reply.body.empty() && !reply.tooLarge)) {
-    ServerUnreachable();
-    return;
+bool StartFetch(const std::shared_ptr<FetchJob>& job) {
+  auto* handOver = new std::shared_ptr<FetchJob>(job);
+  HANDLE thread = ::CreateThread(nullptr, 0, FetchThread, handOver, 0, nullptr);
+  if (thread == nullptr) {
+    delete handOver;
+    return false;
   }
+  ::CloseHandle(thread);
+  return true;
+}
+
+// What the reply says: no manifest, nothing newer, or the offer.
+CheckEvent ReadReply(ManifestReply& reply, std::optional<UpdateOffer>& offer) {
+  if (!reply.reached || (reply.body.empty() && !reply.tooLarge)) return CheckEvent::Unreachable;
   std::string& body = reply.body;  // a reply too long to be a manifest arrives empty: version 0
   body.resize(body.find('\0') == std::string::npos ? body.size() : body.find('\0'));
   ManifestDocument manifest;
   (void)manifest.Load(body);  // a broken document reads as empty: version 0
-
-  const std::optional<UpdateOffer> offer =
-      EvaluateManifest(manifest, ProgramVersion, base::ProgramDirectory(), SystemConversions());
-  if (!offer) {
-    // Shown for its time by a timer, not a sleep: the window goes on answering meanwhile.
-    g_window->SetTitle(text::kTitleNoNewVersion);
-    if (::SetTimer(nullptr, 0, kNoNewVersionMs, OnNoNewVersionShown) == 0) EndCheck();
-    return;
-  }
-  if (base::ShowMessage(offer->prompt.c_str(), text::kUpdatePromptTitle, kPromptStyle) == IDOK) {
-    // Only the Updater this program carries is started. The file was made so when the check
-    // began; it is made so again now, as the prompt may have been open for a long time. One that
-    // cannot be (in use by another program) is not started: it may be an older Updater, or one
-    // changed by anyone.
-    // Held open against writers from the comparison until the system has started it.
-    if (const FileHandle updater = HoldUpdaterFile(base::ProgramDirectory()); updater.Valid()) {
-      LaunchUpdater(offer->commandLine);
-    } else {
-      base::ShowMessage(text::kUpdaterNotReplaced, text::kNoticeTitle, MB_OK | MB_ICONERROR);
-    }
-  }
-  EndCheck();
-}
-
-void CALLBACK OnPollResult(HWND, UINT, UINT_PTR, DWORD) {
-  if (!g_job) {
-    StopPolling();
-    return;
-  }
-  const bool done = g_job->done.load(std::memory_order_acquire);
-  if (!done && ::GetTickCount() - g_checkStarted <= kManifestDeadlineMs) return;
-  // Stopped before any box opens: its message loop must not deliver this tick again.
-  StopPolling();
-  std::shared_ptr<FetchJob> job = std::move(g_job);
-  if (!done) {
-    ServerUnreachable();  // the thread finishes on its own and its reply is dropped
-    return;
-  }
-  OnReply(job->reply);
+  offer = EvaluateManifest(manifest, ProgramVersion, base::ProgramDirectory(), SystemConversions());
+  return offer ? CheckEvent::Offer : CheckEvent::NoOffer;
 }
 
 }  // namespace
 
-void CheckForUpdate(WindowControls& controls) {
-  // One check at a time: a second click while one runs does nothing.
-  if (g_checkRunning) return;
+UpdateCheck::UpdateCheck() = default;
+UpdateCheck::~UpdateCheck() = default;
+
+void UpdateCheck::Start(WindowControls& controls, HWND window) {
+  if (phase_ != CheckPhase::Idle) return;  // one check at a time
   // Every file of an update (the Updater, its work folder, the install) lies in a folder built from
   // the program's own: from a path not read whole it would land in another folder.
   if (!base::ProgramPathIsWhole()) {
     base::ShowMessage(text::kUpdatePathUnreadable, text::kNoticeTitle, MB_OK | MB_ICONWARNING);
     return;
   }
-  g_window = &controls;
-  g_checkRunning = true;
-  g_window->SetTitle(text::kTitleChecking);
-  (void)EnsureUpdaterFile(base::ProgramDirectory());  // checked again before the Updater starts
+  controls_ = &controls;
+  window_ = window;
+  Apply(CheckEvent::Click);
+}
 
-  auto job = std::make_shared<FetchJob>();
-  job->server = SplitHostPort(UpdateHost());
-  job->path = ManifestRequestPath();
-  auto* handOver = new std::shared_ptr<FetchJob>(job);
-  HANDLE thread = ::CreateThread(nullptr, 0, FetchThread, handOver, 0, nullptr);
-  if (thread == nullptr) {
-    delete handOver;
-    ServerUnreachable();
-    return;
+void UpdateCheck::OnAnswered(WPARAM number) {
+  if (!job_ || number != number_) return;  // the answer of a check given up
+  std::shared_ptr<FetchJob> job = std::move(job_);
+  ::KillTimer(window_, kCheckDeadlineTimer);
+  std::optional<UpdateOffer> offer;
+  const CheckEvent event = ReadReply(job->reply, offer);
+  if (event == CheckEvent::Offer) offer_ = std::move(offer);
+  Apply(event);
+}
+
+bool UpdateCheck::OnTimer(UINT_PTR timer) {
+  if (timer != kCheckDeadlineTimer && timer != kNoNewVersionTimer) return false;
+  // One-shot: stopped before any box opens, so that its message loop does not deliver it again.
+  ::KillTimer(window_, timer);
+  if (timer == kCheckDeadlineTimer) {
+    job_.reset();  // the thread finishes on its own and its answer is dropped
+    Apply(CheckEvent::DeadlinePassed);
+  } else {
+    Apply(CheckEvent::NoNewVersionShown);
   }
-  ::CloseHandle(thread);
-  g_job = std::move(job);
-  g_checkStarted = ::GetTickCount();
-  g_pollTimer = ::SetTimer(nullptr, 0, kResultPollMs, OnPollResult);
-  if (g_pollTimer == 0) {
-    g_job.reset();
-    ServerUnreachable();
+  return true;
+}
+
+void UpdateCheck::Stop() {
+  job_.reset();
+  if (window_ != nullptr) {
+    ::KillTimer(window_, kCheckDeadlineTimer);
+    ::KillTimer(window_, kNoNewVersionTimer);
   }
 }
 
-void StopCheck() {
-  StopPolling();
-  g_job.reset();
+void UpdateCheck::Apply(CheckEvent event) {
+  const CheckStep step = NextCheckStep(phase_, event);
+  phase_ = step.phase;
+  if (!step.title.empty()) controls_->SetTitle(step.title);
+  switch (step.action) {
+    case CheckAction::None:
+      break;
+    case CheckAction::StartFetch: {
+      (void)EnsureUpdaterFile(base::ProgramDirectory());  // checked again before the Updater starts
+      auto job = std::make_shared<FetchJob>();
+      job->server = SplitHostPort(UpdateHost());
+      job->path = ManifestRequestPath();
+      job->window = window_;
+      job->number = ++number_;
+      if (::SetTimer(window_, kCheckDeadlineTimer, kManifestDeadlineMs, nullptr) == 0 || !StartFetch(job)) {
+        ::KillTimer(window_, kCheckDeadlineTimer);
+        Apply(CheckEvent::Unreachable);
+        return;
+      }
+      job_ = std::move(job);
+      break;
+    }
+    case CheckAction::ShowUnreachable:
+      // The check is over once the notice shows; one started from it meanwhile runs as any other.
+      ShowServerUnreachable();
+      Apply(CheckEvent::NoticeClosed);
+      break;
+    case CheckAction::StartNoNewVersionTime:
+      // Shown for its time by a timer, not a sleep: the window goes on answering meanwhile.
+      if (::SetTimer(window_, kNoNewVersionTimer, kNoNewVersionMs, nullptr) == 0) Apply(CheckEvent::NoNewVersionShown);
+      break;
+    case CheckAction::ShowPrompt:
+      Prompt();
+      if (updaterStarted_) return;  // the window is going: nothing more is shown
+      Apply(CheckEvent::PromptClosed);
+      break;
+  }
+}
+
+void UpdateCheck::Prompt() {
+  const std::optional<UpdateOffer> offer = std::move(offer_);
+  offer_.reset();
+  if (!offer || base::ShowMessage(offer->prompt.c_str(), text::kUpdatePromptTitle, kPromptStyle) != IDOK) return;
+  // Only the Updater this program carries is started. The file was made so when the check began;
+  // it is made so again now, as the prompt may have been open for a long time. One that cannot be
+  // (in use by another program) is not started: it may be an older Updater, or one changed by
+  // anyone. Held open against writers from the comparison until the system has started it.
+  const FileHandle updater = HoldUpdaterFile(base::ProgramDirectory());
+  if (!updater.Valid()) {
+    base::ShowMessage(text::kUpdaterNotReplaced, text::kNoticeTitle, MB_OK | MB_ICONERROR);
+    return;
+  }
+  if (!LaunchUpdater(offer->commandLine)) return;
+  // The program ends the way it always does: its window goes, its message loop returns, and the
+  // program's one end runs from there. The Updater waits for this process to end.
+  updaterStarted_ = true;
+  ::DestroyWindow(window_);
 }
 
 }  // namespace ravkit::update

@@ -1,16 +1,57 @@
 // The update check behind the menu item "检测升级": the manifest fetched on a thread of its own,
-// the window's title telling how it goes, the prompt, and the Updater's start.
+// the window's title telling how it goes, the prompt, and the Updater's start. Its steps follow
+// NextCheckStep (update/CheckFlow.h); this object carries them out on the window's thread.
 #pragma once
 
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+
 #include "base/WindowControls.h"
+#include "update/CheckFlow.h"
+#include "update/UpdateOffer.h"
 
 namespace ravkit::update {
 
-// Starts a check, unless one runs. The controls are the window's, whose title the check sets; they
-// outlive every check.
-void CheckForUpdate(WindowControls& controls);
+// Posted by the fetch's thread to the window when it has its answer; wParam is the check's number.
+inline constexpr UINT kCheckAnsweredMessage = WM_APP + 1;
+// The window's timers of the check: the fetch's deadline, and the time "未检测到新版本" shows.
+inline constexpr UINT_PTR kCheckDeadlineTimer = 41;
+inline constexpr UINT_PTR kNoNewVersionTimer = 42;
 
-// Stops looking for the running check's result: nothing of the check shows any more.
-void StopCheck();
+struct FetchJob;
+
+class UpdateCheck {
+ public:
+  UpdateCheck();
+  ~UpdateCheck();
+  UpdateCheck(const UpdateCheck&) = delete;
+  UpdateCheck& operator=(const UpdateCheck&) = delete;
+
+  // The menu item: starts a check unless one runs. The window's title shows how it goes; the
+  // window receives the answer (kCheckAnsweredMessage) and the check's timers, and hands them to
+  // OnAnswered and OnTimer. Both outlive the check.
+  void Start(WindowControls& controls, HWND window);
+  void OnAnswered(WPARAM number);
+  // True when the timer was the check's.
+  bool OnTimer(UINT_PTR timer);
+
+  // Stops looking for the running check's answer: nothing of the check shows any more.
+  void Stop();
+
+ private:
+  void Apply(CheckEvent event);
+  void ShowUnreachable();
+  void Prompt();
+
+  CheckPhase phase_ = CheckPhase::Idle;
+  WindowControls* controls_ = nullptr;
+  HWND window_ = nullptr;
+  std::shared_ptr<FetchJob> job_;  // the running check's fetch; empty when none is awaited
+  unsigned number_ = 0;            // of the latest check, as its answer carries it
+  std::optional<UpdateOffer> offer_;  // from the answer to the prompt
+  bool updaterStarted_ = false;    // the program then ends: its window is being destroyed
+};
 
 }  // namespace ravkit::update
