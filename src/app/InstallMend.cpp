@@ -31,12 +31,10 @@ bool NamesThisProgram(const std::vector<std::string>& lines) {
   return false;
 }
 
-// Starts this program's file again (the one just put back) and ends this run, before any window.
-[[noreturn]] void StartAgain() {
+// Starts this program's file again (the one just put back), before any window.
+void StartAgain() {
   const std::string path = base::ProgramDirectory() + "\\" + base::ExecutableName();
   (void)platform::StartProgram(path, "\"" + path + "\"", 0);
-  // Started or not, this run ends: it would go on with the files it was started from.
-  ::ExitProcess(0);
 }
 
 }  // namespace
@@ -46,16 +44,16 @@ bool NamesThisProgram(const std::vector<std::string>& lines) {
 // holds. Quiet when it works; one box when it cannot, and the backup then stays for the next start.
 // Never while an Updater is placing files in this folder (it holds the install lock), and never
 // when the program's own path could not be read whole: then no folder is known to be this one.
-void MendInterruptedInstall() {
-  if (!base::ProgramPathIsWhole()) return;
+bool MendInterruptedInstall() {
+  if (!base::ProgramPathIsWhole()) return true;
   const std::string updaterFolder = install::UpdaterFolderOf(base::ProgramDirectory());
   const std::string backup = install::BackupFolder(updaterFolder);
   const std::string aside = install::AsideFolder(updaterFolder);
   if (IsFolder(aside)) (void)install::EmptyFolder(aside);  // images of programs that have ended
-  if (!IsFolder(backup)) return;
+  if (!IsFolder(backup)) return true;
 
   install::InstallLock lock(base::ProgramDirectory());
-  if (!lock.Take(0)) return;  // an install is going on: it is the Updater's to finish or undo
+  if (!lock.Take(0)) return true;  // an install is going on: it is the Updater's to finish or undo
   install::Win32TreeFileSystem files;
   // This program's own file is among those put back when the install had replaced it: the running
   // image is renamed aside, and the program put back is started in its place.
@@ -64,9 +62,12 @@ void MendInterruptedInstall() {
   const bool replacesThisProgram = files.FileExists(journal) && NamesThisProgram(files.ReadLines(journal));
   if (!install::RestoreLeftBackup(files, base::ProgramDirectory(), backup, install::kUpdaterFolderName)) {
     base::ShowMessage(text::kInstallNotMended, text::kNoticeTitle, MB_OK | MB_ICONWARNING);
-    return;
+    return true;
   }
-  if (replacesThisProgram) StartAgain();
+  if (!replacesThisProgram) return true;
+  // Started or not, this run ends: it would go on with the files it was started from.
+  StartAgain();
+  return false;
 }
 
 void SayProgramIsUp() {

@@ -13,7 +13,7 @@
 
 namespace ravkit::app {
 
-void InstallProgramEnds() { base::SetProgramEnds({EndProgram, ReportFatalError}); }
+void InstallFatalReport() { base::SetFatalReport(ReportFatalError); }
 
 void EndProgram(int exitCode) {
   base::ReleaseApiBindings();
@@ -21,18 +21,19 @@ void EndProgram(int exitCode) {
   ::ExitProcess(static_cast<UINT>(exitCode));
 }
 
-void EnsureSingleInstance(std::string_view identifier, const char* notice) {
+bool EnsureSingleInstance(std::string_view identifier, const char* notice) {
   const std::string id = base::SingleInstanceIdentifier(
       identifier, {base::ProgramDirectory(), base::ExecutableName()});
   constexpr uint32_t kEventAllAccess = 0x1F0003;  // EVENT_ALL_ACCESS
   // The handle of a found event is kept: the process is about to end anyway.
   if (base::CallApi(base::Api::OpenEventA, kEventAllAccess, 0, id.c_str()) != 0) {
     base::ShowMessage(notice, text::kNoticeTitle, MB_ICONINFORMATION);
-    EndProgram(0);
+    return false;
   }
   // Never closed, signalled or waited on: it only has to exist for a later instance to find.
   // A failure leaves this instance running unguarded, which is what the user would rather have.
   (void)base::CallApi(base::Api::CreateEventA, 0, 0, 0, id.c_str());
+  return true;
 }
 
 // The box must be the last thing the program does: the timers, the global keys and a running

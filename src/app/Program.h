@@ -1,29 +1,46 @@
-// The program as a whole: its one instance, its start, its two ends.
+// The program as a whole: what it keeps for its run, its one instance, its start, its two ends.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
+#include "features/BoxFeatures.h"
+#include "features/SessionGameAccess.h"
+#include "game/Game.h"
+#include "update/UpdateCheck.h"
+
 namespace ravkit::app {
 
-// Hands the program's two ends (below) to the parts that may end it (base::EndProgram and
-// base::ReportFatalError).
-void InstallProgramEnds();
+// Everything the program keeps for its run, made in its entry and kept until it ends: the game it
+// attaches to, the four features over it, the update check. The window runs them.
+struct Program {
+  game::Game game;
+  features::SessionGameAccess gameAccess{game.Session()};
+  features::BoxFeatures features{gameAccess};
+  update::UpdateCheck updateCheck;
+};
+
+// Hands the program's fatal report (app/FatalError.h) to the parts that may need it
+// (base::ReportFatalError).
+void InstallFatalReport();
 
 // Frees what the binding table loaded, destroys the window, ends the process with the code.
 [[noreturn]] void EndProgram(int exitCode);
 
-// Returns only when no other instance holds the identifier; otherwise shows `notice` in an
-// information box and ends the program with 0.
-void EnsureSingleInstance(std::string_view identifier, const char* notice);
+// True when no other instance holds the identifier; otherwise shows `notice` in an information
+// box, and this run is to end (with 0).
+bool EnsureSingleInstance(std::string_view identifier, const char* notice);
 
-// Puts back the files of an install that ended part-way, before the window is made.
-void MendInterruptedInstall();
+// Puts back the files of an install that ended part-way, before the window is made. False when
+// what it put back was this program's own file: that one has been started in this run's place,
+// and this run is to end (with 0).
+bool MendInterruptedInstall();
 // Tells an Updater that started this program after an install that the window is up, so that it
 // makes the install final; nothing when no Updater waits.
 void SayProgramIsUp();
 
-// The start-up sequence, run once the window's controls exist and before it shows.
-void OnMainWindowCreated();
+// The start-up sequence, run once the window's controls exist and before it shows. False when
+// another instance runs: this run is to end, before its window was ever shown.
+bool OnMainWindowCreated(Program& program);
 
 }  // namespace ravkit::app

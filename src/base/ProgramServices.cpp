@@ -14,7 +14,7 @@ const OwnProgram& Own() {
   return own;
 }
 
-ProgramEnds g_ends{};
+FatalReport g_fatalReport = nullptr;
 
 }  // namespace
 
@@ -26,15 +26,10 @@ int ShowMessage(const char* message, const char* title, uint32_t style) {
   return ::MessageBoxA(nullptr, message, title, TaskModalStyle(style));
 }
 
-void SetProgramEnds(const ProgramEnds& ends) { g_ends = ends; }
-
-void EndProgram(int exitCode) {
-  if (g_ends.end != nullptr) g_ends.end(exitCode);
-  ::ExitProcess(static_cast<UINT>(exitCode));
-}
+void SetFatalReport(FatalReport report) { g_fatalReport = report; }
 
 void ReportFatalError(std::optional<int> code, std::string_view message) {
-  if (g_ends.fatal != nullptr) g_ends.fatal(code, message);
+  if (g_fatalReport != nullptr) g_fatalReport(code, message);
   ::ExitProcess(static_cast<UINT>(-1));
 }
 

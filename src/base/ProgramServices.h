@@ -1,6 +1,5 @@
 // What every part of the program may ask of the program as a whole: where it lies, a message box,
-// and its two ways to end. How the program ends (what it frees, what it stops first) is known only
-// at the top (app/), which hands its two ends in at start-up; the parts below call them here.
+// and the report of a failure it cannot go on after.
 #pragma once
 
 #include <cstdint>
@@ -25,16 +24,14 @@ const std::string& ExecutableName();
 // program but the self-closing no-server notice (update/). Returns its result.
 int ShowMessage(const char* message, const char* title, uint32_t style);
 
-struct ProgramEnds {
-  // Frees what the program holds and ends the process with the code; never returns.
-  void (*end)(int exitCode);
-  // Reports a failure the program cannot go on after ("错误") and ends with -1; never returns.
-  void (*fatal)(std::optional<int> code, std::string_view message);
-};
-void SetProgramEnds(const ProgramEnds& ends);
+// A failure the program cannot go on after (a system function the binding table cannot bind, a
+// call that leaves the stack wrong) is reported from where it happens, deep below the program's
+// entry. How the report ends the program (what it stops first, what it frees) is known only at the
+// top (app/), which hands it in at start-up; before that, the process simply ends with -1.
+using FatalReport = void (*)(std::optional<int> code, std::string_view message);
+void SetFatalReport(FatalReport report);
 
-// The ends handed in; before that, the process simply ends with the code (-1 for a fatal report).
-[[noreturn]] void EndProgram(int exitCode);
+// Reports the failure ("错误") and ends the program with -1; never returns.
 [[noreturn]] void ReportFatalError(std::optional<int> code, std::string_view message);
 
 }  // namespace ravkit::base

@@ -1,8 +1,6 @@
 #include "features/BoxFeatures.h"
 
-#include "features/PatchApply.h"
 #include "features/PatchTable.h"
-#include "features/ValueLocks.h"
 
 namespace ravkit::features {
 
@@ -14,28 +12,28 @@ const PatchToggle* PatchOf(CheckBox box) {
   return nullptr;
 }
 
-ValueLock* LockOf(CheckBox box) {
-  for (ValueLock* lock : kValueLocks)
-    if (lock->checkBox == box) return lock;
+}  // namespace
+
+ValueLock* BoxFeatures::LockOf(CheckBox box) {
+  for (ValueLock& lock : locks_)
+    if (lock.checkBox == box) return &lock;
   return nullptr;
 }
 
-}  // namespace
-
-void OnBoxClick(CheckBox box, WindowControls& controls, GameAccess& game, PatchKeeps& keeps, NumberInput& input) {
-  if (const PatchToggle* patch = PatchOf(box)) OnPatchClick(*patch, keeps.For(*patch), controls, game);
-  if (ValueLock* lock = LockOf(box)) OnLockClick(*lock, ValueLockBase, controls, game, input);
+void BoxFeatures::OnBoxClick(CheckBox box, WindowControls& controls, NumberInput& input) {
+  if (const PatchToggle* patch = PatchOf(box)) OnPatchClick(*patch, keeps_.For(*patch), controls, game_);
+  if (ValueLock* lock = LockOf(box)) OnLockClick(*lock, base_, controls, game_, input);
 }
 
-bool OnBoxKey(CheckBox box, WindowControls& controls, GameAccess& game, PatchKeeps& keeps) {
-  if (const PatchToggle* patch = PatchOf(box)) return OnPatchHotkey(*patch, keeps.For(*patch), controls, game);
-  if (ValueLock* lock = LockOf(box)) return OnLockHotkey(*lock, ValueLockBase, controls, game);
+bool BoxFeatures::OnBoxKey(CheckBox box, WindowControls& controls) {
+  if (const PatchToggle* patch = PatchOf(box)) return OnPatchHotkey(*patch, keeps_.For(*patch), controls, game_);
+  if (ValueLock* lock = LockOf(box)) return OnLockHotkey(*lock, base_, controls, game_);
   return false;
 }
 
-void OnLockTimer(Timer timer, GameAccess& game) {
-  for (const ValueLock* lock : kValueLocks)
-    if (lock->timer == timer) OnLockTick(*lock, ValueLockBase, game);
+void BoxFeatures::OnLockTimer(Timer timer) {
+  for (const ValueLock& lock : locks_)
+    if (lock.timer == timer) OnLockTick(lock, base_, game_);
 }
 
 }  // namespace ravkit::features

@@ -24,7 +24,4 @@ struct GameSession {
   uint32_t startupHandle = 0;  // what processHandle received at start-up; never changed afterwards
 };
 
-// The program-wide session, created on first use and kept until the program ends.
-GameSession& Session();
-
 }  // namespace ravkit::game

@@ -1,5 +1,5 @@
 // The Win32 side of the attachment and the watch: the process snapshot through the binding
-// table, OpenProcess, the restart notice, and the operations the main window runs.
+// table, OpenProcess, the restart notice, and the game object the program keeps.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -8,9 +8,9 @@
 #include "base/ApiBindingTable.h"
 #include "base/ProgramServices.h"
 #include "base/Texts.h"
+#include "game/Game.h"
 #include "game/GameMonitor.h"
 #include "game/GameOpen.h"
-#include "game/GameOperations.h"
 #include "game/GameProcesses.h"
 #include "game/ProcessSnapshot.h"
 
@@ -78,7 +78,6 @@ class SystemGameHost final : public GameHost {
   }
 };
 
-SystemGameHost g_host;
 
 }  // namespace
 
@@ -92,12 +91,18 @@ bool IsProcessRunning(std::string_view name, bool caseSensitive) {
   return AnyProcessNamed(snapshot, name, caseSensitive);
 }
 
-void AttachGame(AttachForm form, WindowControls& controls) { AttachGame(Session(), g_host, controls, form); }
+void Game::Attach(AttachForm form, WindowControls& controls) {
+  SystemGameHost host;
+  AttachGame(session_, host, controls, form);
+}
 
-void OnWatchTimer(WindowControls& controls) { OnWatchTimer(Session(), g_host, controls); }
+void Game::OnWatchTimer(WindowControls& controls) {
+  SystemGameHost host;
+  game::OnWatchTimer(session_, host, controls);
+}
 
-void OnCompareTimer(WindowControls& controls) { AttachGame(Session(), g_host, controls, AttachForm::Compare); }
+void Game::OnCompareTimer(WindowControls& controls) { Attach(AttachForm::Compare, controls); }
 
-bool GameAttached() { return g_host.IsStillRunning(Session().processHandle); }
+bool Game::Attached() const { return SystemGameHost().IsStillRunning(session_.processHandle); }
 
 }  // namespace ravkit::game

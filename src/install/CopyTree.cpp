@@ -25,8 +25,13 @@ struct Step {
 // What the copy will do, in order: every folder before anything it holds, parents before their
 // sub-folders, whether or not a folder holds a file of its own (a folder that holds only folders
 // must exist before they can be made in it).
-void Plan(TreeFileSystem& fs, const std::string& source, const std::string& relative, std::vector<Step>& steps) {
-  fs.ProcessPendingMessages();
+void KeepAnswering(const CopyRules& rules) {
+  if (rules.keepAnswering != nullptr) rules.keepAnswering(rules.answeringContext);
+}
+
+void Plan(TreeFileSystem& fs, const CopyRules& rules, const std::string& source, const std::string& relative,
+          std::vector<Step>& steps) {
+  KeepAnswering(rules);
   const std::string from = source + relative;
   if (!relative.empty()) steps.push_back({true, relative.substr(0, relative.size() - 1)});
   for (const std::string& name : fs.ListFiles(from + "*.*")) steps.push_back({false, relative + name});
@@ -36,7 +41,7 @@ void Plan(TreeFileSystem& fs, const std::string& source, const std::string& rela
       steps.push_back({true, relative + name});  // other dot folders are made but not copied
       continue;
     }
-    Plan(fs, source, relative + name + "\\", steps);
+    Plan(fs, rules, source, relative + name + "\\", steps);
   }
 }
 
@@ -160,7 +165,7 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target,
   EnsureTrailingBackslash(source);
   EnsureTrailingBackslash(target);
   std::vector<Step> steps;
-  Plan(fs, source, "", steps);
+  Plan(fs, rules, source, "", steps);
   if (steps.empty()) return CopyOutcome::Copied;
 
   // A backup with a journal is an earlier copy that ended part-way: it is put back first, and while
@@ -202,7 +207,7 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target,
     } else {
       ok = journal.Record(kNewFile, step.relative) && place(source + step.relative, destination);
     }
-    if (i % 64 == 63) fs.ProcessPendingMessages();
+    if (i % 64 == 63) KeepAnswering(rules);
   }
   // The journal's removal is the moment the new files count as installed: a backup without a
   // journal is only removed by the next run, never put back.

@@ -30,7 +30,6 @@ namespace ravkit::install {
 class TreeFileSystem {
  public:
   virtual ~TreeFileSystem() = default;
-  virtual void ProcessPendingMessages() = 0;
   virtual std::vector<std::string> ListFiles(const std::string& pattern) = 0;    // plain files only
   virtual std::vector<std::string> ListFolders(const std::string& pattern) = 0;  // with "." and ".."
   virtual bool FileExists(const std::string& path) = 0;                         // a plain file
@@ -64,6 +63,10 @@ struct CopyRules {
   // Keep the backup and its journal after a complete copy, so that the copy can still be undone
   // (RestoreLeftBackup) until FinishCopy makes it final.
   bool keepBackup = false;
+  // Called for every folder planned and every 64 files placed, so that a window on the copying
+  // thread goes on answering (the Updater's runs its waiting messages). None: nothing is called.
+  void (*keepAnswering)(void* context) = nullptr;
+  void* answeringContext = nullptr;
 };
 
 enum class CopyOutcome {

@@ -57,7 +57,6 @@ WaitEnd WaitAnsweringWindow(void* const* handles, unsigned long count, unsigned 
   }
 }
 
-void Win32TreeFileSystem::ProcessPendingMessages() { (void)install::ProcessPendingMessages(); }
 
 std::vector<std::string> Win32TreeFileSystem::ListFiles(const std::string& pattern) { return List(pattern, false); }
 

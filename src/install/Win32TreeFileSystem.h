@@ -15,7 +15,6 @@ class Win32TreeFileSystem : public TreeFileSystem {
   // Updater's install), a file in use cannot be replaced.
   void SetAsideFolder(std::string folder) { asideFolder_ = std::move(folder); }
 
-  void ProcessPendingMessages() override;
   std::vector<std::string> ListFiles(const std::string& pattern) override;
   std::vector<std::string> ListFolders(const std::string& pattern) override;
   bool FileExists(const std::string& path) override;

@@ -8,8 +8,6 @@
 #include <string>
 
 #include "base/Texts.h"
-#include "features/FeatureOperations.h"
-#include "game/GameOperations.h"
 #include "ui/About.h"
 #include "ui/InputDialog.h"
 #include "ui/MainWindowLayout.h"
@@ -83,15 +81,18 @@ class MainWindowControls final : public WindowControls {
 
 MainWindowControls g_controls;
 DialogNumberInput g_numberInput;
-update::UpdateCheck* g_check = nullptr;  // the program's, handed in when the window is made
+// What the window runs, the program's own, handed in when the window is made.
+game::Game* g_game = nullptr;
+features::BoxFeatures* g_features = nullptr;
+update::UpdateCheck* g_check = nullptr;
 
 void OnTimer(Timer timer) {
   switch (timer) {
-    case Timer::Watch: game::OnWatchTimer(g_controls); break;
-    case Timer::Compare: game::OnCompareTimer(g_controls); break;
+    case Timer::Watch: g_game->OnWatchTimer(g_controls); break;
+    case Timer::Compare: g_game->OnCompareTimer(g_controls); break;
     case Timer::About: OnAboutTimer(); break;
     case Timer::Money:
-    case Timer::Power: features::OnLockTimer(timer); break;
+    case Timer::Power: g_features->OnLockTimer(timer); break;
   }
 }
 
@@ -119,12 +120,12 @@ void OnHotkey(int id) {
   if (InputDialogOpen()) return;
   for (const ChildRow& row : kChildRows) {
     if (row.kind != ChildKind::CheckBox || row.id != id) continue;
-    const bool on = features::OnBoxKey(row.box, g_controls);
+    const bool on = g_features->OnBoxKey(row.box, g_controls);
     // Heard, not seen: the game keeps the screen. With no game attached the key still does what
     // a click does, but nothing could be written, and the sound says so. No sound device, no
     // sound; nothing else changes. SND_ASYNC plays from the caller's memory after the call has
     // returned, so the waves are static buffers that live as long as the program (KeyTone).
-    (void)::PlaySoundA(reinterpret_cast<LPCSTR>(KeyTone(on, game::GameAttached()).data()), nullptr,
+    (void)::PlaySoundA(reinterpret_cast<LPCSTR>(KeyTone(on, g_game->Attached()).data()), nullptr,
                        SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
   }
 }
@@ -186,7 +187,7 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       if (lParam != 0 && HIWORD(wParam) == BN_CLICKED) {
         for (const ChildRow& row : kChildRows) {
           if (row.kind == ChildKind::CheckBox && row.id == LOWORD(wParam)) {
-            features::OnBoxClick(row.box, g_controls, g_numberInput);
+            g_features->OnBoxClick(row.box, g_controls, g_numberInput);
             return 0;
           }
         }
@@ -241,8 +242,10 @@ HWND CreateChild(const ChildRow& entry, HINSTANCE instance, HFONT font) {
 WindowControls& Controls() { return g_controls; }
 HWND MainWindowHandle() { return g_controls.window; }
 
-bool CreateMainWindow(HINSTANCE instance, void (*startUp)(), update::UpdateCheck& check) {
-  g_check = &check;
+bool CreateMainWindow(HINSTANCE instance, const MainWindowParts& parts) {
+  g_game = &parts.game;
+  g_features = &parts.features;
+  g_check = &parts.check;
   HICON icon = ::LoadIconA(instance, "DEFAULT_ICON");
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof(wc);
@@ -268,15 +271,16 @@ bool CreateMainWindow(HINSTANCE instance, void (*startUp)(), update::UpdateCheck
   for (const ChildRow& entry : kChildRows) {
     if (CreateChild(entry, instance, font) == nullptr) return false;
   }
-  // The start-up sequence runs once every control exists and before any input is handled; a
-  // second instance ends inside it, before its window was ever shown.
-  startUp();
+  return true;
+}
+
+void ShowMainWindow(HINSTANCE instance) {
+  HWND hwnd = g_controls.window;
   // Before the window shows: once it is on the screen, its thread answers the user at once.
   AddKeyTooltips(hwnd, instance);
   RegisterHotkeys(hwnd);
   ::ShowWindow(hwnd, SW_SHOWNORMAL);
   ::UpdateWindow(hwnd);
-  return true;
 }
 
 int RunMessageLoop() {

@@ -6,16 +6,29 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "features/BoxFeatures.h"
+#include "game/Game.h"
 #include "update/UpdateCheck.h"
 #endif
 
 namespace ravkit::ui {
 
 #ifdef _WIN32
-// Creates the window and its controls, runs `startUp` (the program's start-up sequence, once every
-// control exists and before any input is handled), shows the window. False on failure. The update
-// check is the program's; the window runs it from its menu and hands it its answer and its timers.
-bool CreateMainWindow(HINSTANCE instance, void (*startUp)(), update::UpdateCheck& check);
+// What the window runs: the program's game (the watch and compare timers), its four features (the
+// boxes, their keys, the lock timers) and its update check (the menu item, its answer and timers).
+// They are the program's and outlive the window.
+struct MainWindowParts {
+  game::Game& game;
+  features::BoxFeatures& features;
+  update::UpdateCheck& check;
+};
+
+// Creates the window, hidden, with its controls. False on failure. The program's start-up sequence
+// runs next, once every control exists and before any input is handled (a second instance ends
+// inside it, before its window was ever shown); then ShowMainWindow.
+bool CreateMainWindow(HINSTANCE instance, const MainWindowParts& parts);
+// Gives the boxes their key tooltips, registers the global keys and shows the window.
+void ShowMainWindow(HINSTANCE instance);
 HWND MainWindowHandle();
 // Runs until the window is gone; returns the exit code.
 int RunMessageLoop();

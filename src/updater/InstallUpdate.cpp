@@ -45,6 +45,9 @@ constexpr DWORD kStatementDeadlineMs = 20000;
 #endif
 constexpr double kBuiltVersion = RAVKIT_PROGRAM_VERSION;
 
+// The window goes on answering while a long copy runs on its thread.
+void AnswerWindow(void*) { (void)install::ProcessPendingMessages(); }
+
 // Started like the main program starts the Updater: window shown normally, not waited for,
 // at most 1000 ms to become ready for input, result ignored. The path is quoted and also given
 // as the application name, so a folder with spaces can never start another program.
@@ -52,10 +55,10 @@ void StartAgain(const std::string& path) {
   (void)platform::StartProgram(path, "\"" + path + "\"", kProgramReadyMs);
 }
 
-[[noreturn]] void RefuseInstall(const InstallRequest& request, const char* message) {
+InstallOutcome RefuseInstall(const InstallRequest& request, const char* message) {
   ::MessageBoxA(nullptr, message, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
   RestartProgram(request.updaterFolder, request.programName);
-  ::ExitProcess(0);
+  return InstallOutcome::Refused;
 }
 
 enum class Verdict { Install, NotSigned, VersionUnreadable, NotNewer, Cancelled };
@@ -209,7 +212,7 @@ EarlierInstall RestoreInterruptedInstall(const std::string& updaterFolder) {
              : EarlierInstall::NotPutBack;
 }
 
-void InstallUpdate(const InstallRequest& request) {
+InstallOutcome InstallUpdate(const InstallRequest& request) {
   const std::string& d = request.updaterFolder;
   const std::string archive = install::DownloadFile(d, request.task);
   const std::string unpack = install::UnpackFolder(d);
@@ -226,13 +229,12 @@ void InstallUpdate(const InstallRequest& request) {
     if (verdict == Verdict::Cancelled || install::QuitRequested()) {
       // Closed by the user before anything was placed: nothing is installed or started, and the
       // download file stays, as after any close.
-      file.Reset();
-      ::ExitProcess(0);
+      return InstallOutcome::Cancelled;
     }
     if (verdict != Verdict::Install) {
       file.Reset();
       (void)::DeleteFileA(archive.c_str());
-      RefuseInstall(request, verdict == Verdict::NotNewer            ? text::kOlderReleaseRefused
+      return RefuseInstall(request, verdict == Verdict::NotNewer            ? text::kOlderReleaseRefused
                              : verdict == Verdict::VersionUnreadable ? text::kVersionUnreadable
                                                                      : text::kSignatureRefused);
     }
@@ -249,7 +251,7 @@ void InstallUpdate(const InstallRequest& request) {
       if (ownFolder) (void)install::EmptyFolder(unpack);
       file.Reset();
       (void)::DeleteFileA(archive.c_str());
-      RefuseInstall(request, text::kUnpackRefused);
+      return RefuseInstall(request, text::kUnpackRefused);
     }
   }
 
@@ -257,7 +259,7 @@ void InstallUpdate(const InstallRequest& request) {
   // after it), nor while the program mends an earlier install or another Updater installs.
   const std::string program = install::ProgramToRestart(d, request.programName);
   if (ProgramRuns(program) && request.appendLog) {
-    request.appendLog(text::kLogWaitingPrefix + request.programName + text::kLogWaitingSuffix);
+    request.appendLog(request.logContext, text::kLogWaitingPrefix + request.programName + text::kLogWaitingSuffix);
   }
   install::InstallLock lock(install::DirectoryOf(d));
   const bool programEnded = WaitForProgramToEnd(program, kProgramEndWaitMs);
@@ -265,13 +267,13 @@ void InstallUpdate(const InstallRequest& request) {
   if (install::QuitRequested()) {
     // Closed by the user during either wait, which the close ends at once: nothing is placed.
     (void)install::EmptyFolder(unpack);
-    ::ExitProcess(0);
+    return InstallOutcome::Cancelled;
   }
   if (!lockTaken) {
     (void)install::EmptyFolder(unpack);
     (void)::DeleteFileA(archive.c_str());
     ::MessageBoxA(nullptr, text::kProgramStillRunning, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
-    ::ExitProcess(0);  // the program runs: it is not started a second time
+    return InstallOutcome::ProgramRunning;  // it is not started a second time
   }
 
   // All or nothing: if any file of the program folder cannot be replaced (in use, a full disk),
@@ -283,7 +285,7 @@ void InstallUpdate(const InstallRequest& request) {
   // The backup is kept until the installed program has come up: one that does not is undone.
   const std::string ownFolder(install::LastComponent(d));
   const install::CopyOutcome outcome = install::CopyTree(files, unpack, install::InstallTarget(d), install::BackupFolder(d),
-                                       {install::SourceFiles::Moved, ownFolder, true});
+                                       {install::SourceFiles::Moved, ownFolder, true, AnswerWindow});
   (void)::DeleteFileA(archive.c_str());  // silent by design (docs/behaviour.md: errors)
   if (outcome != install::CopyOutcome::Copied) {
     (void)install::EmptyFolder(unpack);
@@ -291,7 +293,7 @@ void InstallUpdate(const InstallRequest& request) {
     // by the program at its start, which it may do only while nobody holds the lock. Held on, the
     // program restarted below would skip it, although the box says it is done at every start.
     lock.Release();
-    RefuseInstall(request, outcome == install::CopyOutcome::Refused  ? text::kNameRefused
+    return RefuseInstall(request, outcome == install::CopyOutcome::Refused  ? text::kNameRefused
                            : outcome == install::CopyOutcome::PutBack ? text::kCopyRefused
                                                              : text::kCopyNotPutBack);
   }
@@ -299,7 +301,7 @@ void InstallUpdate(const InstallRequest& request) {
     // Final now: the journal goes, then the backup. A power cut before that leaves a journal, and
     // the next start puts the old files back, the last version that came up.
     (void)install::FinishCopy(files, install::BackupFolder(d));
-    ::ExitProcess(0);
+    return InstallOutcome::Installed;
   }
   // The last version that worked is never lost: it is put back and started, and the box says so.
   const bool putBack = install::RestoreLeftBackup(files, install::InstallTarget(d), install::BackupFolder(d), ownFolder);
@@ -307,7 +309,7 @@ void InstallUpdate(const InstallRequest& request) {
   ::MessageBoxA(nullptr, putBack ? text::kUpdateDidNotStart : text::kCopyNotPutBack, text::kRefusedCaption,
                 MB_OK | MB_ICONWARNING | MB_TASKMODAL);
   RestartProgram(d, request.programName);
-  ::ExitProcess(0);
+  return InstallOutcome::Refused;
 }
 
 }  // namespace ravkit::updater

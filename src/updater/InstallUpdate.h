@@ -12,7 +12,8 @@ struct InstallRequest {
   int task = 1;
   std::string archiveUrl;     // command-line item 2; its signature is at this URL + ".sig"
   std::string programName;    // command-line item 5
-  void (*appendLog)(const std::string& line) = nullptr;  // a line for the window's log
+  void (*appendLog)(void* context, const std::string& line) = nullptr;  // a line for the window's log
+  void* logContext = nullptr;
 };
 
 // What became of a backup that an Updater left when it ended part-way.
@@ -29,7 +30,15 @@ EarlierInstall RestoreInterruptedInstall(const std::string& updaterFolder);
 // Starts the main program `programName` of the folder above updaterFolder, as after an install.
 void RestartProgram(const std::string& updaterFolder, const std::string& programName);
 
-// Never returns: the Updater ends with exit code 0, with the program restarted.
-[[noreturn]] void InstallUpdate(const InstallRequest& request);
+// How an install ended. The Updater ends after each (exit code 0); the box of a refusal has been
+// answered by then.
+enum class InstallOutcome {
+  Installed,       // the new version came up and the install is final
+  Refused,         // nothing of it stays (refused, or undone); the program was started again
+  Cancelled,       // the window was closed before anything was placed: nothing is started
+  ProgramRunning,  // the program did not end: nothing was placed, and it is not started again
+};
+
+InstallOutcome InstallUpdate(const InstallRequest& request);
 
 }  // namespace ravkit::updater

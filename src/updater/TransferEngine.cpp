@@ -103,7 +103,7 @@ class Download {
   // False once the transfer was stopped: no notice goes out after that.
   bool Notify(NoticeCode code) {
     if (Stopped()) return false;
-    if (s_.notice) s_.notice(code, &t_);
+    if (s_.notice) s_.notice(s_.noticeContext, code, &t_);
     return !Stopped();
   }
 

@@ -15,8 +15,9 @@ namespace ravkit::updater {
 struct Transfer;
 using TransferHandle = Transfer*;
 
-// Called on the transfer's thread for every notice; a return of 0 to a data notice stops it.
-using NoticeRoutine = int (*)(NoticeCode code, TransferHandle handle);
+// Called on the transfer's thread for every notice, with the settings' noticeContext; a return of 0
+// to a data notice stops it.
+using NoticeRoutine = int (*)(void* context, NoticeCode code, TransferHandle handle);
 
 // The engine's numeric tuning, in the order the Updater hands it over.
 // The numbers the Updater has always handed its engine (4096, 5, 5000, 5001, 10000, 1000, 20480),
@@ -36,6 +37,7 @@ struct TransferSettings {
   std::string filePath;
   std::string title;
   NoticeRoutine notice = nullptr;
+  void* noticeContext = nullptr;
   TransferTuning tuning;
   // The largest download taken: a longer announced length is refused before a byte is written,
   // and a body that grows past it is stopped and its file deleted. Both end as kNoticeThreadFailed.

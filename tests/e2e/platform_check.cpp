@@ -116,7 +116,7 @@ void StackRow() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
-  app::InstallProgramEnds();
+  app::InstallFatalReport();
   const std::string line = commandLine != nullptr ? commandLine : "";
   const std::size_t space = line.find(' ');
   const std::string command = line.substr(0, space);

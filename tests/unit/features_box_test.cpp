@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "features/BoxFeatures.h"
-#include "features/ValueLocks.h"
 #include "Fakes.h"
 
 namespace ravkit::features {
@@ -27,14 +26,12 @@ class Confirm final : public NumberInput {
   }
 };
 
-// The locks are the program's own (one each, kept for the whole run): every test starts them anew.
+// The features of one run of the program: every test starts a run anew.
 struct Boxes : ::testing::Test {
   FakeGame game;
   FakeWindow window;
   Confirm input;
-  PatchKeeps keeps;
-  ValueLock savedMoney = MoneyValueLock;
-  ValueLock savedPower = PowerValueLock;
+  std::optional<BoxFeatures> features;
 
   // A game in a match with its code mapped, a window with every box clear, the locks as at start.
   void Fresh() {
@@ -44,14 +41,10 @@ struct Boxes : ::testing::Test {
     game.Map(kGame, 0x4B8E00, 0x100, 0x00);
     game.AddProcess(kGame, kRecord);
     window = FakeWindow{};
-    keeps = PatchKeeps{};
+    features.emplace(game);
     input.asked = 0;
-    MoneyValueLock = savedMoney;
-    PowerValueLock = savedPower;
-    ValueLockBase = LockBase{};
   }
   void SetUp() override { Fresh(); }
-  void TearDown() override { Fresh(); }
   // Where every write landed: the code writes of a patch, then the four-byte writes of a lock.
   std::vector<uint32_t> Addresses() const {
     std::vector<uint32_t> out;
@@ -79,12 +72,12 @@ TEST_F(Boxes, AClickReachesItsOwnBoxOnly) {
   for (const Row& row : kRows) {
     Fresh();
     window.checked[row.box] = 1;
-    OnBoxClick(row.box, window, game, keeps, input);
+    features->OnBoxClick(row.box, window, input);
     if (row.lockTimer) {
       EXPECT_EQ(input.asked, 1) << static_cast<int>(row.box);
       EXPECT_TRUE(game.writes.empty()) << "a lock writes at its first tick, not at the click";
       EXPECT_EQ(window.TimerInterval(*row.lockTimer), 2000);
-      OnLockTimer(*row.lockTimer, game);
+      features->OnLockTimer(*row.lockTimer);
     } else {
       EXPECT_EQ(input.asked, 0) << "a patch asks nothing";
     }
@@ -110,30 +103,30 @@ TEST_F(Boxes, AClickReachesItsOwnBoxOnly) {
 TEST_F(Boxes, AKeyTurnsItsOwnBoxOverWithoutADialog) {
   for (const Row& row : kRows) {
     Fresh();
-    EXPECT_TRUE(OnBoxKey(row.box, window, game, keeps)) << static_cast<int>(row.box);
+    EXPECT_TRUE(features->OnBoxKey(row.box, window)) << static_cast<int>(row.box);
     EXPECT_EQ(window.StateOf(row.box), 1);
-    if (row.lockTimer) OnLockTimer(*row.lockTimer, game);
+    if (row.lockTimer) features->OnLockTimer(*row.lockTimer);
     ASSERT_FALSE(Addresses().empty()) << static_cast<int>(row.box);
     EXPECT_EQ(Addresses().front(), row.firstAddress);
     if (row.lockTimer) {
       EXPECT_EQ(game.writes.back().value, kHotkeyFirstValue);
     }
-    EXPECT_FALSE(OnBoxKey(row.box, window, game, keeps));
+    EXPECT_FALSE(features->OnBoxKey(row.box, window));
     EXPECT_EQ(window.StateOf(row.box), 0);
     EXPECT_EQ(input.asked, 0) << "a key asks nothing";
   }
 }
 
 TEST_F(Boxes, ALockTimerTicksItsOwnLockAndOtherTimersWriteNothing) {
-  EXPECT_TRUE(OnBoxKey(CheckBox::Money, window, game, keeps));
-  EXPECT_TRUE(OnBoxKey(CheckBox::Power, window, game, keeps));
-  OnLockTimer(Timer::Money, game);
+  EXPECT_TRUE(features->OnBoxKey(CheckBox::Money, window));
+  EXPECT_TRUE(features->OnBoxKey(CheckBox::Power, window));
+  features->OnLockTimer(Timer::Money);
   ASSERT_EQ(game.writes.size(), 1u);
   EXPECT_EQ(game.writes[0].address, kRecord + 0x24C);
-  OnLockTimer(Timer::Power, game);
+  features->OnLockTimer(Timer::Power);
   ASSERT_EQ(game.writes.size(), 2u);
   EXPECT_EQ(game.writes[1].address, kRecord + 0x52D0);
-  for (Timer other : {Timer::Watch, Timer::Compare, Timer::About}) OnLockTimer(other, game);
+  for (Timer other : {Timer::Watch, Timer::Compare, Timer::About}) features->OnLockTimer(other);
   EXPECT_EQ(game.writes.size(), 2u);
 }
 

@@ -44,8 +44,8 @@ struct Locks : ::testing::Test {
   FakeWindow window;
   ScriptedDialog dialog;
   LockBase base;
-  ValueLock money = MoneyValueLock;
-  ValueLock power = PowerValueLock;
+  ValueLock money = kMoneyLockAtStart;
+  ValueLock power = kPowerLockAtStart;
 
   void Click(ValueLock& lock, int newState) {
     window.checked[lock.checkBox] = newState;
@@ -72,8 +72,8 @@ TEST_F(Locks, EachBoxAsksInItsOwnDialogAndHoldsItsOwnFieldOfTheRecord) {
     int32_t otherField;
   };
   const Case cases[] = {
-      {&MoneyValueLock, CheckBox::Money, "金钱", "请输入金钱数", Timer::Money, Timer::Power, 0x24C, 0x52D0},
-      {&PowerValueLock, CheckBox::Power, "电力", "请输入电量", Timer::Power, Timer::Money, 0x52D0, 0x24C},
+      {&kMoneyLockAtStart, CheckBox::Money, "金钱", "请输入金钱数", Timer::Money, Timer::Power, 0x24C, 0x52D0},
+      {&kPowerLockAtStart, CheckBox::Power, "电力", "请输入电量", Timer::Power, Timer::Money, 0x52D0, 0x24C},
   };
   for (const Case& c : cases) {
     FakeGame g;
@@ -133,7 +133,7 @@ TEST_F(Locks, StateTable) {
     FakeWindow w;
     ScriptedDialog d;
     LockBase b;
-    ValueLock lock = MoneyValueLock;
+    ValueLock lock = kMoneyLockAtStart;
     lock.value = 5000;
     w.intervals[lock.timer] = 2000;
     w.checked[lock.checkBox] = c.state;
@@ -175,7 +175,7 @@ TEST_F(Locks, HotkeyStateTable) {
     FakeWindow w;
     ScriptedDialog d;
     LockBase b;
-    ValueLock lock = MoneyValueLock;
+    ValueLock lock = kMoneyLockAtStart;
     for (const std::string& step : c.steps) {
       if (step == "K") {
         const bool on = OnLockHotkey(lock, b, w, game);

@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 // CopyTree's file operations on a real temporary tree; "\" paths become native ones.
 class TempTreeFileSystem : public TreeFileSystem {
  public:
-  void ProcessPendingMessages() override { ++pumps; }
   std::vector<std::string> ListFiles(const std::string& pattern) override { return List(pattern, false); }
   std::vector<std::string> ListFolders(const std::string& pattern) override {
     std::vector<std::string> names = List(pattern, true);
@@ -77,7 +76,6 @@ class TempTreeFileSystem : public TreeFileSystem {
     return lines;
   }
 
-  int pumps = 0;
   int copies = 0;
   int failCopy = 0;      // the copy of this number (1, 2, ...) fails
   std::string noMovesFrom;   // a move from under this path fails, as one to another volume
@@ -171,7 +169,11 @@ TEST_F(CopyTreeTest, CopiesFilesAndFoldersOverTheTarget) {
   Write("target/keep.txt", "kept");
 
   TempTreeFileSystem files;
-  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup")), CopyOutcome::Copied);
+  int answered = 0;
+  CopyRules rules;
+  rules.keepAnswering = [](void* count) { ++*static_cast<int*>(count); };
+  rules.answeringContext = &answered;
+  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), rules), CopyOutcome::Copied);
 
   EXPECT_EQ(Read("target/Ravkit.exe"), "new exe");
   EXPECT_EQ(Read("target/.config"), "dot file");
@@ -182,8 +184,8 @@ TEST_F(CopyTreeTest, CopiesFilesAndFoldersOverTheTarget) {
   EXPECT_TRUE(fs::is_directory(root_ / "target/.cache"));
   EXPECT_TRUE(fs::is_empty(root_ / "target/.cache"));
   EXPECT_FALSE(fs::exists(root_ / "backup")) << "the backup goes once the copy is complete";
-  // One message pump per folder visited: source, data, data/maps, empty.
-  EXPECT_EQ(files.pumps, 4);
+  // The copying thread's window is answered once per folder visited: source, data, data/maps, empty.
+  EXPECT_EQ(answered, 4);
 }
 
 // New folders that hold only folders, three levels deep, and dot names: each folder is made before
