@@ -1,8 +1,11 @@
-// The program as a whole: what it keeps for its run, its one instance, its start, its two ends.
+// The program as a whole (Win32 side): what it keeps for its run, its one instance, its run, its
+// ends.
 #pragma once
 
 #include <optional>
 #include <string_view>
+
+#include <windows.h>
 
 #include "features/BoxFeatures.h"
 #include "features/SessionGameAccess.h"
@@ -39,8 +42,8 @@ bool MendInterruptedInstall();
 // makes the install final; nothing when no Updater waits.
 void SayProgramIsUp();
 
-// The start-up sequence, run once the window's controls exist and before it shows. False when
-// another instance runs: this run is to end, before its window was ever shown.
-bool OnMainWindowCreated(Program& program);
+// The run, from the mending of an interrupted install to the end of the message loop, in the order
+// of RunInOrder (app/RunOrder.h); the exit code.
+int Run(HINSTANCE instance, Program& program);
 
 }  // namespace ravkit::app
