@@ -9,9 +9,9 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace ravkit;
   platform::LoadLibrariesFromSystemFolderOnly();  // before anything loads one
-  app::InstallFatalReport();
+  app::Program program;  // lives until the process ends, past the window
+  app::InstallFatalReport(program);
   // Without its own folder (a path not read whole) the program stays in the folder it was started in.
   if (base::ProgramPathIsWhole()) ::SetCurrentDirectoryA(base::ProgramDirectory().c_str());
-  app::Program program;  // lives until the process ends, past the window
-  app::EndProgram(app::Run(instance, program));
+  app::EndProgram(program, app::Run(instance, program));
 }

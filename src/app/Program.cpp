@@ -13,11 +13,21 @@
 
 namespace ravkit::app {
 
-void InstallFatalReport() { base::SetFatalReport(ReportFatalError); }
+namespace {
 
-void EndProgram(int exitCode) {
+// The run a fatal report ends: the one program of this process, from its entry on.
+Program* g_reportedProgram = nullptr;
+
+}  // namespace
+
+void InstallFatalReport(Program& program) {
+  g_reportedProgram = &program;
+  base::SetFatalReport(ReportFatalError);
+}
+
+void EndProgram(Program& program, int exitCode) {
   base::ReleaseApiBindings();
-  ui::DestroyMainWindow();
+  program.window.Destroy();
   ::ExitProcess(static_cast<UINT>(exitCode));
 }
 
@@ -40,10 +50,11 @@ bool EnsureSingleInstance(std::string_view identifier, const char* notice) {
 // update check's result stop before it shows, so that nothing runs inside its message loop and
 // stacks a second box on it.
 void ReportFatalError(std::optional<int> code, std::string_view message) {
-  ui::StopEvents();
+  if (g_reportedProgram != nullptr) g_reportedProgram->window.StopEvents();
   const std::string body = FatalErrorText(code, message);
   base::ShowMessage(body.c_str(), text::kErrorTitle, MB_ICONERROR);
-  EndProgram(-1);
+  if (g_reportedProgram != nullptr) EndProgram(*g_reportedProgram, -1);
+  ::ExitProcess(static_cast<UINT>(-1));
 }
 
 }  // namespace ravkit::app

@@ -10,25 +10,27 @@
 #include "features/BoxFeatures.h"
 #include "features/SessionGameAccess.h"
 #include "game/Game.h"
+#include "ui/MainWindow.h"
 #include "update/UpdateCheck.h"
 
 namespace ravkit::app {
 
 // Everything the program keeps for its run, made in its entry and kept until it ends: the game it
-// attaches to, the four features over it, the update check. The window runs them.
+// attaches to, the four features over it, the update check, and the window that runs them.
 struct Program {
   game::Game game;
   features::SessionGameAccess gameAccess{game.Session()};
   features::BoxFeatures features{gameAccess};
   update::UpdateCheck updateCheck;
+  ui::MainWindow window{{game, features, updateCheck}};
 };
 
-// Hands the program's fatal report (app/FatalError.h) to the parts that may need it
-// (base::ReportFatalError).
-void InstallFatalReport();
+// Hands the program's fatal report (app/FatalError.h), which ends `program`, to the parts that may
+// need it (base::ReportFatalError).
+void InstallFatalReport(Program& program);
 
 // Frees what the binding table loaded, destroys the window, ends the process with the code.
-[[noreturn]] void EndProgram(int exitCode);
+[[noreturn]] void EndProgram(Program& program, int exitCode);
 
 // True when no other instance holds the identifier; otherwise shows `notice` in an information
 // box, and this run is to end (with 0).

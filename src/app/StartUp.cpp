@@ -19,18 +19,16 @@ class ProgramRun final : public RunSteps {
   ProgramRun(HINSTANCE instance, Program& program) : instance_(instance), program_(program) {}
 
   bool MendInterruptedInstall() override { return app::MendInterruptedInstall(); }
-  bool MakeWindow() override {
-    return ui::CreateMainWindow(instance_, {program_.game, program_.features, program_.updateCheck});
-  }
+  bool MakeWindow() override { return program_.window.Create(instance_); }
   void ReportWindowFailed() override { ReportFatalError(std::nullopt, text::kErrorWindowFailed); }
   bool OnlyInstance() override { return EnsureSingleInstance(base::ExecutableName(), text::kAlreadyRunning); }
-  void StartWatch() override { ui::Controls().SetTimerInterval(Timer::Watch, game::kWatchIntervalMs); }
-  void AttachGame() override { program_.game.Attach(game::AttachForm::StartUp, ui::Controls()); }
-  void ShowVersion() override { ui::ShowVersionLabel(); }
-  void StartAboutCountdown() override { ui::SetAboutCountdown(ui::kAboutCountdownStart); }
-  void ShowWindow() override { ui::ShowMainWindow(instance_); }
+  void StartWatch() override { program_.window.Controls().SetTimerInterval(Timer::Watch, game::kWatchIntervalMs); }
+  void AttachGame() override { program_.game.Attach(game::AttachForm::StartUp, program_.window.Controls()); }
+  void ShowVersion() override { program_.window.About().ShowVersionLabel(); }
+  void StartAboutCountdown() override { program_.window.About().SetCountdown(ui::kAboutCountdownStart); }
+  void ShowWindow() override { program_.window.Show(instance_); }
   void SayProgramIsUp() override { app::SayProgramIsUp(); }
-  int RunMessageLoop() override { return ui::RunMessageLoop(); }
+  int RunMessageLoop() override { return program_.window.RunMessageLoop(); }
 
  private:
   HINSTANCE instance_;

@@ -9,14 +9,10 @@
 #include "base/TimerPeriods.h"
 #include "ui/AboutCountdown.h"
 #include "ui/AboutText.h"
-#include "ui/MainWindow.h"
 
 namespace ravkit::ui {
 
 namespace {
-
-// Seconds the open About box has left; carried over when the user closes a box early.
-int g_aboutCountdown = 0;
 
 constexpr uint32_t kMessageTextId = 0xFFFF;  // the text control of a system message box
 constexpr uint32_t kEnterKey = 13;
@@ -45,20 +41,18 @@ HWND FindOwnAboutBox() {
 
 }  // namespace
 
-void ShowVersionLabel() { Controls().SetLabelText(Label::Version, VersionLabelText(ProgramVersion)); }
+void AboutBox::ShowVersionLabel() { controls_.SetLabelText(Label::Version, VersionLabelText(ProgramVersion)); }
 
-void SetAboutCountdown(int seconds) { g_aboutCountdown = seconds; }
-
-void ShowAbout() {
-  Controls().SetTimerInterval(Timer::About, kAboutTickMs);
+void AboutBox::Show() {
+  controls_.SetTimerInterval(Timer::About, kAboutTickMs);
   // OK only, no icon; the box is task-modal and returns however it is closed.
   (void)base::ShowMessage(AboutFirstFormText().c_str(), text::kAboutTitle, 0);
 }
 
-void OnAboutTimer() {
+void AboutBox::OnTimer() {
   HWND box = FindOwnAboutBox();
-  const AboutTick tick = NextAboutTick(box != nullptr, g_aboutCountdown);
-  g_aboutCountdown = tick.countdown;
+  const AboutTick tick = NextAboutTick(box != nullptr, countdown_);
+  countdown_ = tick.countdown;
   if (tick.text) {
     // Results ignored: a box that vanished in between simply misses one update.
     (void)base::CallApi(base::Api::SetDlgItemTextA, box, kMessageTextId, tick.text->c_str());
@@ -66,7 +60,7 @@ void OnAboutTimer() {
   if (tick.closeBox) {
     (void)base::CallApi(base::Api::PostMessageA, box, WM_KEYDOWN, kEnterKey, 0);
   }
-  if (tick.stopTimer) Controls().SetTimerInterval(Timer::About, 0);
+  if (tick.stopTimer) controls_.SetTimerInterval(Timer::About, 0);
 }
 
 }  // namespace ravkit::ui

@@ -8,7 +8,6 @@
 #include "base/ApiBindingTable.h"
 #include "base/Texts.h"
 #include "features/DecimalText.h"
-#include "ui/MainWindow.h"
 
 namespace ravkit::ui {
 
@@ -127,13 +126,7 @@ INT_PTR CALLBACK InputDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-namespace {
-bool g_inputDialogOpen = false;
-}  // namespace
-
-bool InputDialogOpen() { return g_inputDialogOpen; }
-
-bool AskWholeNumber(const char* prompt, const char* title, const char* initialText, int32_t& value) {
+bool AskWholeNumber(HWND owner, const char* prompt, const char* title, const char* initialText, int32_t& value) {
   TemplateWriter t;
   // 252 x 92 dialog units, centred, captioned, in the 9-point 宋体.
   t.Dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER);
@@ -155,10 +148,8 @@ bool AskWholeNumber(const char* prompt, const char* title, const char* initialTe
   t.Item(BS_PUSHBUTTON | WS_TABSTOP,                    0,                 132, 69,  64,  16,  IDCANCEL,  kButtonClass);
 
   Request request{prompt, title, initialText, &value};
-  g_inputDialogOpen = true;
-  const INT_PTR result = ::DialogBoxIndirectParamA(::GetModuleHandleA(nullptr), t.Get(), MainWindowHandle(),
-                                                   InputDialogProc, reinterpret_cast<LPARAM>(&request));
-  g_inputDialogOpen = false;
+  const INT_PTR result = ::DialogBoxIndirectParamA(::GetModuleHandleA(nullptr), t.Get(), owner, InputDialogProc,
+                                                   reinterpret_cast<LPARAM>(&request));
   return result == 1;
 }
 

@@ -4,6 +4,8 @@
 // window; the thread's message loop (and so every timer) runs on while it is open.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 #include "features/ValueLock.h"
@@ -11,18 +13,25 @@
 namespace ravkit::ui {
 
 // Confirm: the text converted as a decimal integer goes to `value`, true. Cancel or close: `value`
-// untouched, false.
-bool AskWholeNumber(const char* prompt, const char* title, const char* initialText, int32_t& value);
+// untouched, false. `owner` is the main window.
+bool AskWholeNumber(HWND owner, const char* prompt, const char* title, const char* initialText, int32_t& value);
 
-// True while the dialog is open.
-bool InputDialogOpen();
-
-// The dialog as the value locks ask for their number.
+// The dialog as the value locks ask for their number, and whether it is open (the keys wait
+// meanwhile).
 class DialogNumberInput final : public features::NumberInput {
  public:
+  explicit DialogNumberInput(const HWND& owner) : owner_(owner) {}
   bool Ask(const char* prompt, const char* title, const char* initialText, int32_t& value) override {
-    return AskWholeNumber(prompt, title, initialText, value);
+    open_ = true;
+    const bool confirmed = AskWholeNumber(owner_, prompt, title, initialText, value);
+    open_ = false;
+    return confirmed;
   }
+  bool Open() const { return open_; }
+
+ private:
+  const HWND& owner_;  // the main window's handle, once it is made
+  bool open_ = false;
 };
 
 }  // namespace ravkit::ui

@@ -1,19 +1,18 @@
-// The program's one top-level window: builds it from the layout, runs its events, owns its controls.
+// The program's one top-level window: builds it from the layout, runs its events, owns its
+// controls, the About box and the locks' dialog. Win32 only.
 #pragma once
 
-#include "base/WindowControls.h"
-
-#ifdef _WIN32
 #include <windows.h>
 
 #include "features/BoxFeatures.h"
 #include "game/Game.h"
+#include "ui/About.h"
+#include "ui/InputDialog.h"
+#include "ui/MainWindowControls.h"
 #include "update/UpdateCheck.h"
-#endif
 
 namespace ravkit::ui {
 
-#ifdef _WIN32
 // What the window runs: the program's game (the watch and compare timers), its four features (the
 // boxes, their keys, the lock timers) and its update check (the menu item, its answer and timers).
 // They are the program's and outlive the window.
@@ -23,22 +22,40 @@ struct MainWindowParts {
   update::UpdateCheck& check;
 };
 
-// Creates the window, hidden, with its controls. False on failure. The program's start-up sequence
-// runs next, once every control exists and before any input is handled (a second instance ends
-// inside it, before its window was ever shown); then ShowMainWindow.
-bool CreateMainWindow(HINSTANCE instance, const MainWindowParts& parts);
-// Gives the boxes their key tooltips, registers the global keys and shows the window.
-void ShowMainWindow(HINSTANCE instance);
-HWND MainWindowHandle();
-// Runs until the window is gone; returns the exit code.
-int RunMessageLoop();
-#endif
-void DestroyMainWindow();
-// Stops every timer, the global keys and a running update check, so that nothing runs any more but
-// what is on the stack.
-void StopEvents();
+class MainWindow {
+ public:
+  explicit MainWindow(const MainWindowParts& parts) : parts_(parts) {}
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
-// The controls of the main window.
-WindowControls& Controls();
+  // Creates the window, hidden, with its controls. False on failure. The program's start-up
+  // sequence runs next, once every control exists and before any input is handled; then Show.
+  bool Create(HINSTANCE instance);
+  // Gives the boxes their key tooltips, registers the global keys and shows the window.
+  void Show(HINSTANCE instance);
+  // Runs until the window is gone; returns the exit code.
+  int RunMessageLoop();
+  // Stops every timer, the global keys and a running update check, so that nothing runs any more
+  // but what is on the stack.
+  void StopEvents();
+  void Destroy();
+
+  WindowControls& Controls() { return controls_; }
+  AboutBox& About() { return about_; }
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnTimer(Timer timer);
+  void OnMenuCommand(int command);
+  void OnHotkey(int id);
+  void ShowContextMenu();
+  HWND CreateChild(const ChildRow& entry, HINSTANCE instance, HFONT font);
+
+  MainWindowParts parts_;
+  MainWindowControls controls_;
+  DialogNumberInput numberInput_{controls_.window};
+  AboutBox about_{controls_};
+};
 
 }  // namespace ravkit::ui

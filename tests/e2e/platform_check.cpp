@@ -116,7 +116,8 @@ void StackRow() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
-  app::InstallFatalReport();
+  static app::Program program;  // no window is made; the report ends it like the program's
+  app::InstallFatalReport(program);
   const std::string line = commandLine != nullptr ? commandLine : "";
   const std::size_t space = line.find(' ');
   const std::string command = line.substr(0, space);
@@ -129,7 +130,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   else if (command == "stack-row") StackRow();
   else {
     PrintLine("{\"error\": \"usage\", \"detail\": " + Quoted(command) + "}");
-    app::EndProgram(2);
+    app::EndProgram(program, 2);
   }
-  app::EndProgram(0);
+  app::EndProgram(program, 0);
 }
