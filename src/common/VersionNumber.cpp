@@ -1,80 +1,14 @@
 #include "common/VersionNumber.h"
 
-#include <cmath>
-#include <cstdlib>
-
-#include "common/Gbk.h"
+#include <cstdint>
 
 namespace ravkit::update {
 
 namespace {
 
-constexpr unsigned char kFullWidthRow = 0xA3;      // GBK row of the full-width ASCII forms
-constexpr unsigned char kFullWidthYen = 0xA4;      // 0xA3A4 is the yen sign, not a dollar sign
-constexpr unsigned char kSymbolRow = 0xA1;
-constexpr unsigned char kIdeographicSpace = 0xA1;  // 0xA1A1
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Length of the decimal number at the start of `s`, 0 when there is none.
-std::size_t DecimalPrefixLength(std::string_view s) {
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
-  }
-  if (digits == 0) return 0;
-  // An exponent counts only with at least one digit.
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-    const std::size_t expStart = j;
-    while (j < s.size() && IsDigit(s[j])) ++j;
-    if (j > expStart) i = j;
-  }
-  return i;
-}
 
 }  // namespace
-
-std::string FoldFullWidth(std::string_view gbk) {
-  std::string out;
-  out.reserve(gbk.size());
-  for (std::size_t i = 0; i < gbk.size(); ++i) {
-    const auto lead = static_cast<unsigned char>(gbk[i]);
-    if (::ravkit::gbk::CharLength(gbk, i) == 1) {
-      out.push_back(gbk[i]);
-      continue;
-    }
-    const auto trail = static_cast<unsigned char>(gbk[i + 1]);
-    if (lead == kFullWidthRow && trail >= 0xA1 && trail <= 0xFE && trail != kFullWidthYen) {
-      out.push_back(static_cast<char>(trail - 0xA1 + 0x21));
-    } else if (lead == kSymbolRow && trail == kIdeographicSpace) {
-      out.push_back(' ');
-    } else {
-      out.push_back(gbk[i]);
-      out.push_back(gbk[i + 1]);
-    }
-    ++i;
-  }
-  return out;
-}
-
-double ParseVersionNumber(std::string_view gbk) {
-  const std::string folded = FoldFullWidth(gbk);
-  std::string_view s = folded;
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  const std::size_t length = DecimalPrefixLength(s);
-  if (length == 0) return 0.0;
-  // Only the checked prefix reaches strtod, so it never reads hexadecimal, "inf" or "nan".
-  // The program never changes the C locale, so the decimal point is '.'.
-  const std::string number(s.substr(0, length));
-  return std::strtod(number.c_str(), nullptr);
-}
 
 std::optional<double> ReadReleaseVersion(std::string_view text) {
   const std::size_t point = text.find('.');
@@ -90,10 +24,18 @@ std::optional<double> ReadReleaseVersion(std::string_view text) {
     return std::nullopt;
   }
   if (whole.size() + fraction.size() > kMaxReleaseVersionDigits) return std::nullopt;
-  const std::string number(text);
-  const double value = std::strtod(number.c_str(), nullptr);
-  if (!std::isfinite(value)) return std::nullopt;
-  return value;
+  // At most 15 digits: the digits read as one whole number stay below 2^53, and the power of ten
+  // that places the point is at most 10^15; both are exact doubles, and one division of exact
+  // doubles is rounded once, correctly, so the result is the number written, as strtod reads it
+  // (without the general decimal reader, which is most of the Updater's number code).
+  std::uint64_t digits = 0;
+  double scale = 1.0;
+  for (const char c : whole) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+  for (const char c : fraction) {
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    scale *= 10.0;
+  }
+  return static_cast<double>(digits) / scale;
 }
 
 bool IsNewerVersion(double announced, double current) {

@@ -6,7 +6,17 @@
 // exception classes and two full copies of std::string to print one line on a console that a
 // windowed program does not have. These definitions take their place: the same end, without the
 // line.
+//
+// The same holds for operator new, which throws when memory runs out, and for the guard of a function-local static that is made at its first use: the
+// runtime's guard throws when the making recurses, and that one throw links the whole unwinder
+// (its tables, its personality routine, thread-local storage emulation), about a fifth of each exe.
+// The guard below keeps what the language asks (made once, whichever thread comes first, the others
+// waiting until it is made; made again after a making that did not finish) and ends a recursive
+// first use as the runtime's does (its throw is caught by nobody), without the throw.
+#include <windows.h>
+
 #include <cstdlib>
+#include <new>
 
 namespace __gnu_cxx {
 [[noreturn]] void __verbose_terminate_handler() { std::abort(); }
@@ -29,3 +39,50 @@ namespace std {
 [[noreturn]] void __throw_invalid_argument(const char*) { std::abort(); }
 [[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
 }  // namespace std
+
+// Memory that cannot be had ends the program, as the runtime's operator new ends it (its bad_alloc
+// is caught by nobody); without the throw, which would link the unwinder.
+void* operator new(std::size_t size) {
+  void* memory = std::malloc(size != 0 ? size : 1);
+  if (memory == nullptr) std::abort();
+  return memory;
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
+// The guard is 64 bits: its first byte says "made" (the compiler reads it before calling here),
+// its second word holds the id of the one thread making the object (0: none).
+extern "C" {
+
+int __cxa_guard_acquire(long long* guard) {
+  volatile LONG* const words = reinterpret_cast<volatile LONG*>(guard);
+  for (;;) {
+    if (__atomic_load_n(reinterpret_cast<volatile char*>(guard), __ATOMIC_ACQUIRE) != 0) return 0;
+    const LONG self = static_cast<LONG>(::GetCurrentThreadId());
+    const LONG maker = ::InterlockedCompareExchange(&words[1], self, 0);
+    if (maker == self) std::abort();  // its own making uses it again
+    if (maker == 0) {
+      if (__atomic_load_n(reinterpret_cast<volatile char*>(guard), __ATOMIC_ACQUIRE) != 0) {
+        ::InterlockedExchange(&words[1], 0);
+        return 0;  // made by another thread between the two looks
+      }
+      return 1;  // this thread makes it
+    }
+    ::Sleep(0);  // another thread is making it
+  }
+}
+
+void __cxa_guard_release(long long* guard) {
+  volatile LONG* const words = reinterpret_cast<volatile LONG*>(guard);
+  ::InterlockedOr(&words[0], 1);  // "made", after every write of the making
+  ::InterlockedExchange(&words[1], 0);
+}
+
+void __cxa_guard_abort(long long* guard) {
+  ::InterlockedExchange(&reinterpret_cast<volatile LONG*>(guard)[1], 0);
+}
+
+}  // extern "C"

@@ -234,7 +234,8 @@ void UpdateCheck::Apply(CheckEvent event) {
       break;
     case CheckAction::StartFetch: {
       (void)EnsureUpdaterFile(base::ProgramDirectory());  // checked again before the Updater starts
-      auto job = std::make_shared<FetchJob>();
+      // Not make_shared: without type information it links a type comparison of the runtime.
+      std::shared_ptr<FetchJob> job(new FetchJob);
       job->server = SplitHostPort(UpdateHost());
       job->path = ManifestRequestPath();
       job->window = window_;

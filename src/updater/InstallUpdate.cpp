@@ -119,7 +119,8 @@ bool GiveUp(ReleaseJob& job) {
 Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::string& archiveUrl) {
   const std::string key = PublisherPublicKeyPem();
   if (key.empty()) return Verdict::NotSigned;  // a build without a publisher key installs nothing
-  auto job = std::make_shared<ReleaseJob>();
+  // Not make_shared: without type information it links a type comparison of the runtime.
+  std::shared_ptr<ReleaseJob> job(new ReleaseJob);
   job->archive = archive;
   job->archiveUrl = archiveUrl;
   job->key = key;

@@ -8,11 +8,16 @@
 //   missing-nolib   the same with an empty library name (all system libraries are tried)
 //   stack           CallByAddress with one argument too few for a standard-call target: code 6
 //   stack-row       a table row called with one argument too many: code 6
+//   static-race     two threads reach a function-local static at once, while it is being made: it
+//                   is made once and both see it made
+//   static-again    a function-local static whose making uses itself: the program ends (abort, 3)
+//   new-too-much    operator new of more than there is: the program ends (abort, 3)
 // Ends through EndProgram like the program itself.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "CheckOutput.h"
@@ -113,6 +118,58 @@ void StackRow() {
   PrintLine("{\"returned\": " + std::to_string(r) + "}");
 }
 
+// The function-local statics of the programs are made under the runtime's guard, which this
+// project provides (src/platform/LeanRuntime.cpp).
+LONG g_makings = 0;
+
+struct SlowToMake {
+  SlowToMake() : number(::InterlockedIncrement(&g_makings)) { ::Sleep(300); }
+  LONG number;
+};
+
+LONG ReachSlowStatic() {
+  static const SlowToMake made;
+  return made.number;
+}
+
+DWORD WINAPI ReachFromThread(void* seen) {
+  *static_cast<LONG*>(seen) = ReachSlowStatic();
+  return 0;
+}
+
+void StaticRace() {
+  LONG seenByThread = 0;
+  HANDLE thread = ::CreateThread(nullptr, 0, ReachFromThread, &seenByThread, 0, nullptr);
+  ::Sleep(50);  // the thread is making it, most often; either way only one making may happen
+  const LONG seenHere = ReachSlowStatic();
+  ::WaitForSingleObject(thread, INFINITE);
+  ::CloseHandle(thread);
+  PrintLine("{\"makings\": " + std::to_string(g_makings) + ", \"here\": " + std::to_string(seenHere) +
+            ", \"thread\": " + std::to_string(seenByThread) + "}");
+}
+
+int MadeFromItself();
+struct MadeFromItselfHolder {
+  MadeFromItselfHolder() : value(MadeFromItself() + 1) {}
+  int value;
+};
+int MadeFromItself() {
+  static const MadeFromItselfHolder holder;
+  return holder.value;
+}
+
+void StaticAgain() {
+  PrintLine("{\"making\": true}");
+  PrintLine("{\"value\": " + std::to_string(MadeFromItself()) + "}");
+}
+
+void NewTooMuch() {
+  PrintLine("{\"asking\": true}");
+  volatile std::size_t size = static_cast<std::size_t>(-1) - 4096;  // more than the address space
+  void* memory = ::operator new(size);
+  PrintLine("{\"got\": " + std::to_string(memory != nullptr) + "}");
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
@@ -128,6 +185,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   else if (command == "missing-nolib") Missing("");
   else if (command == "stack") Stack();
   else if (command == "stack-row") StackRow();
+  else if (command == "static-race") StaticRace();
+  else if (command == "static-again" || command == "new-too-much") {
+    // abort's message goes to standard error, not into a box that would wait for a click (the
+    // runtime's choice for a windowed program).
+    _set_error_mode(_OUT_TO_STDERR);
+    if (command == "static-again") StaticAgain();
+    else NewTooMuch();
+  }
   else {
     PrintLine("{\"error\": \"usage\", \"detail\": " + Quoted(command) + "}");
     app::EndProgram(program, 2);

@@ -204,3 +204,21 @@ def test_fatal_error_report_and_exit_code_minus_1(wine, build, probe, command, t
     assert process.wait(10) == -1
     printed = process.stdout()
     assert "calling" in printed and "returned" not in printed, "the program ended inside the call"
+
+
+# -- the runtime's pieces the programs carry their own of (src/platform/LeanRuntime.cpp)
+
+def test_a_static_reached_by_two_threads_at_once_is_made_once(wine, build):
+    code, lines = run_check(wine, build, "static-race")
+    assert code == 0
+    assert lines == [{"makings": 1, "here": 1, "thread": 1}]
+
+
+@pytest.mark.parametrize("command, started", [
+    ("static-again", {"making": True}),    # a static whose making reaches itself
+    ("new-too-much", {"asking": True}),    # more memory than there is
+])
+def test_what_the_runtime_cannot_do_ends_the_program_as_abort_does(wine, build, command, started):
+    code, lines = run_check(wine, build, command)
+    assert code == 3, "abort's exit code"
+    assert lines == [started], "nothing after the failing step ran"

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -113,6 +115,40 @@ TEST(ReleaseVersion, OneFormForPublisherBuildAndUpdater) {
     ++cases;
   }
   EXPECT_GE(cases, 30);
+}
+
+// Every accepted text reads as the very double strtod gives it, to the last bit, with the point at
+// every place and up to the 15 digits allowed (the hardest texts for a reader of its own).
+TEST(ReleaseVersion, ReadsAsStrtodToTheLastBit) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  int compared = 0;
+  for (int round = 0; round < 400; ++round) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const std::size_t length = 1 + (state >> 60) % 15;
+    std::string digits;
+    std::uint64_t bits = state;
+    for (std::size_t i = 0; i < length; ++i) {
+      bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+      digits.push_back(static_cast<char>('0' + (bits >> 59) % 10));
+    }
+    if (digits[0] == '0') digits[0] = '7';
+    if (digits.back() == '0') digits.back() = '3';
+    for (std::size_t point = 1; point <= length; ++point) {
+      const std::string text = point == length ? digits : digits.substr(0, point) + "." + digits.substr(point);
+      const std::optional<double> read = ReadReleaseVersion(text);
+      ASSERT_TRUE(read.has_value()) << text;
+      const double expected = std::strtod(text.c_str(), nullptr);
+      EXPECT_EQ(std::memcmp(&*read, &expected, sizeof expected), 0) << text;
+      ++compared;
+    }
+  }
+  for (const char* text : {"999999999999999", "0.99999999999999", "9.00000000000001", "1.00000000000001", "0.1", "0.3"}) {
+    const double expected = std::strtod(text, nullptr);
+    const std::optional<double> read = ReadReleaseVersion(text);
+    ASSERT_TRUE(read.has_value()) << text;
+    EXPECT_EQ(std::memcmp(&*read, &expected, sizeof expected), 0) << text;
+  }
+  EXPECT_GT(compared, 2000);
 }
 
 TEST(ReleaseVersion, TheTextsThatReadAsAnotherNumberAreNone) {
