@@ -24,7 +24,8 @@ bool IsFolder(const std::string& path) {
 bool NamesThisProgram(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     const std::size_t tab = line.find('\t');
-    if (tab != std::string::npos && install::SameComponent(std::string_view(line).substr(tab + 1), base::ExecutableName())) {
+    if (tab != std::string::npos &&
+        install::SameComponent(std::string_view(line).substr(tab + 1), base::ExecutableName())) {
       return true;
     }
   }

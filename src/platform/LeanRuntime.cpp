@@ -7,9 +7,10 @@
 // windowed program does not have. These definitions take their place: the same end, without the
 // line.
 //
-// The same holds for operator new, which throws when memory runs out, and for the guard of a function-local static that is made at its first use: the
-// runtime's guard throws when the making recurses, and that one throw links the whole unwinder
-// (its tables, its personality routine, thread-local storage emulation), about a fifth of each exe.
+// The same holds for operator new, which throws when memory runs out, and for the guard of a
+// function-local static that is made at its first use, which throws when the making recurses:
+// either throw links the whole unwinder (its tables, its personality routine, thread-local storage
+// emulation), about a fifth of each exe.
 // The guard below keeps what the language asks (made once, whichever thread comes first, the others
 // waiting until it is made; made again after a making that did not finish) and ends a recursive
 // first use as the runtime's does (its throw is caught by nobody), without the throw.

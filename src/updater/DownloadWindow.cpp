@@ -299,7 +299,9 @@ void DownloadWindow::RunInstall() {
     static_cast<DownloadWindow*>(context)->AppendLog(line);
   };
   // Whatever became of it, the Updater's work is done: the window goes and the program ends.
-  (void)InstallUpdate({updaterFolder_, kTask, Item(kItemUrl), Item(kItemProgram), appendLog, this});
+  DownloadedArchive archive = TakeDownloadedArchive(transfer_);
+  (void)InstallUpdate({updaterFolder_, kTask, Item(kItemUrl), Item(kItemProgram), appendLog, this,
+                       std::move(archive.file), archive.sha256});
   ::DestroyWindow(window_);
 }
 

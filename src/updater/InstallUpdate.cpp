@@ -66,11 +66,12 @@ enum class Verdict { Install, NotSigned, VersionUnreadable, NotNewer, Cancelled 
 // The release statement at the archive's address + ".sig": the publisher's signature over it must
 // hold, the archive must be the one it names (its SHA-256), and the release must be newer than the
 // program this Updater belongs to.
-Verdict JudgeRelease(HANDLE archive, const std::optional<std::vector<std::uint8_t>>& file, const std::string& key) {
+Verdict JudgeRelease(HANDLE archive, const std::optional<Sha256Digest>& archiveSha256,
+                     const std::optional<std::vector<std::uint8_t>>& file, const std::string& key) {
   if (!file) return Verdict::NotSigned;
   const auto statement = ParseReleaseStatement(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
   if (!statement || !PublisherSigned(statement->signedPart, statement->signatureDer, key)) return Verdict::NotSigned;
-  const auto digest = Sha256OfOpenFile(archive);
+  const auto digest = archiveSha256 ? archiveSha256 : Sha256OfOpenFile(archive);
   if (!digest) return Verdict::NotSigned;
   const std::string archiveHex = HexOf(digest->data(), digest->size());
   if (statement->sha256Hex != archiveHex) return Verdict::NotSigned;  // not the archive that was signed
@@ -91,6 +92,7 @@ enum Stage : int { kFetching, kJudging, kAbandoned };
 
 struct ReleaseJob {
   HANDLE archive;
+  std::optional<Sha256Digest> archiveSha256;
   std::string archiveUrl;
   std::string key;
   std::atomic<int> stage{kFetching};
@@ -104,7 +106,7 @@ DWORD WINAPI ReleaseThread(void* parameter) {
   const auto file = FetchSmallFile(job->archiveUrl + ".sig", kMaxStatementBytes);
   int fetching = kFetching;
   if (!job->stage.compare_exchange_strong(fetching, kJudging)) return 0;  // given up on
-  job->verdict = JudgeRelease(job->archive, file, job->key);
+  job->verdict = JudgeRelease(job->archive, job->archiveSha256, file, job->key);
   return 0;
 }
 
@@ -116,19 +118,21 @@ bool GiveUp(ReleaseJob& job) {
 // Fetching the statement and hashing a large archive take a while: the window keeps answering
 // (it shows "下载结束" meanwhile) while a helper thread does the work. The fetch has a deadline of
 // its own, whatever the server does, and closing the window during it cancels the update.
-Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::string& archiveUrl) {
+Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::optional<Sha256Digest>& archiveSha256,
+                                       const std::string& archiveUrl) {
   const std::string key = PublisherPublicKeyPem();
   if (key.empty()) return Verdict::NotSigned;  // a build without a publisher key installs nothing
   // Not make_shared: without type information it links a type comparison of the runtime.
   std::shared_ptr<ReleaseJob> job(new ReleaseJob);
   job->archive = archive;
+  job->archiveSha256 = archiveSha256;
   job->archiveUrl = archiveUrl;
   job->key = key;
   auto* handedOver = new std::shared_ptr<ReleaseJob>(job);
   KernelHandle thread(::CreateThread(nullptr, 0, ReleaseThread, handedOver, 0, nullptr));
   if (!thread) {
     delete handedOver;
-    return JudgeRelease(archive, FetchSmallFile(archiveUrl + ".sig", kMaxStatementBytes), key);
+    return JudgeRelease(archive, archiveSha256, FetchSmallFile(archiveUrl + ".sig", kMaxStatementBytes), key);
   }
   HANDLE waitFor = thread.Get();
   const DWORD start = ::GetTickCount();
@@ -213,20 +217,25 @@ EarlierInstall RestoreInterruptedInstall(const std::string& updaterFolder) {
              : EarlierInstall::NotPutBack;
 }
 
-InstallOutcome InstallUpdate(const InstallRequest& request) {
-  const std::string& d = request.updaterFolder;
-  const std::string archive = install::DownloadFile(d, request.task);
-  const std::string unpack = install::UnpackFolder(d);
+InstallOutcome InstallUpdate(InstallRequest request) {
+  const std::string& updaterFolder = request.updaterFolder;
+  const std::string archive = install::DownloadFile(updaterFolder, request.task);
+  const std::string unpack = install::UnpackFolder(updaterFolder);
 
   {
-    // One handle from the check to the end of the unpacking, and no writer meanwhile: what is
-    // unpacked is exactly what was checked.
-    FileHandle file(::CreateFileA(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    // One handle from the first byte downloaded to the end of the unpacking, and no writer
+    // meanwhile: what is unpacked is exactly what was hashed as it arrived and then checked.
+    FileHandle file = std::move(request.archive);
+    if (!file.Valid()) {
+      file.Reset(::CreateFileA(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+      request.archiveSha256.reset();  // not the file that was hashed
+    }
     const bool opened = file.Valid();
 
     // Nothing from the archive is unpacked before the publisher's statement has been checked.
-    const Verdict verdict = opened ? JudgeReleaseKeepingWindowAlive(file, request.archiveUrl) : Verdict::NotSigned;
+    const Verdict verdict =
+        opened ? JudgeReleaseKeepingWindowAlive(file, request.archiveSha256, request.archiveUrl) : Verdict::NotSigned;
     if (verdict == Verdict::Cancelled || install::QuitRequested()) {
       // Closed by the user before anything was placed: nothing is installed or started, and the
       // download file stays, as after any close.
@@ -258,11 +267,11 @@ InstallOutcome InstallUpdate(const InstallRequest& request) {
 
   // No file is placed while the program still runs (the one that started the Updater ends right
   // after it), nor while the program mends an earlier install or another Updater installs.
-  const std::string program = install::ProgramToRestart(d, request.programName);
+  const std::string program = install::ProgramToRestart(updaterFolder, request.programName);
   if (ProgramRuns(program) && request.appendLog) {
     request.appendLog(request.logContext, text::kLogWaitingPrefix + request.programName + text::kLogWaitingSuffix);
   }
-  install::InstallLock lock(install::DirectoryOf(d));
+  install::InstallLock lock(install::DirectoryOf(updaterFolder));
   const bool programEnded = WaitForProgramToEnd(program, kProgramEndWaitMs);
   const bool lockTaken = programEnded && lock.Take(kInstallLockWaitMs);
   if (install::QuitRequested()) {
@@ -284,9 +293,10 @@ InstallOutcome InstallUpdate(const InstallRequest& request) {
   // The unpacked files are moved into place, not written a second time: the unpack folder is
   // emptied before every install anyway.
   // The backup is kept until the installed program has come up: one that does not is undone.
-  const std::string ownFolder(install::LastComponent(d));
-  const install::CopyOutcome outcome = install::CopyTree(files, unpack, install::InstallTarget(d), install::BackupFolder(d),
-                                       {install::SourceFiles::Moved, ownFolder, true, AnswerWindow});
+  const std::string ownFolder(install::LastComponent(updaterFolder));
+  const install::CopyOutcome outcome =
+      install::CopyTree(files, unpack, install::InstallTarget(updaterFolder), install::BackupFolder(updaterFolder),
+                        {install::SourceFiles::Moved, ownFolder, true, AnswerWindow});
   (void)::DeleteFileA(archive.c_str());  // silent by design (docs/behaviour.md: errors)
   if (outcome != install::CopyOutcome::Copied) {
     (void)install::EmptyFolder(unpack);
@@ -298,18 +308,19 @@ InstallOutcome InstallUpdate(const InstallRequest& request) {
                            : outcome == install::CopyOutcome::PutBack ? text::kCopyRefused
                                                              : text::kCopyNotPutBack);
   }
-  if (InstalledProgramCameUp(d, request.programName)) {
+  if (InstalledProgramCameUp(updaterFolder, request.programName)) {
     // Final now: the journal goes, then the backup. A power cut before that leaves a journal, and
     // the next start puts the old files back, the last version that came up.
-    (void)install::FinishCopy(files, install::BackupFolder(d));
+    (void)install::FinishCopy(files, install::BackupFolder(updaterFolder));
     return InstallOutcome::Installed;
   }
   // The last version that worked is never lost: it is put back and started, and the box says so.
-  const bool putBack = install::RestoreLeftBackup(files, install::InstallTarget(d), install::BackupFolder(d), ownFolder);
+  const bool putBack = install::RestoreLeftBackup(files, install::InstallTarget(updaterFolder),
+                                                  install::BackupFolder(updaterFolder), ownFolder);
   lock.Release();
   ::MessageBoxA(nullptr, putBack ? text::kUpdateDidNotStart : text::kCopyNotPutBack, text::kRefusedCaption,
                 MB_OK | MB_ICONWARNING | MB_TASKMODAL);
-  RestartProgram(d, request.programName);
+  RestartProgram(updaterFolder, request.programName);
   return InstallOutcome::Refused;
 }
 

@@ -3,7 +3,11 @@
 // the program, end.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "platform/Win32Handles.h"
+#include "updater/SignatureCheck.h"
 
 namespace ravkit::updater {
 
@@ -14,6 +18,10 @@ struct InstallRequest {
   std::string programName;    // command-line item 5
   void (*appendLog)(void* context, const std::string& line) = nullptr;  // a line for the window's log
   void* logContext = nullptr;
+  // The downloaded archive as the download left it: still open against writers (none: opened here),
+  // and the SHA-256 of what it holds, made as it arrived (none: read here).
+  FileHandle archive;
+  std::optional<Sha256Digest> archiveSha256;
 };
 
 // What became of a backup that an Updater left when it ended part-way.
@@ -39,6 +47,6 @@ enum class InstallOutcome {
   ProgramRunning,  // the program did not end: nothing was placed, and it is not started again
 };
 
-InstallOutcome InstallUpdate(const InstallRequest& request);
+InstallOutcome InstallUpdate(InstallRequest request);
 
 }  // namespace ravkit::updater

@@ -15,12 +15,8 @@ namespace {
 
 void FreeLocal(void* memory) { ::LocalFree(memory); }
 void DestroyKey(BCRYPT_KEY_HANDLE key) { ::BCryptDestroyKey(key); }
-void CloseAlgorithm(BCRYPT_ALG_HANDLE algorithm) { ::BCryptCloseAlgorithmProvider(algorithm, 0); }
-void DestroyHash(BCRYPT_HASH_HANDLE hash) { ::BCryptDestroyHash(hash); }
 using LocalMemory = UniqueHandle<void*, FreeLocal>;
 using KeyHandle = UniqueHandle<BCRYPT_KEY_HANDLE, DestroyKey>;
-using AlgorithmHandle = UniqueHandle<BCRYPT_ALG_HANDLE, CloseAlgorithm>;
-using HashHandle = UniqueHandle<BCRYPT_HASH_HANDLE, DestroyHash>;
 
 bool Succeeded(NTSTATUS status) { return status >= 0; }
 
@@ -63,34 +59,44 @@ std::optional<std::array<std::uint8_t, 64>> DecodeSignature(const std::vector<st
   return RawP256Signature({signature->r.pbData, signature->r.cbData}, {signature->s.pbData, signature->s.cbData});
 }
 
-struct Sha256 {
-  AlgorithmHandle algorithm;
-  HashHandle hash;
-  bool Start() {
-    BCRYPT_ALG_HANDLE a = nullptr;
-    if (!Succeeded(::BCryptOpenAlgorithmProvider(&a, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return false;
-    algorithm = AlgorithmHandle(a);
-    BCRYPT_HASH_HANDLE h = nullptr;
-    if (!Succeeded(::BCryptCreateHash(a, &h, nullptr, 0, nullptr, 0, 0))) return false;
-    hash = HashHandle(h);
-    return true;
-  }
-  bool Add(const void* data, std::size_t size) {
-    return Succeeded(::BCryptHashData(hash.Get(), static_cast<PUCHAR>(const_cast<void*>(data)), static_cast<ULONG>(size), 0));
-  }
-  std::optional<std::array<std::uint8_t, 32>> Finish() {
-    std::array<std::uint8_t, 32> digest{};
-    if (!Succeeded(::BCryptFinishHash(hash.Get(), digest.data(), static_cast<ULONG>(digest.size()), 0))) return std::nullopt;
-    return digest;
-  }
-};
-
 }  // namespace
 
-std::optional<std::array<std::uint8_t, 32>> Sha256OfOpenFile(void* fileHandle) {
+bool Sha256Stream::Start() {
+  Close();
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  if (!Succeeded(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return false;
+  algorithm_ = algorithm;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  if (!Succeeded(::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0))) return false;
+  hash_ = hash;
+  return true;
+}
+
+bool Sha256Stream::Add(const void* data, std::size_t size) {
+  return hash_ != nullptr &&
+         Succeeded(::BCryptHashData(hash_, static_cast<PUCHAR>(const_cast<void*>(data)), static_cast<ULONG>(size), 0));
+}
+
+std::optional<Sha256Digest> Sha256Stream::Finish() {
+  Sha256Digest digest{};
+  const bool done = hash_ != nullptr &&
+                    Succeeded(::BCryptFinishHash(hash_, digest.data(), static_cast<ULONG>(digest.size()), 0));
+  Close();
+  if (!done) return std::nullopt;
+  return digest;
+}
+
+void Sha256Stream::Close() {
+  if (hash_ != nullptr) ::BCryptDestroyHash(hash_);
+  if (algorithm_ != nullptr) ::BCryptCloseAlgorithmProvider(algorithm_, 0);
+  hash_ = nullptr;
+  algorithm_ = nullptr;
+}
+
+std::optional<Sha256Digest> Sha256OfOpenFile(void* fileHandle) {
   LARGE_INTEGER start{};
   if (!::SetFilePointerEx(fileHandle, start, nullptr, FILE_BEGIN)) return std::nullopt;
-  Sha256 sha;
+  Sha256Stream sha;
   if (!sha.Start()) return std::nullopt;
   std::vector<BYTE> buffer(1 << 20);
   for (;;) {
@@ -108,9 +114,9 @@ bool PublisherSigned(std::string_view message, const std::vector<std::uint8_t>& 
   if (!key) return false;
   std::optional<std::array<std::uint8_t, 64>> signature = DecodeSignature(derSignature);
   if (!signature) return false;
-  Sha256 sha;
+  Sha256Stream sha;
   if (!sha.Start() || !sha.Add(message.data(), message.size())) return false;
-  std::optional<std::array<std::uint8_t, 32>> digest = sha.Finish();
+  std::optional<Sha256Digest> digest = sha.Finish();
   if (!digest) return false;
   return Succeeded(::BCryptVerifySignature(key, nullptr, digest->data(), static_cast<ULONG>(digest->size()),
                                            signature->data(), static_cast<ULONG>(signature->size()), 0));

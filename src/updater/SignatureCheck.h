@@ -16,7 +16,29 @@ namespace ravkit::updater {
 bool PublisherSigned(std::string_view message, const std::vector<std::uint8_t>& derSignature,
                      const std::string& publicKeyPem);
 
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
 // The SHA-256 of all the open file holds, read from its start; none when it cannot be read.
-std::optional<std::array<std::uint8_t, 32>> Sha256OfOpenFile(void* fileHandle);
+std::optional<Sha256Digest> Sha256OfOpenFile(void* fileHandle);
+
+// A SHA-256 fed piece by piece, such as a download as its blocks arrive.
+class Sha256Stream {
+ public:
+  Sha256Stream() = default;
+  ~Sha256Stream() { Close(); }
+  Sha256Stream(const Sha256Stream&) = delete;
+  Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+  // Starts (again) from nothing; false when the system gives no SHA-256.
+  bool Start();
+  bool Add(const void* data, std::size_t size);
+  // The digest of all that was added; the stream is then used up.
+  std::optional<Sha256Digest> Finish();
+
+ private:
+  void Close();
+  void* algorithm_ = nullptr;
+  void* hash_ = nullptr;
+};
 
 }  // namespace ravkit::updater

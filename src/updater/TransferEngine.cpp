@@ -20,6 +20,8 @@ struct Transfer {
   std::atomic<std::int64_t> received{-1};
   std::atomic<std::int64_t> sinceReading{0};
   std::atomic<bool> stopRequested{false};
+  // Set by the transfer's thread before its end notice, taken by the window after it.
+  DownloadedArchive archive;
 };
 
 namespace {
@@ -71,9 +73,12 @@ class Download {
 
   void Run() {
     // The file is written only with the body of a success answer: an error page never lands in it.
-    file_.Reset(::CreateFileA(s_.filePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Readers may look; no other writer may open it, from now until the install has unpacked it
+    // through this same handle.
+    file_.Reset(::CreateFileA(s_.filePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file_) return Finish(false);
+    hashing_ = hash_.Start();
     session_ = OpenSession(s_.tuning);
     if (!session_) return Finish(false);
 
@@ -107,8 +112,14 @@ class Download {
     return !Stopped();
   }
 
+  // A complete download hands its file, still open against writers, and the SHA-256 of every byte
+  // written to it over to the install; any other end closes it.
   void Finish(bool complete) {
-    file_.Reset();  // the install step reads the file: close it first
+    if (complete) {
+      t_.archive.sha256 = hashing_ ? hash_.Finish() : std::nullopt;
+      t_.archive.file = std::move(file_);
+    }
+    file_.Reset();
     session_.Reset();
     (void)Notify(complete ? kNoticeEnded : kNoticeThreadFailed);
   }
@@ -117,6 +128,7 @@ class Download {
     received_ = 0;
     t_.received = 0;
     LARGE_INTEGER zero{};
+    hashing_ = hash_.Start();
     return ::SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN) && ::SetEndOfFile(file_);
   }
 
@@ -199,6 +211,8 @@ class Download {
       if (received_ + got > s_.maxBytes) return AttemptEnd::TooLarge;
       DWORD written = 0;
       if (!::WriteFile(file_, buffer.data(), got, &written, nullptr) || written != got) return AttemptEnd::Failed;
+      // Hashed as it is written: the part on disk when a download resumes was hashed as it came.
+      if (hashing_) hashing_ = hash_.Add(buffer.data(), got);
       received_ += got;
       t_.received = received_;
       t_.sinceReading += got;
@@ -219,6 +233,8 @@ class Download {
   Transfer& t_;
   const TransferSettings& s_;
   FileHandle file_;
+  Sha256Stream hash_;
+  bool hashing_ = false;  // false once the system's SHA-256 failed: the install then reads the file
   InternetHandle session_;
   std::int64_t total_ = -1;
   std::int64_t received_ = 0;
@@ -258,6 +274,10 @@ TransferSnapshot SnapshotTransfer(TransferHandle handle) {
 }
 
 std::int64_t TakeBytesSinceLastReading(TransferHandle handle) { return handle ? handle->sinceReading.exchange(0) : 0; }
+
+DownloadedArchive TakeDownloadedArchive(TransferHandle handle) {
+  return handle ? std::move(handle->archive) : DownloadedArchive{};
+}
 
 void StopTransfer(TransferHandle handle) {
   if (handle) handle->stopRequested = true;

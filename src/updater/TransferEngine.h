@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Win32Handles.h"
+#include "updater/SignatureCheck.h"
 #include "updater/TransferNotices.h"
 
 namespace ravkit::updater {
@@ -45,6 +47,13 @@ struct TransferSettings {
   // FTP addresses without a user log in anonymously: WinINet does that by itself.
 };
 
+// What a complete download leaves: its file, open for reading and writing with only readers let in
+// besides, and the SHA-256 of all it holds (none when the system could not make one).
+struct DownloadedArchive {
+  FileHandle file;
+  std::optional<Sha256Digest> sha256;
+};
+
 struct TransferSnapshot {
   std::int64_t totalBytes = -1;     // -1: the server did not say
   std::int64_t receivedBytes = -1;
@@ -60,6 +69,8 @@ bool StartTransfer(TransferHandle handle, const TransferSettings& settings);
 TransferSnapshot SnapshotTransfer(TransferHandle handle);
 // Bytes received since the previous call; each call resets the count.
 std::int64_t TakeBytesSinceLastReading(TransferHandle handle);
+// The archive of a download that ended with kNoticeEnded, once; afterwards an empty one.
+DownloadedArchive TakeDownloadedArchive(TransferHandle handle);
 // Asks the transfer to stop; it sends no further notices.
 void StopTransfer(TransferHandle handle);
 

@@ -137,6 +137,19 @@ int CmdHold(const Args& a) {
   return 0;
 }
 
+// Opens an existing file for writing, letting every other program read, write and delete it
+// meanwhile, as a program that changes a file someone else has open would: {"writable": PATH}, or
+// the error "cannot-open" with the system's error code when another handle keeps writers out.
+int CmdOpenForWriting(const Args& a) {
+  if (a.positional.empty()) return Usage(L"open-for-writing PATH");
+  HANDLE file = ::CreateFileW(a.positional[0].c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Fail("cannot-open", std::to_wstring(::GetLastError()));
+  ::CloseHandle(file);
+  Emit(Json().Str("writable", a.positional[0]));
+  return 0;
+}
+
 // The short 8.3 name the file system gives an existing file or folder, beside its long name:
 // {"long": ..., "short": ...} with the last components only.
 int CmdShortName(const Args& a) {

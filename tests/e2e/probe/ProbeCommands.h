@@ -35,6 +35,7 @@ int CmdWriteMem(const Args& a);
 int CmdVersionInfo(const Args& a);
 int CmdResources(const Args& a);
 int CmdHold(const Args& a);
+int CmdOpenForWriting(const Args& a);
 int CmdShortName(const Args& a);
 int CmdHandles(const Args& a);
 int CmdResponding(const Args& a);

@@ -57,6 +57,7 @@ constexpr Command kCommands[] = {
     {L"version-info", CmdVersionInfo, L"PATH"},
     {L"resources", CmdResources, L"PATH"},
     {L"hold", CmdHold, L"PATH MS [--when-made]"},
+    {L"open-for-writing", CmdOpenForWriting, L"PATH"},
     {L"short-name", CmdShortName, L"PATH"},
     {L"handles", CmdHandles, L"PID"},
     {L"responding", CmdResponding, L"HWND"},

@@ -114,6 +114,26 @@ def test_a_statement_that_trickles_in_is_given_up_after_its_deadline(wine, probe
     assert program.fingerprint() == before
 
 
+def test_no_other_program_can_write_the_archive_between_its_download_and_its_unpacking(wine, probe, program,
+                                                                                       http, private_key, tmp_path):
+    # The archive's SHA-256 is made as it arrives; what is unpacked must be what was hashed. While
+    # the statement takes its time, the downloaded file is there, and no program can open it to
+    # write; the statement then arrives and the archive installs.
+    archive = archive_file(tmp_path, {"readme.txt": b"hashed as it came"})
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, private_key), delay_headers=12)
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    window = updater_window(probe, process)
+    wait_for_log(probe, window["hwnd"], LOG_ENDED)
+    assert poll(lambda: http.requests_for("/u.zip.sig"), 30, 0.2), "the statement was never asked for"
+    (refused,) = probe("open-for-writing", wine.winpath(program.download_file), check=False)
+    assert refused == {"error": "cannot-open", "detail": "32"}, "ERROR_SHARING_VIOLATION: a writer is kept out"
+    assert process.wait(deadline(40 + 30)) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert (program.root / "readme.txt").read_bytes() == b"hashed as it came"
+
+
 def test_closing_the_window_while_the_statement_is_fetched_cancels_the_update(wine, probe, program, http,
                                                                              private_key, tmp_path):
     # After the download has ended the window closes without a question; closed while the
