@@ -113,11 +113,12 @@ LRESULT CALLBACK MainWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, L
   }
   auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (self == nullptr) return ::DefWindowProcA(hwnd, message, wParam, lParam);
-  return self->Handle(message, wParam, lParam);
+  return self->Handle(hwnd, message, wParam, lParam);
 }
 
-LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
-  HWND hwnd = controls_.window;
+// `hwnd` rather than controls_.window, which is cleared at WM_DESTROY: the messages after it
+// (WM_NCDESTROY) still need the window's default handling.
+LRESULT MainWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_TIMER:
       for (const TimerRow& row : kTimerRows) {

@@ -45,7 +45,7 @@ class MainWindow {
 
  private:
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void OnTimer(Timer timer);
   void OnMenuCommand(int command);
   void OnHotkey(int id);

@@ -258,17 +258,18 @@ void UpdateCheck::Apply(CheckEvent event) {
       if (::SetTimer(window_, kNoNewVersionTimer, kNoNewVersionMs, nullptr) == 0) Apply(CheckEvent::NoNewVersionShown);
       break;
     case CheckAction::ShowPrompt:
-      Prompt();
-      if (updaterStarted_) return;  // the window is going: nothing more is shown
+      if (Prompt()) return;  // the Updater started and the window is going: nothing more is shown
       Apply(CheckEvent::PromptClosed);
       break;
   }
 }
 
-void UpdateCheck::Prompt() {
+bool UpdateCheck::Prompt() {
   const std::optional<UpdateOffer> offer = std::move(offer_);
   offer_.reset();
-  if (!offer || base::ShowMessage(offer->prompt.c_str(), text::kUpdatePromptTitle, kPromptStyle) != IDOK) return;
+  if (!offer || base::ShowMessage(offer->prompt.c_str(), text::kUpdatePromptTitle, kPromptStyle) != IDOK) {
+    return false;
+  }
   // Only the Updater this program carries is started. The file was made so when the check began;
   // it is made so again now, as the prompt may have been open for a long time. One that cannot be
   // (in use by another program) is not started: it may be an older Updater, or one changed by
@@ -276,13 +277,13 @@ void UpdateCheck::Prompt() {
   const FileHandle updater = HoldUpdaterFile(base::ProgramDirectory());
   if (!updater.Valid()) {
     base::ShowMessage(text::kUpdaterNotReplaced, text::kNoticeTitle, MB_OK | MB_ICONERROR);
-    return;
+    return false;
   }
-  if (!LaunchUpdater(offer->commandLine)) return;
+  if (!LaunchUpdater(offer->commandLine)) return false;
   // The program ends the way it always does: its window goes, its message loop returns, and the
   // program's one end runs from there. The Updater waits for this process to end.
-  updaterStarted_ = true;
   ::DestroyWindow(window_);
+  return true;
 }
 
 }  // namespace ravkit::update

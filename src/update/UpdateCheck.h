@@ -43,7 +43,9 @@ class UpdateCheck {
  private:
   void Apply(CheckEvent event);
   void ShowUnreachable();
-  void Prompt();
+  // The offer's prompt and, when it is taken, the Updater's start. True when the Updater started:
+  // the program then ends (its window is being destroyed).
+  bool Prompt();
 
   CheckPhase phase_ = CheckPhase::Idle;
   WindowControls* controls_ = nullptr;
@@ -51,7 +53,6 @@ class UpdateCheck {
   std::shared_ptr<FetchJob> job_;  // the running check's fetch; empty when none is awaited
   unsigned number_ = 0;            // of the latest check, as its answer carries it
   std::optional<UpdateOffer> offer_;  // from the answer to the prompt
-  bool updaterStarted_ = false;    // the program then ends: its window is being destroyed
 };
 
 }  // namespace ravkit::update

@@ -24,9 +24,9 @@ namespace {
 
 constexpr char kWindowClass[] = "RavkitUpdaterWindow";
 constexpr char kFrameClass[] = "RavkitUpdaterFrame";
-// A notice from the engine's thread, run on the UI thread: wParam code, lParam handle.
+// A notice from the engine's thread, run on the UI thread: wParam is its code.
 constexpr UINT kTransferNoticeMessage = WM_APP + 1;
-// The download is complete and its file closed: the install runs.
+// The download is complete and its file handed over, still open: the install runs.
 constexpr UINT kDownloadCompleteMessage = WM_APP + 2;
 
 // The one task's row: ids 1000 + 10 * task + column.
@@ -271,8 +271,8 @@ int DownloadWindow::OnTransferNotice(NoticeCode code) {
       SetText(row_[kSpeed], "");
       AppendLog(NoticeLogLine(code));
       ::UpdateWindow(window_);
-      // The engine has closed the file and ends once this notice returns; the install runs from
-      // the window's own queue, not inside the engine's wait.
+      // The engine has handed the file over and ends once this notice returns; the install runs
+      // from the window's own queue, not inside the engine's wait.
       ::PostMessageA(window_, kDownloadCompleteMessage, 0, 0);
       break;
     case kNoticeData: {

@@ -16,6 +16,7 @@ an unknown path answers 404 with a small HTML page. Misbehaviour per route:
   no_length         no Content-Length: the body ends when the connection closes
   ranges            honour "Range: bytes=N-" with 206 and Content-Range (default on)
   delay_headers     seconds before the status line; delay_body: seconds between headers and body
+  hold              a threading.Event: the status line waits until the test sets it (at most 120 s)
   chunk, chunk_delay  send the body in pieces of this size with a pause between them (slow)
 """
 from __future__ import annotations
@@ -45,6 +46,7 @@ class Route:
     drop_times: Optional[int] = None   # None: every request drops
     drop_reset: bool = False           # end the dropped connection with a reset instead of a close
     delay_headers: float = 0.0
+    hold: Optional[threading.Event] = None
     delay_body: float = 0.0
     chunk: int = 64 * 1024
     chunk_delay: float = 0.0
@@ -196,6 +198,8 @@ class HttpServer:
     def _respond(self, conn: socket.socket, request: Request, route: Route, number: int) -> None:
         if route.delay_headers:
             time.sleep(route.delay_headers)
+        if route.hold is not None:
+            route.hold.wait(120)
         body = route.body
         status = route.status
         headers = {"Content-Type": route.content_type if status < 400 else "text/html", **route.headers}

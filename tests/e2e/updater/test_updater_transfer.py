@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import os
 import re
+import threading
 import time
 
 import pytest
@@ -117,17 +118,19 @@ def test_a_statement_that_trickles_in_is_given_up_after_its_deadline(wine, probe
 def test_no_other_program_can_write_the_archive_between_its_download_and_its_unpacking(wine, probe, program,
                                                                                        http, private_key, tmp_path):
     # The archive's SHA-256 is made as it arrives; what is unpacked must be what was hashed. While
-    # the statement takes its time, the downloaded file is there, and no program can open it to
-    # write; the statement then arrives and the archive installs.
+    # the statement is held back, the downloaded file is there, and no program can open it to
+    # write; the statement is then let go (within its 20 s deadline) and the archive installs.
     archive = archive_file(tmp_path, {"readme.txt": b"hashed as it came"})
+    statement_held = threading.Event()
     http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, private_key), delay_headers=12)
+    http.serve("/u.zip.sig", sign(archive, private_key), hold=statement_held)
     process = start_updater(wine, program, items(http.url("/u.zip")))
     updater_pid = process.winpid()
     window = updater_window(probe, process)
     wait_for_log(probe, window["hwnd"], LOG_ENDED)
     assert poll(lambda: http.requests_for("/u.zip.sig"), 30, 0.2), "the statement was never asked for"
     (refused,) = probe("open-for-writing", wine.winpath(program.download_file), check=False)
+    statement_held.set()
     assert refused == {"error": "cannot-open", "detail": "32"}, "ERROR_SHARING_VIOLATION: a writer is kept out"
     assert process.wait(deadline(40 + 30)) == 0
     restarted_program(wine, probe, updater_pid)
