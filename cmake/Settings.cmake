@@ -1,6 +1,7 @@
 # Build settings. Everything the programs need from outside is fixed here, at build time.
 set(RAVKIT_UPDATE_HOST "update.ravkit.example" CACHE STRING "Host (and optional :port) of the update server")
-set(RAVKIT_UPDATE_PUBKEY "" CACHE FILEPATH "PEM file with the publisher's ECDSA P-256 public key (openssl ec -pubout)")
+set(RAVKIT_UPDATE_PUBKEY "" CACHE FILEPATH "PEM file with the publisher's current ECDSA P-256 public key (openssl ec -pubout)")
+set(RAVKIT_UPDATE_NEXT_PUBKEY "" CACHE FILEPATH "PEM file with the publisher's next public key, kept offline; accepted as well, so releases can move to it when the current key must go")
 set(RAVKIT_PROGRAM_VERSION 3.2 CACHE STRING "The program's version number: its version line, the update check's own number, the Updater's floor")
 set(RAVKIT_UPDATE_MAX_MB 512 CACHE STRING "Largest download the Updater accepts, in MiB (announced or received)")
 set(RAVKIT_THIRD_PARTY_DIR "${CMAKE_SOURCE_DIR}/build/third_party" CACHE PATH "Debian sources unpacked by scripts/setup.sh")

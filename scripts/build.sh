@@ -4,11 +4,12 @@
 #   scripts/build.sh sanitize      the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #                                  (build/native-sanitize)
 #   scripts/build.sh windows       Ravkit.exe, update.exe, Game.exe as released (build/windows)
-#   scripts/build.sh test-windows  the same, pointed at the local test server and a throwaway
-#                                  publisher key, signed with a throwaway code-signing certificate,
-#                                  with the end-to-end helpers and a download limit of 256 MiB
-#                                  (build/windows-test); the keys are made first when missing.
-#                                  RAVKIT_TEST_PORT moves the test server's port (18765).
+#   scripts/build.sh test-windows  the same, pointed at the local test server, with throwaway
+#                                  publisher keys (the current and the next one), signed with a
+#                                  throwaway code-signing certificate, with the end-to-end helpers
+#                                  and a download limit of 256 MiB (build/windows-test); the keys
+#                                  are made first when missing. RAVKIT_TEST_PORT moves the test
+#                                  server's port (18765).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -22,10 +23,14 @@ case "${1:-windows}" in
   test-windows)
     preset=windows-test
     keys="$root/build/test-keys"
-    if [ ! -f "$keys/public.pem" ]; then
-      mkdir -p "$keys"
-      "$root/tools/publisher/make-keys.sh" "$keys" >/dev/null
-    fi
+    # The current publisher key, the next one the build also accepts, and one after it (the key a
+    # build made after the current key is retired lists as its next).
+    for folder in "$keys" "$keys/next" "$keys/after-next"; do
+      if [ ! -f "$folder/public.pem" ]; then
+        mkdir -p "$folder"
+        "$root/tools/publisher/make-keys.sh" "$folder" >/dev/null
+      fi
+    done
     # Both exes are signed as a publisher's would be, with a throwaway certificate of a test root.
     if [ ! -f "$keys/codesign/signer.p12" ]; then
       "$root/tests/exe/make-throwaway-cert.sh" "$keys/codesign" >/dev/null

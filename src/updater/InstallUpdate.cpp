@@ -63,14 +63,23 @@ InstallOutcome RefuseInstall(const InstallRequest& request, const char* message)
 
 enum class Verdict { Install, NotSigned, VersionUnreadable, NotNewer, Cancelled };
 
+// Whether one of the keys this build accepts signed the statement: the current key, or the next one
+// that releases move to when the current key must go.
+bool SignedByAcceptedKey(const ReleaseStatement& statement, PublisherKeys keys) {
+  for (std::size_t i = 0; i < keys.count; ++i) {
+    if (PublisherSigned(statement.signedPart, statement.signatureDer, keys.pems[i])) return true;
+  }
+  return false;
+}
+
 // The release statement at the archive's address + ".sig": the publisher's signature over it must
 // hold, the archive must be the one it names (its SHA-256), and the release must be newer than the
 // program this Updater belongs to.
 Verdict JudgeRelease(HANDLE archive, const std::optional<Sha256Digest>& archiveSha256,
-                     const std::optional<std::vector<std::uint8_t>>& file, const std::string& key) {
+                     const std::optional<std::vector<std::uint8_t>>& file, PublisherKeys keys) {
   if (!file) return Verdict::NotSigned;
   const auto statement = ParseReleaseStatement(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
-  if (!statement || !PublisherSigned(statement->signedPart, statement->signatureDer, key)) return Verdict::NotSigned;
+  if (!statement || !SignedByAcceptedKey(*statement, keys)) return Verdict::NotSigned;
   const auto digest = archiveSha256 ? archiveSha256 : Sha256OfOpenFile(archive);
   if (!digest) return Verdict::NotSigned;
   const std::string archiveHex = HexOf(digest->data(), digest->size());
@@ -94,7 +103,7 @@ struct ReleaseJob {
   HANDLE archive;
   std::optional<Sha256Digest> archiveSha256;
   std::string archiveUrl;
-  std::string key;
+  PublisherKeys keys{};  // the build's own, never freed
   std::atomic<int> stage{kFetching};
   Verdict verdict = Verdict::NotSigned;
 };
@@ -106,7 +115,7 @@ DWORD WINAPI ReleaseThread(void* parameter) {
   const auto file = FetchSmallFile(job->archiveUrl + ".sig", kMaxStatementBytes);
   int fetching = kFetching;
   if (!job->stage.compare_exchange_strong(fetching, kJudging)) return 0;  // given up on
-  job->verdict = JudgeRelease(job->archive, job->archiveSha256, file, job->key);
+  job->verdict = JudgeRelease(job->archive, job->archiveSha256, file, job->keys);
   return 0;
 }
 
@@ -120,19 +129,19 @@ bool GiveUp(ReleaseJob& job) {
 // its own, whatever the server does, and closing the window during it cancels the update.
 Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::optional<Sha256Digest>& archiveSha256,
                                        const std::string& archiveUrl) {
-  const std::string key = PublisherPublicKeyPem();
-  if (key.empty()) return Verdict::NotSigned;  // a build without a publisher key installs nothing
+  const PublisherKeys keys = PublisherPublicKeys();
+  if (keys.count == 0) return Verdict::NotSigned;  // a build without a publisher key installs nothing
   // Not make_shared: without type information it links a type comparison of the runtime.
   std::shared_ptr<ReleaseJob> job(new ReleaseJob);
   job->archive = archive;
   job->archiveSha256 = archiveSha256;
   job->archiveUrl = archiveUrl;
-  job->key = key;
+  job->keys = keys;
   auto* handedOver = new std::shared_ptr<ReleaseJob>(job);
   KernelHandle thread(::CreateThread(nullptr, 0, ReleaseThread, handedOver, 0, nullptr));
   if (!thread) {
     delete handedOver;
-    return JudgeRelease(archive, archiveSha256, FetchSmallFile(archiveUrl + ".sig", kMaxStatementBytes), key);
+    return JudgeRelease(archive, archiveSha256, FetchSmallFile(archiveUrl + ".sig", kMaxStatementBytes), keys);
   }
   HANDLE waitFor = thread.Get();
   const DWORD start = ::GetTickCount();

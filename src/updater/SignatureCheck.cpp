@@ -20,15 +20,15 @@ using KeyHandle = UniqueHandle<BCRYPT_KEY_HANDLE, DestroyKey>;
 
 bool Succeeded(NTSTATUS status) { return status >= 0; }
 
-KeyHandle ImportPublicKey(const std::string& pem) {
+KeyHandle ImportPublicKey(std::string_view pem) {
   if (pem.empty()) return KeyHandle();
   DWORD derSize = 0;
-  if (!::CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
+  if (!::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
                               &derSize, nullptr, nullptr)) {
     return KeyHandle();
   }
   std::vector<BYTE> der(derSize);
-  if (!::CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(),
+  if (!::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(),
                               &derSize, nullptr, nullptr)) {
     return KeyHandle();
   }
@@ -109,7 +109,7 @@ std::optional<Sha256Digest> Sha256OfOpenFile(void* fileHandle) {
 }
 
 bool PublisherSigned(std::string_view message, const std::vector<std::uint8_t>& derSignature,
-                     const std::string& publicKeyPem) {
+                     std::string_view publicKeyPem) {
   KeyHandle key = ImportPublicKey(publicKeyPem);
   if (!key) return false;
   std::optional<std::array<std::uint8_t, 64>> signature = DecodeSignature(derSignature);

@@ -14,7 +14,7 @@ namespace ravkit::updater {
 // Whether derSignature is the publisher's signature over message. False for an empty or unusable
 // key, an undecodable signature or one that does not match.
 bool PublisherSigned(std::string_view message, const std::vector<std::uint8_t>& derSignature,
-                     const std::string& publicKeyPem);
+                     std::string_view publicKeyPem);
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 

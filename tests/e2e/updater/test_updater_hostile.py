@@ -14,7 +14,7 @@ from harness import deadline, poll
 from harness.updater import (
     EARLIER_NOT_RESTORED, INSTALL_NOT_MENDED, MAKE_KEYS, NAME_REFUSED, OK_BUTTON, OLDER_REFUSED,
     SIGNATURE_REFUSED, UNPACK_REFUSED, VERSION_UNREADABLE, archive_file, declare_size,
-    failed_download, items, make_program_folder, make_zip, refused_install, serve_signed, sign,
+    failed_download, items, make_program_folder, make_zip, refused_install, restarted_program, serve_signed, sign,
     sign_any_version, start_updater
 )
 
@@ -271,6 +271,38 @@ def test_a_build_without_a_key_installs_nothing(wine, probe, build, http, privat
     process = start_updater(wine, program, items(http.url("/u.zip")))
     refused_install(wine, probe, program, process, SIGNATURE_REFUSED)
     assert program.fingerprint() == before
+
+
+# The publisher's keys: this build lists the current key and the next one; update_rotated is the
+# build made after the current key was retired (the next key is its current one, a key after it
+# its next one). Which Updater, signed by which key, installed or not.
+KEY_ROTATION = [
+    ("update.exe", "next", True),                # the next key, already accepted before it is used
+    ("update.exe", "after-next", False),         # a key this build does not list
+    ("update_rotated.exe", "after-next", True),  # the later build's new next key
+    ("update_rotated.exe", "current", False),    # the retired key
+]
+
+
+@pytest.mark.parametrize("updater_name,key_name,installs", KEY_ROTATION,
+                         ids=[f"{u.removesuffix('.exe')}-{k}" for u, k, _ in KEY_ROTATION])
+def test_a_release_installs_only_when_the_updater_lists_its_key(wine, probe, build, http, private_key, tmp_path,
+                                                                 updater_name, key_name, installs):
+    keys = private_key.parent
+    key = private_key if key_name == "current" else keys / key_name / "private.pem"
+    program = make_program_folder(build, tmp_path / "游戏", updater=build.root / "updater" / updater_name)
+    before = program.fingerprint()
+    archive = archive_file(tmp_path, {"readme.txt": f"signed with the {key_name} key".encode()})
+    serve_signed(http, archive, key)
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    if installs:
+        updater_pid = process.winpid()
+        assert process.wait(deadline(40 + 30)) == 0
+        restarted_program(wine, probe, updater_pid)
+        assert (program.root / "readme.txt").read_bytes() == f"signed with the {key_name} key".encode()
+    else:
+        refused_install(wine, probe, program, process, SIGNATURE_REFUSED)
+        assert program.fingerprint() == before
 
 
 def test_a_crafted_journal_line_never_reaches_outside_the_program_folder(wine, probe, program, http, tmp_path):
