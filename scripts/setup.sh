@@ -22,7 +22,7 @@ packages=(
   g++-mingw-w64-i686 mingw-w64-i686-dev
   xvfb xauth x11-utils locales fonts-wqy-microhei imagemagick iproute2
   cmake ninja-build g++ make pkg-config libgtest-dev
-  zlib1g-dev libminizip-dev libz-mingw-w64-dev libpugixml-dev
+  zlib1g-dev libminizip-dev libz-mingw-w64-dev libpugixml-dev libssl-dev
   python3 python3-pytest python3-pytest-rerunfailures python3-pytest-xdist python3-pefile openssl osslsigncode dpkg-dev curl unzip zip
   clang libclang-rt-14-dev
 )

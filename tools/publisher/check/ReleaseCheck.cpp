@@ -114,6 +114,9 @@ class Judge {
     std::printf("%.*s: %s: %s\n", static_cast<int>(file.size()), file.data(), subject.c_str(), rule.c_str());
     ++refusals_;
   }
+  void Warn(std::string_view file, const std::string& subject, const std::string& note) {
+    std::printf("%.*s: %s: warning: %s\n", static_cast<int>(file.size()), file.data(), subject.c_str(), note.c_str());
+  }
   int refusals() const { return refusals_; }
 
  private:
@@ -218,17 +221,19 @@ std::optional<ManifestValues> CheckManifest(Judge& judge, const Settings& settin
     return std::nullopt;
   }
   const std::size_t titleItem = updater::kItemTitle - 1, notesItem = 6, fileItem = 5;
-  if (items[updater::kItemUrl - 1] != url || items[titleItem] != values[3] || items.size() <= notesItem ||
-      items[fileItem] != values[4]) {
+  if (items[updater::kItemUrl - 1] != url || items[titleItem] != values[3] || items[fileItem] != values[4]) {
     judge.Refuse(file, path, "a value moves the Updater's command-line items");
     return std::nullopt;
   }
-  if (items[notesItem] != values[1]) {
-    judge.Refuse(file, path + " " + AttributeName(text::kAttrNotes),
-                 "too long: the Updater's command line would cut it (" + std::to_string(values[1].size()) +
-                     " GBK bytes; with a program folder of " + std::to_string(kProgramFolderBytes) + " bytes, " +
-                     std::to_string(items[notesItem].size()) + " fit)");
-    return std::nullopt;
+  // Empty notes come back as no item at all.
+  const std::string carried = items.size() > notesItem ? items[notesItem] : std::string();
+  if (carried != values[1]) {
+    // The update check cuts such notes to fit and the release still installs: a warning, not a
+    // refusal.
+    judge.Warn(file, path + " " + AttributeName(text::kAttrNotes),
+               "too long for the Updater's command line, which will carry only the first " +
+                   std::to_string(carried.size()) + " of its " + std::to_string(values[1].size()) +
+                   " GBK bytes (with a program folder of " + std::to_string(kProgramFolderBytes) + " bytes)");
   }
   return ManifestValues{version};
 }

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Builds an update host's folder in one step and checks it by the programs' own rules before it
+# can be published:
+#
+#   RAVKIT_PUBLISHER_KEY=KEYDIR/private.pem tools/publisher/release.sh \
+#       --version 3.3 --notes "what changed" --files FOLDER --host http://update.example.com/ \
+#       --accept KEYDIR/public.pem [--accept NEXTDIR/public.pem] --out OUTPUT \
+#       [--title 红警2共和国之辉升级包] [--file-name update.zip] [--max-mb 512] [--installed 3.2] \
+#       [--codesign-cert signer.p12 [--codesign-key key.pem] [--codesign-password-file password.txt]]
+#
+# OUTPUT then holds update.zip (FOLDER's files and folders, its exes first signed with the
+# code-signing certificate when one is given and they are not signed yet), its release statement
+# update.zip.sig (tools/publisher/sign.sh) and the manifest 红警2共和国之辉.xml (UTF-8) announcing
+# VERSION at HOST + update.zip. Upload the three to HOST's root as they are.
+#
+# The folder is then judged by ravkit-release-check, built natively from the update check's and the
+# Updater's own code, with the signature verified against every --accept key (the public keys the
+# exes were built with: RAVKIT_UPDATE_PUBKEY and RAVKIT_UPDATE_NEXT_PUBKEY). --max-mb is the
+# download limit the exes were built with (RAVKIT_UPDATE_MAX_MB); --installed, a version the
+# release must be newer than. A release that is refused is not written: each refusal names the
+# file, the entry or the value and its rule, and the exit code is 1 (2 for a wrong call).
+#
+# The private key is read where it lies and written nowhere.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+root=$(cd "$(dirname "$0")/../.." && pwd)
+usage() {
+  sed -n '5,9p' "$0" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+}
+
+version="" notes="" notes_given="" files="" host="" out="" title="红警2共和国之辉升级包" file_name="update.zip"
+max_mb=512 installed="" cert="" cert_key="" cert_password=""
+accept=()
+while [ $# -gt 0 ]; do
+  [ $# -ge 2 ] || usage
+  case $1 in
+    --version) version=$2 ;;
+    --notes) notes=$2; notes_given=1 ;;
+    --files) files=$2 ;;
+    --host) host=$2 ;;
+    --out) out=$2 ;;
+    --accept) accept+=("$2") ;;
+    --title) title=$2 ;;
+    --file-name) file_name=$2 ;;
+    --max-mb) max_mb=$2 ;;
+    --installed) installed=$2 ;;
+    --codesign-cert) cert=$2 ;;
+    --codesign-key) cert_key=$2 ;;
+    --codesign-password-file) cert_password=$2 ;;
+    *) usage ;;
+  esac
+  shift 2
+done
+[ -n "$version" ] && [ -n "$notes_given" ] && [ -n "$files" ] && [ -n "$host" ] && [ -n "$out" ] || usage
+[ ${#accept[@]} -gt 0 ] || { echo "release.sh: name the public keys the exes were built with (--accept)" >&2; exit 2; }
+: "${RAVKIT_PUBLISHER_KEY:?release.sh: RAVKIT_PUBLISHER_KEY must name the private key to sign with}"
+[ -d "$files" ] || { echo "release.sh: no folder $files" >&2; exit 2; }
+if [ -e "$out" ] && [ -n "$(ls -A "$out" 2>/dev/null)" ]; then
+  echo "release.sh: $out is not empty; a release is written into a new folder" >&2
+  exit 2
+fi
+[[ $max_mb =~ ^[1-9][0-9]*$ ]] || { echo "release.sh: --max-mb takes a whole number of MiB" >&2; exit 2; }
+
+# The check: the native build's, or the one RAVKIT_RELEASE_CHECK names (such as inside the guest).
+check=${RAVKIT_RELEASE_CHECK:-$root/build/native/tools/ravkit-release-check}
+if [ ! -x "$check" ]; then
+  cmake --preset native >/dev/null
+  cmake --build --preset native --target ravkit_release_check >/dev/null
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/files" "$work/out"
+cp -a "$files/." "$work/files/"
+
+if [ -n "$cert" ]; then
+  credentials=(-pkcs12 "$cert")
+  [ -n "$cert_key" ] && credentials=(-certs "$cert" -key "$cert_key")
+  [ -n "$cert_password" ] && credentials+=(-readpass "$cert_password")
+  while IFS= read -r -d '' exe; do
+    if osslsigncode extract-signature -in "$exe" -out "$work/signature.der" >/dev/null 2>&1; then
+      echo "release.sh: ${exe#"$work/files/"} is signed already"
+      continue
+    fi
+    osslsigncode sign "${credentials[@]}" -h sha256 -in "$exe" -out "$exe.signed" >/dev/null
+    mv "$exe.signed" "$exe"
+    echo "release.sh: signed ${exe#"$work/files/"}"
+  done < <(find "$work/files" -type f -iname '*.exe' -print0)
+fi
+
+# The archive (entries sorted, folders that hold nothing as their own entries) and the manifest,
+# every value escaped as XML wants it (a line break in the notes stays one).
+python3 - "$work/files" "$work/out/update.zip" "$work/out/红警2共和国之辉.xml" "$version" "$notes" \
+    "${host%/}/update.zip" "$title" "$file_name" <<'PY'
+import os, sys, zipfile
+from xml.sax.saxutils import quoteattr
+source, archive, manifest, version, notes, url, title, file_name = sys.argv[1:]
+with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+    for folder, folders, names in os.walk(source):
+        folders.sort()
+        relative = os.path.relpath(folder, source)
+        if relative != "." and not folders and not names:
+            z.write(folder, relative.replace(os.sep, "/") + "/")
+        for name in sorted(names):
+            path = os.path.join(folder, name)
+            z.write(path, os.path.relpath(path, source).replace(os.sep, "/"))
+def attr(value):
+    return quoteattr(value, {"\n": "&#10;", "\r": "&#13;", "\t": "&#9;"})
+with open(manifest, "w", encoding="utf-8", newline="\n") as m:
+    m.write('<?xml version="1.0" encoding="UTF-8"?>\n<最新版本>\n'
+            f'  <版本信息 版本号={attr(version)} 升级说明={attr(notes)} 下载地址={attr(url)} '
+            f'文件标题={attr(title)} 文件名={attr(file_name)}/>\n</最新版本>\n')
+PY
+
+"$root/tools/publisher/sign.sh" "$version" "$work/out/update.zip" >/dev/null
+
+args=("$work/out" --max-mb "$max_mb")
+for key in "${accept[@]}"; do args+=(--accept "$key"); done
+[ -n "$installed" ] && args+=(--installed "$installed")
+if ! "$check" "${args[@]}" | sed "s|$work/out|$out|"; then
+  echo "release.sh: nothing written to $out" >&2
+  exit 1
+fi
+mkdir -p "$out"
+cp "$work/out/update.zip" "$work/out/update.zip.sig" "$work/out/红警2共和国之辉.xml" "$out/"
+echo "release.sh: $out holds update.zip, update.zip.sig and 红警2共和国之辉.xml for ${host%/}/"
