@@ -10,6 +10,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 source "$root/scripts/test-build.sh" >/dev/null
+# The publisher's release check, which some scenarios run beside the Windows programs: built here,
+# natively; it needs no shared library but the C library, so it runs in the guest as well.
+cmake --preset native >/dev/null
+cmake --build --preset native --target ravkit_release_check >/dev/null
 # Found out once; with-wine.sh then takes the same way without trying the host again.
 RAVKIT_WINE=$("$root/scripts/wine-mode.sh")
 export RAVKIT_WINE

@@ -7,6 +7,9 @@
 # guest's screen is shown here in a VNC viewer (port RAVKIT_RUN_VNC_PORT, default 15900, on
 # 127.0.0.1 only) until Ravkit's window is closed.
 #   scripts/run.sh --no-build   runs what build/windows holds (the guest runs the script this way)
+# RAVKIT_RUN_BUILD names another Windows build to run (a folder of the checkout), and
+# RAVKIT_RUN_RELEASE a release folder served beside it on 127.0.0.1:RAVKIT_RUN_PORT as its update
+# host (tools/publisher/try.sh sets the three).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -62,9 +65,11 @@ wineserver -k >/dev/null 2>&1 || true
 wineserver -w >/dev/null 2>&1 || true
 
 run="$root/build/run"
-mkdir -p "$run/game"
-cp build/windows/bin/Ravkit.exe "$run/"
-[ -f build/windows/standin/Game.exe ] && cp build/windows/standin/Game.exe "$run/game/"
+from=${RAVKIT_RUN_BUILD:-build/windows}
+rm -rf "$run/program"
+mkdir -p "$run/game" "$run/program"
+cp "$from/bin/Ravkit.exe" "$run/program/"
+[ -f "$from/standin/Game.exe" ] && cp "$from/standin/Game.exe" "$run/game/"
 
 trap ravkit_stop EXIT
 
@@ -99,7 +104,12 @@ if [ -f "$run/game/Game.exe" ]; then
   (cd "$run/game" && wine Game.exe >/dev/null 2>&1 &)
   wait_for_window "Game stand-in" game.exe
 fi
-cd "$run"
+if [ -n "${RAVKIT_RUN_RELEASE:-}" ]; then
+  python3 "$root/tools/publisher/serve_release.py" "$RAVKIT_RUN_RELEASE" "${RAVKIT_RUN_PORT:?}" &
+  served=$!
+  trap 'kill "$served" 2>/dev/null; ravkit_stop' EXIT
+fi
+cd "$run/program"
 if [ "$headless" -eq 1 ]; then
   wine Ravkit.exe >/dev/null 2>&1 &
   wait_for_window Ravkit ravkit.exe

@@ -353,6 +353,36 @@ def test_round_trip_with_a_wrong_signature_installs_nothing_and_restarts_the_old
     close_and_wait(probe, wine, restarted)
 
 
+def test_a_release_written_by_the_publishers_tool_is_offered_installed_and_started(
+        ravkit_dir, server, build, probe, wine, start_ravkit, main_window, tmp_path):
+    # The publisher's whole path: release.sh over a folder of files, for this host, checked by its
+    # own rules and published as it wrote it; the real Ravkit offers it and the Updater installs it.
+    sys.path.insert(0, str(REPO / "tests" / "publisher"))
+    from releases import release, write_files
+    new_exe = variant_exe(build)
+    files = write_files(tmp_path / "files", {"maps/新地图.map": b"a new map", "readme.txt": b"read me"})
+    shutil.copy(new_exe, files / "Ravkit.exe")
+    accepted = [Path(build.setting("RAVKIT_UPDATE_PUBKEY")), Path(build.setting("RAVKIT_UPDATE_NEXT_PUBKEY"))]
+    done = release(tmp_path / "out", files, publisher_key(build), accepted, notes="新版本 3.3\n修复若干问题",
+                   host=server.url("/"), extra=("--title", "Ravkit 3.3", "--max-mb", build.setting("RAVKIT_UPDATE_MAX_MB")))
+    assert done.returncode == 0, done.stdout + done.stderr
+    server.serve_folder(tmp_path / "out")
+
+    process = start_ravkit(ravkit_dir)
+    window = main_window(process)
+    start_check(probe, window)
+    prompt = probe.dialog(PROMPT_TITLE, pid=process.winpid(), timeout_ms=15000)
+    assert prompt["text"] == "发现有新版本可以更新！\r\n\r\n版本号：3.3\r\n下载说明：新版本 3.3\n修复若干问题"
+    probe.answer(PROMPT_TITLE, "确定", pid=process.winpid())
+    assert process.wait(10) == 0
+    restarted = restarted_ravkit(probe, ravkit_dir)
+    assert restarted["version"] == ["版本号：3.3"]
+    assert (ravkit_dir / "Ravkit.exe").read_bytes() == new_exe.read_bytes()
+    assert (ravkit_dir / "maps" / "新地图.map").read_bytes() == b"a new map"
+    assert (ravkit_dir / "readme.txt").read_bytes() == b"read me"
+    close_and_wait(probe, wine, restarted)
+
+
 UPDATE_PATH_UNREADABLE = ("本程序所在的路径无法完整读取（其中可能有简体中文编码无法表示的字符），因此不能升级。\r\n"
                           "请把程序移到名称只用常见汉字、字母和数字的文件夹后再检测升级。")
 

@@ -4,13 +4,17 @@ from __future__ import annotations
 
 import io
 import os
+import shutil
 import subprocess
+import sys
 import zipfile
+from pathlib import Path
 from typing import Callable
 
 import pytest
 
 from harness import deadline, poll
+from harness import updater as updater_texts
 from harness.updater import (
     EARLIER_NOT_RESTORED, INSTALL_NOT_MENDED, MAKE_KEYS, NAME_REFUSED, OK_BUTTON, OLDER_REFUSED,
     SIGNATURE_REFUSED, UNPACK_REFUSED, VERSION_UNREADABLE, archive_file, declare_size,
@@ -303,6 +307,39 @@ def test_a_release_installs_only_when_the_updater_lists_its_key(wine, probe, bui
     else:
         refused_install(wine, probe, program, process, SIGNATURE_REFUSED)
         assert program.fingerprint() == before
+
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "publisher"))
+from releases import BAD_RELEASES, GOOD_FILES, Keys, check, make_key, public, release, write_files  # noqa: E402
+
+REFUSED_BY_THE_UPDATER = [bad for bad in BAD_RELEASES if bad.updater]
+
+
+@pytest.fixture(scope="module")
+def good_release(build, private_key, tmp_path_factory) -> tuple:
+    """A release written by the publisher's tool with the build's keys, and those keys."""
+    work = tmp_path_factory.mktemp("release")
+    keys = Keys(private_key, private_key.parent / "next" / "private.pem", make_key(work / "stranger"))
+    accepted = [public(keys.current), public(keys.next)]
+    done = release(work / "out", write_files(work / "files", GOOD_FILES), keys.current, accepted)
+    assert done.returncode == 0, done.stdout + done.stderr
+    return work / "out", keys, accepted
+
+
+@pytest.mark.parametrize("bad", REFUSED_BY_THE_UPDATER, ids=[b.make.__name__ for b in REFUSED_BY_THE_UPDATER])
+def test_a_release_the_publishers_check_refuses_the_updater_refuses_too(wine, probe, program, http, good_release,
+                                                                        tmp_path, bad):
+    good, keys, accepted = good_release
+    folder = tmp_path / "release"
+    shutil.copytree(good, folder)
+    bad.make(folder, keys)
+    judged = check(folder, accepted, "--max-mb", str(bad.max_mb))
+    assert judged.returncode == 1 and bad.refusal in judged.stdout, judged.stdout
+    before = program.fingerprint()
+    http.serve_folder(folder)
+    process = start_updater(wine, program, items(http.url("/update.zip")))
+    refused_install(wine, probe, program, process, getattr(updater_texts, bad.updater))
+    assert program.fingerprint() == before
 
 
 def test_a_crafted_journal_line_never_reaches_outside_the_program_folder(wine, probe, program, http, tmp_path):
