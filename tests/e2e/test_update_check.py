@@ -23,6 +23,11 @@ from http_server import HttpServer
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "exe"))
 import pe  # noqa: E402  (the PE reader of the exe checks: the Updater as Ravkit carries it)
+sys.path.insert(0, str(REPO / "tests" / "publisher"))
+# Releases as the publisher's tool writes them, and a publisher's mistakes.
+from releases import (BAD_RELEASES, GOOD_FILES, Keys, check, make_key, public,  # noqa: E402
+                      release as write_release, write_files)
+
 MANIFEST_RAW_PATH = b"/%E7%BA%A2%E8%AD%A62%E5%85%B1%E5%92%8C%E5%9B%BD%E4%B9%8B%E8%BE%89.xml"
 USER_AGENT = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"
 MAIN_CLASS = "RavkitMainWindow"
@@ -353,17 +358,16 @@ def test_round_trip_with_a_wrong_signature_installs_nothing_and_restarts_the_old
     close_and_wait(probe, wine, restarted)
 
 
+
 def test_a_release_written_by_the_publishers_tool_is_offered_installed_and_started(
         ravkit_dir, server, build, probe, wine, start_ravkit, main_window, tmp_path):
     # The publisher's whole path: release.sh over a folder of files, for this host, checked by its
     # own rules and published as it wrote it; the real Ravkit offers it and the Updater installs it.
-    sys.path.insert(0, str(REPO / "tests" / "publisher"))
-    from releases import release, write_files
     new_exe = variant_exe(build)
     files = write_files(tmp_path / "files", {"maps/新地图.map": b"a new map", "readme.txt": b"read me"})
     shutil.copy(new_exe, files / "Ravkit.exe")
     accepted = [Path(build.setting("RAVKIT_UPDATE_PUBKEY")), Path(build.setting("RAVKIT_UPDATE_NEXT_PUBKEY"))]
-    done = release(tmp_path / "out", files, publisher_key(build), accepted, notes="新版本 3.3\n修复若干问题",
+    done = write_release(tmp_path / "out", files, publisher_key(build), accepted, notes="新版本 3.3\n修复若干问题",
                    host=server.url("/"), extra=("--title", "Ravkit 3.3", "--max-mb", build.setting("RAVKIT_UPDATE_MAX_MB")))
     assert done.returncode == 0, done.stdout + done.stderr
     server.serve_folder(tmp_path / "out")
@@ -381,6 +385,28 @@ def test_a_release_written_by_the_publishers_tool_is_offered_installed_and_start
     assert (ravkit_dir / "maps" / "新地图.map").read_bytes() == b"a new map"
     assert (ravkit_dir / "readme.txt").read_bytes() == b"read me"
     close_and_wait(probe, wine, restarted)
+
+
+NOT_OFFERED = [bad for bad in BAD_RELEASES if not bad.offered]
+
+
+@pytest.mark.parametrize("bad", NOT_OFFERED, ids=[b.make.__name__ for b in NOT_OFFERED])
+def test_a_manifest_the_publishers_check_refuses_offers_nothing(ravkit, server, build, probe, tmp_path, bad):
+    _, window, _ = ravkit
+    current = publisher_key(build)
+    keys = Keys(current, current.parent / "next" / "private.pem", make_key(tmp_path / "stranger"))
+    accepted = [public(keys.current), public(keys.next)]
+    folder = tmp_path / "release"
+    done = write_release(folder, write_files(tmp_path / "files", GOOD_FILES), keys.current, accepted,
+                         host=server.url("/"))
+    assert done.returncode == 0, done.stdout + done.stderr
+    bad.make(folder, keys)
+    judged = check(folder, accepted)
+    assert judged.returncode == 1 and bad.refusal in judged.stdout, judged.stdout
+    server.serve_folder(folder)
+    start_check(probe, window)
+    assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 15)
+    assert [r.path for r in server.requests if "update.zip" in r.path] == [], "nothing was downloaded"
 
 
 UPDATE_PATH_UNREADABLE = ("本程序所在的路径无法完整读取（其中可能有简体中文编码无法表示的字符），因此不能升级。\r\n"

@@ -148,6 +148,7 @@ class BadRelease:
     refusal: str                 # what the check's refusal names (file: subject: rule)
     updater: Optional[str]       # the Updater's box for it, when the Updater itself refuses it
     max_mb: int = 512
+    offered: bool = True         # False: the update check itself offers nothing
 
 
 # The Updater's boxes are named by their key in tests/e2e/harness/updater.py.
@@ -158,9 +159,10 @@ BAD_RELEASES = [
     BadRelease(entry_with_a_device_name, 'update.zip: entry "maps/nul.txt": a name the Updater refuses', "UNPACK_REFUSED"),
     BadRelease(too_many_entries, "update.zip: 65539 entries: more than 65535", "UNPACK_REFUSED"),
     BadRelease(archive_larger_than_the_limit, "update.zip: its size, ", None, max_mb=1),
-    BadRelease(manifest_not_utf8, f"{MANIFEST}: the encoding: not UTF-8", None),
+    BadRelease(manifest_not_utf8, f"{MANIFEST}: the encoding: not UTF-8", None, offered=False),
     BadRelease(signed_by_a_key_no_build_lists, "update.zip.sig: the signature: not made by any of the accepted publisher keys", "SIGNATURE_REFUSED"),
     BadRelease(archive_changed_after_signing, "update.zip.sig: sha256 ", "SIGNATURE_REFUSED"),
-    BadRelease(quote_in_the_title, f"{MANIFEST}: 最新版本/版本信息: the update check would offer nothing", None),
+    BadRelease(quote_in_the_title, f"{MANIFEST}: 最新版本/版本信息: the update check would offer nothing", None,
+               offered=False),
     BadRelease(address_not_the_archive, f"{MANIFEST}: 最新版本/版本信息 下载地址=\"http://127.0.0.1:18765/old.zip\": does not end in /update.zip", None),
 ]
