@@ -4,6 +4,7 @@ held to them natively (test_release_check.py), the real Updater end to end (test
 from __future__ import annotations
 
 import hashlib
+import io
 import os
 import subprocess
 import zipfile
@@ -110,9 +111,12 @@ def entry_with_a_device_name(folder: Path, keys: Keys) -> None:
 
 
 def too_many_entries(folder: Path, keys: Keys) -> None:
-    with zipfile.ZipFile(folder / "update.zip", "a", zipfile.ZIP_STORED) as z:
+    # Made in memory and written once: entry by entry into the file is many times slower.
+    buffer = io.BytesIO((folder / "update.zip").read_bytes())
+    with zipfile.ZipFile(buffer, "a", zipfile.ZIP_STORED) as z:
         for i in range(65_536):
             z.writestr(f"many/{i}.txt", b"")
+    (folder / "update.zip").write_bytes(buffer.getvalue())
     sign_statement(folder, keys.current, "3.3")
 
 

@@ -19,6 +19,7 @@
 #include <openssl/pem.h>
 #include <unzip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -305,6 +306,35 @@ void CheckStatement(Judge& judge, const Settings& settings, const std::optional<
 
 // ---- the archive --------------------------------------------------------------------------------
 
+// minizip reads the archive from the bytes already read whole: no seek or read of the file per
+// entry, which an archive of many entries would make by the hundred thousand.
+struct ArchiveInMemory {
+  const std::string* bytes;
+  ZPOS64_T at = 0;
+};
+voidpf ZCALLBACK OpenInMemory(voidpf opaque, const void*, int) { return opaque; }
+uLong ZCALLBACK ReadInMemory(voidpf, voidpf stream, void* buffer, uLong size) {
+  auto* archive = static_cast<ArchiveInMemory*>(stream);
+  const ZPOS64_T left = archive->at < archive->bytes->size() ? archive->bytes->size() - archive->at : 0;
+  const uLong got = static_cast<uLong>(std::min<ZPOS64_T>(left, size));
+  std::memcpy(buffer, archive->bytes->data() + archive->at, got);
+  archive->at += got;
+  return got;
+}
+uLong ZCALLBACK WriteNothing(voidpf, voidpf, const void*, uLong) { return 0; }
+ZPOS64_T ZCALLBACK TellInMemory(voidpf, voidpf stream) { return static_cast<ArchiveInMemory*>(stream)->at; }
+long ZCALLBACK SeekInMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* archive = static_cast<ArchiveInMemory*>(stream);
+  const ZPOS64_T base = origin == ZLIB_FILEFUNC_SEEK_CUR ? archive->at
+                        : origin == ZLIB_FILEFUNC_SEEK_END ? archive->bytes->size()
+                                                            : 0;
+  if (base + offset > archive->bytes->size()) return -1;
+  archive->at = base + offset;
+  return 0;
+}
+int ZCALLBACK CloseNothing(voidpf, voidpf) { return 0; }
+int ZCALLBACK NoError(voidpf, voidpf) { return 0; }
+
 std::optional<std::string> CheckArchive(Judge& judge, const Settings& settings) {
   const std::string_view file = kArchiveName;
   const std::string path = settings.folder + "/" + std::string(file);
@@ -317,13 +347,17 @@ std::optional<std::string> CheckArchive(Judge& judge, const Settings& settings) 
     judge.Refuse(file, "its size, " + std::to_string(bytes->size()) + " bytes",
                  "larger than the download limit of " + std::to_string(settings.maxDownloadBytes >> 20) + " MiB");
   }
-  unzFile zip = unzOpen64(path.c_str());
+  ArchiveInMemory inMemory{&*bytes};
+  zlib_filefunc64_def io{OpenInMemory, ReadInMemory, WriteNothing, TellInMemory, SeekInMemory, CloseNothing, NoError,
+                         &inMemory};
+  unzFile zip = unzOpen2_64("update.zip", &io);
   if (zip == nullptr) {
     judge.Refuse(file, "the archive", "not a ZIP archive");
     return bytes;
   }
   const StrictConversions conversions;
   std::vector<updater::ZipEntrySizes> declared;
+  std::vector<char> buffer(1 << 20);
   bool readable = true;
   int step = unzGoToFirstFile(zip);
   while (step == UNZ_OK) {
@@ -337,23 +371,23 @@ std::optional<std::string> CheckArchive(Judge& judge, const Settings& settings) 
     }
     const bool utf8 = (info.flag & kUtf8NameFlag) != 0;
     const std::optional<std::string> gbk = utf8 ? conversions.Utf8ToGbk(name) : std::optional<std::string>(name);
-    const std::string shown = "entry \"" + (utf8 ? std::string(name) : Shown(name)) + "\"";
+    // Named as the terminal shows it, only when something is said of it.
+    const auto shown = [&] { return "entry \"" + (utf8 ? std::string(name) : Shown(name)) + "\""; };
     if (!gbk) {
-      judge.Refuse(file, shown, "its name has a character without a GBK form, which the Updater cannot write");
+      judge.Refuse(file, shown(), "its name has a character without a GBK form, which the Updater cannot write");
     } else if (const auto target = install::SafeZipEntryPath(*gbk); !target) {
-      judge.Refuse(file, shown,
+      judge.Refuse(file, shown(),
                    "a name the Updater refuses (absolute, a drive, a colon, a .. component, a device name, or a "
                    "component ending in a dot or a space)");
     } else if (install::SameComponent(install::FirstComponent(target->relativePath), install::kUpdaterFolderName)) {
-      judge.Refuse(file, shown, "lies under the Updater's own folder " + Shown(install::kUpdaterFolderName) +
+      judge.Refuse(file, shown(), "lies under the Updater's own folder " + Shown(install::kUpdaterFolderName) +
                                     ", which an install never writes");
     }
-    if (info.flag & kEncryptedFlag) judge.Refuse(file, shown, "encrypted, which the Updater does not unpack");
+    if (info.flag & kEncryptedFlag) judge.Refuse(file, shown(), "encrypted, which the Updater does not unpack");
     bool whole = unzOpenCurrentFile(zip) == UNZ_OK;
     const ZPOS64_T dataAt = whole ? unzGetCurrentFileZStreamPos64(zip) : 0;
     if (whole) {
       updater::EntryBudget budget(info.uncompressed_size);
-      std::vector<char> buffer(1 << 20);
       for (;;) {
         const int got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (got < 0 || (got > 0 && !budget.Take(static_cast<std::uint64_t>(got)))) whole = false;
@@ -361,7 +395,7 @@ std::optional<std::string> CheckArchive(Judge& judge, const Settings& settings) 
       }
       whole = unzCloseCurrentFile(zip) == UNZ_OK && whole && budget.Whole();
     }
-    if (!whole) judge.Refuse(file, shown, "does not unpack whole (its data, size or CRC is wrong)");
+    if (!whole) judge.Refuse(file, shown(), "does not unpack whole (its data, size or CRC is wrong)");
     declared.push_back({info.compressed_size, info.uncompressed_size, dataAt});
     step = unzGoToNextFile(zip);
   }
