@@ -11,9 +11,10 @@ cd "$root"
 
 source "$root/scripts/test-build.sh" >/dev/null
 # The publisher's release check, which some scenarios run beside the Windows programs: built here,
-# natively; it needs no shared library but the C library, so it runs in the guest as well.
-cmake --preset native >/dev/null
-cmake --build --preset native --target ravkit_release_check >/dev/null
+# natively, in a folder of its own; it needs no shared library but the C library, so it runs in
+# the guest as well.
+RAVKIT_RELEASE_CHECK=$("$root/tools/publisher/build-check.sh")
+export RAVKIT_RELEASE_CHECK
 # Found out once; with-wine.sh then takes the same way without trying the host again.
 RAVKIT_WINE=$("$root/scripts/wine-mode.sh")
 export RAVKIT_WINE

@@ -15,7 +15,8 @@ from typing import Callable, Optional
 ROOT = Path(__file__).resolve().parents[2]
 RELEASE = ROOT / "tools" / "publisher" / "release.sh"
 MAKE_KEYS = ROOT / "tools" / "publisher" / "make-keys.sh"
-CHECK = Path(os.environ.get("RAVKIT_RELEASE_CHECK", ROOT / "build" / "native" / "tools" / "ravkit-release-check"))
+# The check the caller built (scripts/e2e.sh, ctest), else the one tools/publisher/build-check.sh builds.
+CHECK = Path(os.environ.get("RAVKIT_RELEASE_CHECK", ROOT / "build" / "release-check" / "tools" / "ravkit-release-check"))
 MANIFEST = "红警2共和国之辉.xml"
 GOOD_FILES = {"readme.txt": b"release notes for players", "maps/新地图.map": os.urandom(20_000), "sounds/": None}
 

@@ -62,12 +62,10 @@ if [ -e "$out" ] && [ -n "$(ls -A "$out" 2>/dev/null)" ]; then
 fi
 [[ $max_mb =~ ^[1-9][0-9]*$ ]] || { echo "release.sh: --max-mb takes a whole number of MiB" >&2; exit 2; }
 
-# The check: the native build's, or the one RAVKIT_RELEASE_CHECK names (such as inside the guest).
-check=${RAVKIT_RELEASE_CHECK:-$root/build/native/tools/ravkit-release-check}
-if [ ! -x "$check" ]; then
-  cmake --preset native >/dev/null
-  cmake --build --preset native --target ravkit_release_check >/dev/null
-fi
+# The check: the one RAVKIT_RELEASE_CHECK names (such as inside the guest, where nothing is built),
+# or the one tools/publisher/build-check.sh builds.
+check=${RAVKIT_RELEASE_CHECK:-}
+[ -n "$check" ] || check=$("$root/tools/publisher/build-check.sh")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
