@@ -186,7 +186,7 @@ class Bench:
         deviations = [abs(i - PERIOD_MS) for i in intervals]
         return {"intervals": len(intervals), "median_interval": median(intervals),
                 "median_dev": median(deviations), "p95_dev": percentile(deviations, 0.95),
-                "max_dev": max(deviations) if deviations else float("nan"), "cpu": cpu}
+                "max_dev": max(deviations) if deviations else float("nan"), "cpu": cpu, "deviations": deviations}
 
 
 def updater_figures(build_root: Path, size_mb: int, runs: int) -> tuple[list[str], str]:
