@@ -3,6 +3,8 @@
 A and B in one Wine session so that the machine's load falls on both alike; asserts nothing.
 
     RAVKIT_BUILD=build/windows-test python3 bench/ab_start.py OLD/Ravkit.exe NEW/Ravkit.exe [--starts 9]
+                                                               [--window-class RavkitMainWindow]
+                                                               [--window-class-b CLASS]
 
 Each start is measured as bench/run.py measures it (a probe already polling for the window).
 """
@@ -27,6 +29,8 @@ def main() -> int:
     parser.add_argument("a", type=Path)
     parser.add_argument("b", type=Path)
     parser.add_argument("--starts", type=int, default=9)
+    parser.add_argument("--window-class", default="RavkitMainWindow", help="the class of the window waited for")
+    parser.add_argument("--window-class-b", help="B's window class, when it is not A's")
     args = parser.parse_args()
 
     build = build_from_environment()
@@ -35,18 +39,20 @@ def main() -> int:
                           build.artifacts).boot()
     probe = Probe(session)
     times: dict[str, list[float]] = {"a": [], "b": []}
+    classes = {"a": args.window_class, "b": args.window_class_b or args.window_class}
     try:
         bench = Bench(session, probe, build, work)
         exes = {}
         for name, source in (("a", args.a), ("b", args.b)):
-            target = work / name / "Ravkit.exe"
+            target = work / name / source.name
             target.parent.mkdir(parents=True)
             shutil.copy2(source, target)
             exes[name] = target
-        bench.start_up(exes["a"], "RavkitMainWindow")  # the first start fills the caches for both
+        for name in ("a", "b"):
+            bench.start_up(exes[name], classes[name])  # the first start of each fills the caches
         for i in range(args.starts):
             for name in ("a", "b") if i % 2 == 0 else ("b", "a"):
-                times[name].append(bench.start_up(exes[name], "RavkitMainWindow"))
+                times[name].append(bench.start_up(exes[name], classes[name]))
     finally:
         session.stop()
         shutil.rmtree(work, ignore_errors=True)
