@@ -12,17 +12,15 @@ would drown. Figures: utime+stime of each Wine process (/proc/<pid>/stat).
 from __future__ import annotations
 
 import argparse
-import os
 import shutil
 import sys
-import tempfile
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from run import Bench, cpu_seconds  # noqa: E402
-from harness import Probe, WineSession, build_from_environment  # noqa: E402
+from run import bench_session, cpu_seconds  # noqa: E402
+from harness import build_from_environment  # noqa: E402
 
 
 def main() -> int:
@@ -32,14 +30,9 @@ def main() -> int:
     parser.add_argument("--seconds", type=float, default=60)
     args = parser.parse_args()
 
-    build = build_from_environment()
-    work = Path(tempfile.mkdtemp(prefix="ravkit-ab-"))
-    session = WineSession(Path(os.environ.get("RAVKIT_E2E_PREFIX") or build.default_prefix), build.probe_exe,
-                          build.artifacts).boot()
-    probe = Probe(session)
     rows = ["| idle watching | A | B | B / A |", "|---|---|---|---|"]
-    try:
-        bench = Bench(session, probe, build, work)
+    with bench_session(build_from_environment(), "ravkit-ab-") as bench:
+        session, work = bench.session, bench.work
         a = work / "a" / "Ravkit.exe"
         b = work / "b" / "RavkitB.exe"
         for source, target in ((args.a, a), (args.b, b)):
@@ -61,9 +54,6 @@ def main() -> int:
                 bench.stop(process)
             ratio = f"{used[1] / used[0]:.2f}" if used[0] > 0 else "-"
             rows.append(f"| {label}, {args.seconds:.0f} s | {used[0] * 1000:.0f} ms | {used[1] * 1000:.0f} ms | {ratio} |")
-    finally:
-        session.stop()
-        shutil.rmtree(work, ignore_errors=True)
     print(f"A: {args.a}\nB: {args.b}\n")
     print("\n".join(rows))
     return 0

@@ -12,16 +12,13 @@ RAVKIT_BUILD's. Each lock is measured as bench/run.py measures it.
 from __future__ import annotations
 
 import argparse
-import os
-import shutil
 import sys
-import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from run import Bench, median, percentile  # noqa: E402
-from harness import BuildLayout, Probe, WineSession, build_from_environment  # noqa: E402
+from run import Bench, bench_session, median, percentile  # noqa: E402
+from harness import BuildLayout, build_from_environment  # noqa: E402
 
 
 def main() -> int:
@@ -32,25 +29,18 @@ def main() -> int:
     parser.add_argument("--rounds", type=int, default=3)
     args = parser.parse_args()
 
-    build = build_from_environment()
-    work = Path(tempfile.mkdtemp(prefix="ravkit-ab-"))
-    session = WineSession(Path(os.environ.get("RAVKIT_E2E_PREFIX") or build.default_prefix), build.probe_exe,
-                          build.artifacts).boot()
-    probe = Probe(session)
     pooled: dict[str, list[float]] = {"A": [], "B": []}
-    try:
+    with bench_session(build_from_environment(), "ravkit-ab-") as common:
         sides = {}
         for name, root in (("A", args.a), ("B", args.b)):
             side = BuildLayout(root.resolve())
-            bench = Bench(session, probe, side, work / name)
-            (work / name).mkdir(parents=True)
+            # Each side runs against its own build's stand-in, in the same session.
+            bench = Bench(common.session, common.probe, side, common.work / name)
+            bench.work.mkdir(parents=True)
             sides[name] = (bench, bench.copy(side.ravkit_exe, "ravkit"))
         for _ in range(args.rounds):
             for name, (bench, exe) in sides.items():
                 pooled[name] += bench.jitter(exe, args.seconds)["deviations"]
-    finally:
-        session.stop()
-        shutil.rmtree(work, ignore_errors=True)
     print(f"A: {args.a}\nB: {args.b}\n")
     print(f"| lock write interval, deviation from 2000 ms, {args.rounds} x {args.seconds:.0f} s each | A | B |")
     print("|---|---|---|")

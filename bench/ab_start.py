@@ -11,17 +11,15 @@ Each start is measured as bench/run.py measures it (a probe already polling for 
 from __future__ import annotations
 
 import argparse
-import os
 import shutil
 import statistics
 import sys
-import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from run import Bench  # noqa: E402
-from harness import Probe, WineSession, build_from_environment  # noqa: E402
+from run import bench_session  # noqa: E402
+from harness import build_from_environment  # noqa: E402
 
 
 def main() -> int:
@@ -33,18 +31,12 @@ def main() -> int:
     parser.add_argument("--window-class-b", help="B's window class, when it is not A's")
     args = parser.parse_args()
 
-    build = build_from_environment()
-    work = Path(tempfile.mkdtemp(prefix="ravkit-ab-start-"))
-    session = WineSession(Path(os.environ.get("RAVKIT_E2E_PREFIX") or build.default_prefix), build.probe_exe,
-                          build.artifacts).boot()
-    probe = Probe(session)
     times: dict[str, list[float]] = {"a": [], "b": []}
     classes = {"a": args.window_class, "b": args.window_class_b or args.window_class}
-    try:
-        bench = Bench(session, probe, build, work)
+    with bench_session(build_from_environment(), "ravkit-ab-start-") as bench:
         exes = {}
         for name, source in (("a", args.a), ("b", args.b)):
-            target = work / name / source.name
+            target = bench.work / name / source.name
             target.parent.mkdir(parents=True)
             shutil.copy2(source, target)
             exes[name] = target
@@ -53,9 +45,6 @@ def main() -> int:
         for i in range(args.starts):
             for name in ("a", "b") if i % 2 == 0 else ("b", "a"):
                 times[name].append(bench.start_up(exes[name], classes[name]))
-    finally:
-        session.stop()
-        shutil.rmtree(work, ignore_errors=True)
     a, b = statistics.median(times["a"]), statistics.median(times["b"])
     print(f"A: {args.a}\nB: {args.b}\n")
     print("| start to main window visible | A | B | B / A |\n|---|---|---|---|")

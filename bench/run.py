@@ -30,7 +30,9 @@ import subprocess
 import sys
 import tempfile
 import time
+from contextlib import contextmanager
 from pathlib import Path
+from typing import Iterator
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
@@ -64,6 +66,20 @@ def wineserver_pid(session: WineSession) -> int | None:
         if f"WINEPREFIX={session.prefix}".encode() in env:
             return int(entry.name)
     return None
+
+
+@contextmanager
+def bench_session(build, prefix: str) -> Iterator[Bench]:
+    """A Wine session on the build's prefix with a probe and a scratch folder, as a Bench; the
+    session is stopped and the folder removed at the end."""
+    work = Path(tempfile.mkdtemp(prefix=prefix))
+    session = WineSession(Path(os.environ.get("RAVKIT_E2E_PREFIX") or build.default_prefix), build.probe_exe,
+                          build.artifacts).boot()
+    try:
+        yield Bench(session, Probe(session), build, work)
+    finally:
+        session.stop()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def median(values: list[float]) -> float:
@@ -238,12 +254,8 @@ def main() -> int:
     rows.append(f"| size of update.exe | {size[build.updater_exe] / 1024:.0f} KiB | "
                 f"bare_window.exe: {size[bare_exe] / 1024:.0f} KiB | {size[build.updater_exe] / size[bare_exe]:.1f}x |")
 
-    work = Path(tempfile.mkdtemp(prefix="ravkit-bench-"))
-    prefix = Path(os.environ.get("RAVKIT_E2E_PREFIX") or build.default_prefix)
-    session = WineSession(prefix, build.probe_exe, build.artifacts).boot()
-    probe = Probe(session)
-    try:
-        bench = Bench(session, probe, build, work)
+    # The session ends before the Updater benchmark, which boots the same prefix itself.
+    with bench_session(build, "ravkit-bench-") as bench:
         ravkit_exe = bench.copy(build.ravkit_exe, "ravkit")
         bare = bench.copy(bare_exe, "bare")
         ravkit_starts, bare_starts = [], []
@@ -274,9 +286,6 @@ def main() -> int:
         rows.append(f"| deviation from 2000 ms: median / p95 / max | {j['median_dev']:.1f} / {j['p95_dev']:.1f} / "
                     f"{j['max_dev']:.1f} ms | | |")
         rows.append(f"| CPU over the same {args.jitter:.0f} s, both locks holding | {j['cpu'] * 1000:.0f} ms | | |")
-    finally:
-        session.stop()  # the Updater benchmark boots the same prefix itself
-        shutil.rmtree(work, ignore_errors=True)
 
     updater_output = ""
     if args.updater_runs > 0:

@@ -14,7 +14,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import poll
+from harness import deadline, poll
 from harness.wine import NATIVE_LIBRARIES_FIRST
 from harness.menu import start_check, title_of, wait_title
 from harness.updates import (MANIFEST_PATH, NOTICE_TITLE, PROMPT_TITLE, TITLE_CHECKING, TITLE_NO_NEW, manifest)
@@ -25,7 +25,7 @@ sys.path.insert(0, str(REPO / "tests" / "exe"))
 import pe  # noqa: E402  (the PE reader of the exe checks: the Updater as Ravkit carries it)
 sys.path.insert(0, str(REPO / "tests" / "publisher"))
 # Releases as the publisher's tool writes them, and a publisher's mistakes.
-from releases import (BAD_RELEASES, GOOD_FILES, Keys, check, make_key, public,  # noqa: E402
+from releases import (BAD_RELEASES, GOOD_FILES, check, keys_beside,  # noqa: E402
                       release as write_release, write_files)
 
 MANIFEST_RAW_PATH = b"/%E7%BA%A2%E8%AD%A62%E5%85%B1%E5%92%8C%E5%9B%BD%E4%B9%8B%E8%BE%89.xml"
@@ -302,12 +302,19 @@ def accept_update(probe, server, folder: Path, start_ravkit, main_window, archiv
     # A title with a space: it reaches the Updater as one item.
     server.serve(MANIFEST_PATH, manifest("3.3", notes="新版本 3.3", url=server.url("/files/update.zip"),
                                          title="Ravkit 3.3", file_name="update.zip"))
+    accept_offer(probe, folder, start_ravkit, main_window)
+
+
+def accept_offer(probe, folder: Path, start_ravkit, main_window) -> dict:
+    """Checks from the Ravkit in `folder` and accepts the offer; returns the prompt once that Ravkit
+    has ended."""
     process = start_ravkit(folder)
     window = main_window(process)
     start_check(probe, window)
-    probe.dialog(PROMPT_TITLE, pid=process.winpid(), timeout_ms=5000)
+    prompt = probe.dialog(PROMPT_TITLE, pid=process.winpid(), timeout_ms=15000)
     probe.answer(PROMPT_TITLE, "确定", pid=process.winpid())
-    assert process.wait(10) == 0
+    assert process.wait(deadline(10)) == 0
+    return prompt
 
 
 def restarted_ravkit(probe, folder: Path) -> dict:
@@ -368,17 +375,13 @@ def test_a_release_written_by_the_publishers_tool_is_offered_installed_and_start
     shutil.copy(new_exe, files / "Ravkit.exe")
     accepted = [Path(build.setting("RAVKIT_UPDATE_PUBKEY")), Path(build.setting("RAVKIT_UPDATE_NEXT_PUBKEY"))]
     done = write_release(tmp_path / "out", files, publisher_key(build), accepted, notes="新版本 3.3\n修复若干问题",
-                   host=server.url("/"), extra=("--title", "Ravkit 3.3", "--max-mb", build.setting("RAVKIT_UPDATE_MAX_MB")))
+                         host=server.url("/"),
+                         extra=("--title", "Ravkit 3.3", "--max-mb", build.setting("RAVKIT_UPDATE_MAX_MB")))
     assert done.returncode == 0, done.stdout + done.stderr
     server.serve_folder(tmp_path / "out")
 
-    process = start_ravkit(ravkit_dir)
-    window = main_window(process)
-    start_check(probe, window)
-    prompt = probe.dialog(PROMPT_TITLE, pid=process.winpid(), timeout_ms=15000)
+    prompt = accept_offer(probe, ravkit_dir, start_ravkit, main_window)
     assert prompt["text"] == "发现有新版本可以更新！\r\n\r\n版本号：3.3\r\n下载说明：新版本 3.3\n修复若干问题"
-    probe.answer(PROMPT_TITLE, "确定", pid=process.winpid())
-    assert process.wait(10) == 0
     restarted = restarted_ravkit(probe, ravkit_dir)
     assert restarted["version"] == ["版本号：3.3"]
     assert (ravkit_dir / "Ravkit.exe").read_bytes() == new_exe.read_bytes()
@@ -393,15 +396,13 @@ NOT_OFFERED = [bad for bad in BAD_RELEASES if not bad.offered]
 @pytest.mark.parametrize("bad", NOT_OFFERED, ids=[b.make.__name__ for b in NOT_OFFERED])
 def test_a_manifest_the_publishers_check_refuses_offers_nothing(ravkit, server, build, probe, tmp_path, bad):
     _, window, _ = ravkit
-    current = publisher_key(build)
-    keys = Keys(current, current.parent / "next" / "private.pem", make_key(tmp_path / "stranger"))
-    accepted = [public(keys.current), public(keys.next)]
+    keys = keys_beside(publisher_key(build), tmp_path / "stranger")
     folder = tmp_path / "release"
-    done = write_release(folder, write_files(tmp_path / "files", GOOD_FILES), keys.current, accepted,
+    done = write_release(folder, write_files(tmp_path / "files", GOOD_FILES), keys.current, keys.accepted,
                          host=server.url("/"))
     assert done.returncode == 0, done.stdout + done.stderr
     bad.make(folder, keys)
-    judged = check(folder, accepted)
+    judged = check(folder, keys.accepted)
     assert judged.returncode == 1 and bad.refusal in judged.stdout, judged.stdout
     server.serve_folder(folder)
     start_check(probe, window)

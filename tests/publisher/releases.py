@@ -89,6 +89,17 @@ class Keys:
     next: Path
     stranger: Path  # a key no build lists
 
+    @property
+    def accepted(self) -> list[Path]:
+        """The public keys the build under test lists."""
+        return [public(self.current), public(self.next)]
+
+
+def keys_beside(current: Path, stranger_folder: Path) -> Keys:
+    """A test build's keys as scripts/build.sh lays them out (the next one in next/ beside the
+    current private key), and a stranger made in `stranger_folder`."""
+    return Keys(current, current.parent / "next" / "private.pem", make_key(stranger_folder))
+
 
 # ---- the publisher's mistakes, each made to a good release's folder ------------------------------
 

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import shutil
 import sys
+import zipfile
 from pathlib import Path
 
 import pytest
@@ -22,7 +23,7 @@ def keys(tmp_path_factory) -> Keys:
 
 @pytest.fixture(scope="module")
 def accepted(keys) -> list:
-    return [public(keys.current), public(keys.next)]
+    return keys.accepted
 
 
 @pytest.fixture(scope="module")
@@ -46,7 +47,6 @@ def test_a_good_release_holds_the_three_files_in_the_forms_read(good, keys, acce
     assert statement[:2] == ["ravkit-release", "version 3.3"]
     for path in good.iterdir():
         assert b"PRIVATE KEY" not in path.read_bytes(), f"{path.name} carries the private key"
-    import zipfile
     with zipfile.ZipFile(good / "update.zip") as z:
         assert sorted(z.namelist()) == ["maps/新地图.map", "readme.txt", "sounds/"]
         assert z.read("maps/新地图.map") == GOOD_FILES["maps/新地图.map"]

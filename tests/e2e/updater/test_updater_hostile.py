@@ -310,7 +310,7 @@ def test_a_release_installs_only_when_the_updater_lists_its_key(wine, probe, bui
 
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "publisher"))
-from releases import BAD_RELEASES, GOOD_FILES, Keys, check, make_key, public, release, write_files  # noqa: E402
+from releases import BAD_RELEASES, GOOD_FILES, check, keys_beside, release, write_files  # noqa: E402
 
 REFUSED_BY_THE_UPDATER = [bad for bad in BAD_RELEASES if bad.updater]
 
@@ -319,21 +319,20 @@ REFUSED_BY_THE_UPDATER = [bad for bad in BAD_RELEASES if bad.updater]
 def good_release(build, private_key, tmp_path_factory) -> tuple:
     """A release written by the publisher's tool with the build's keys, and those keys."""
     work = tmp_path_factory.mktemp("release")
-    keys = Keys(private_key, private_key.parent / "next" / "private.pem", make_key(work / "stranger"))
-    accepted = [public(keys.current), public(keys.next)]
-    done = release(work / "out", write_files(work / "files", GOOD_FILES), keys.current, accepted)
+    keys = keys_beside(private_key, work / "stranger")
+    done = release(work / "out", write_files(work / "files", GOOD_FILES), keys.current, keys.accepted)
     assert done.returncode == 0, done.stdout + done.stderr
-    return work / "out", keys, accepted
+    return work / "out", keys
 
 
 @pytest.mark.parametrize("bad", REFUSED_BY_THE_UPDATER, ids=[b.make.__name__ for b in REFUSED_BY_THE_UPDATER])
 def test_a_release_the_publishers_check_refuses_the_updater_refuses_too(wine, probe, program, http, good_release,
                                                                         tmp_path, bad):
-    good, keys, accepted = good_release
+    good, keys = good_release
     folder = tmp_path / "release"
     shutil.copytree(good, folder)
     bad.make(folder, keys)
-    judged = check(folder, accepted, "--max-mb", str(bad.max_mb))
+    judged = check(folder, keys.accepted, "--max-mb", str(bad.max_mb))
     assert judged.returncode == 1 and bad.refusal in judged.stdout, judged.stdout
     before = program.fingerprint()
     http.serve_folder(folder)

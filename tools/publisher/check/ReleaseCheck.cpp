@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/Texts.h"
@@ -41,7 +42,6 @@
 #include "update/ManifestDocument.h"
 #include "update/UpdateOffer.h"
 #include "update/UpdaterCommandLine.h"
-#include "updater/CommandLineItems.h"
 #include "updater/ReleaseStatement.h"
 #include "updater/ZipLimits.h"
 
@@ -56,6 +56,9 @@ const std::string kManifestName(reinterpret_cast<const char*>(u8"红警2共和�
 // folder path of the classic MAX_PATH. Notes that a longer folder would cut are not refused.
 constexpr std::size_t kProgramFolderBytes = 259;
 constexpr std::uint64_t kDefaultMaxMb = 512;
+// The notes' place among the Updater's items (update/UpdaterCommandLine.h: token, address, title,
+// 运行, program, file name, notes).
+constexpr std::size_t kNotesItem = 6;
 constexpr unsigned long kUtf8NameFlag = 0x800;
 constexpr unsigned long kEncryptedFlag = 0x1;
 
@@ -124,9 +127,28 @@ class Judge {
   int refusals_ = 0;
 };
 
+// A public key read from its PEM file, freed with it.
+struct PublicKey {
+  explicit PublicKey(EVP_PKEY* key) : key(key) {}
+  PublicKey(PublicKey&& other) noexcept : key(std::exchange(other.key, nullptr)) {}
+  PublicKey(const PublicKey&) = delete;
+  PublicKey& operator=(const PublicKey&) = delete;
+  ~PublicKey() { EVP_PKEY_free(key); }
+  EVP_PKEY* key;
+};
+
+std::optional<PublicKey> ReadPublicKey(const std::string& pemFile) {
+  std::FILE* in = std::fopen(pemFile.c_str(), "r");
+  if (in == nullptr) return std::nullopt;
+  EVP_PKEY* key = PEM_read_PUBKEY(in, nullptr, nullptr, nullptr);
+  std::fclose(in);
+  if (key == nullptr) return std::nullopt;
+  return PublicKey(key);
+}
+
 struct Settings {
   std::string folder;
-  std::vector<std::string> acceptedKeys;  // PEM files
+  std::vector<PublicKey> acceptedKeys;
   std::uint64_t maxDownloadBytes = kDefaultMaxMb << 20;
   double installed = 0;  // the version the release must be newer than; 0: any release version
 };
@@ -167,14 +189,17 @@ std::optional<ManifestValues> CheckManifest(Judge& judge, const Settings& settin
   }
   const StrictConversions conversions;
   const std::string path = AttributeName(text::kManifestPath);
+  // The five values, GBK; only the notes may be empty.
+  enum Value { kVersion, kNotes, kUrl, kTitle, kFileName, kValues };
+  const char8_t* names[kValues] = {text::kAttrVersion, text::kAttrNotes, text::kAttrUrl, text::kAttrTitle,
+                                   text::kAttrFileName};
+  std::string values[kValues];
   bool whole = true;
-  std::string values[5];
-  const char8_t* names[5] = {text::kAttrVersion, text::kAttrNotes, text::kAttrUrl, text::kAttrTitle, text::kAttrFileName};
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < kValues; ++i) {
     const std::string name = AttributeName(names[i]);
     const std::string utf8 = manifest.Attribute(text::kManifestPath, names[i]);
     const auto gbk = conversions.Utf8ToGbk(utf8);
-    if (utf8.empty() && i != 1) {
+    if (utf8.empty() && i != kNotes) {
       judge.Refuse(file, path + " " + name, "missing or empty");
       whole = false;
     } else if (!gbk) {
@@ -186,7 +211,7 @@ std::optional<ManifestValues> CheckManifest(Judge& judge, const Settings& settin
     }
   }
   if (!whole) return std::nullopt;
-  const std::string& version = values[0];
+  const std::string& version = values[kVersion];
   const std::string versionName = path + " " + AttributeName(text::kAttrVersion) + "=\"" + Shown(version) + "\"";
   if (!update::ReadReleaseVersion(version)) {
     judge.Refuse(file, versionName,
@@ -194,7 +219,7 @@ std::optional<ManifestValues> CheckManifest(Judge& judge, const Settings& settin
                  "after the point, at most 15 digits: 3.3, 3.21, 4)");
     whole = false;
   }
-  const std::string& url = values[2];
+  const std::string& url = values[kUrl];
   const std::string urlName = path + " " + AttributeName(text::kAttrUrl) + "=\"" + Shown(url) + "\"";
   if (!IsDownloadAddress(url)) {
     judge.Refuse(file, urlName, "not an http:// or https:// address, which the Updater refuses");
@@ -215,25 +240,18 @@ std::optional<ManifestValues> CheckManifest(Judge& judge, const Settings& settin
                              "release is not newer than the installed version");
     return std::nullopt;
   }
+  // The offer's line already reads back with every item in its place (the check refuses one that
+  // does not), except the notes, which it cuts to fit: split as the Updater will, to see them.
   const auto seen = conversions.ThroughUtf16(offer->commandLine);
   const std::vector<std::string> items = seen ? cmdline::SplitCommandLine(*seen) : std::vector<std::string>{};
-  if (!updater::CommandLineAccepted(items)) {
-    judge.Refuse(file, path, "the Updater would refuse the command line the update check builds from it");
-    return std::nullopt;
-  }
-  const std::size_t titleItem = updater::kItemTitle - 1, notesItem = 6, fileItem = 5;
-  if (items[updater::kItemUrl - 1] != url || items[titleItem] != values[3] || items[fileItem] != values[4]) {
-    judge.Refuse(file, path, "a value moves the Updater's command-line items");
-    return std::nullopt;
-  }
   // Empty notes come back as no item at all.
-  const std::string carried = items.size() > notesItem ? items[notesItem] : std::string();
-  if (carried != values[1]) {
+  const std::string carried = items.size() > kNotesItem ? items[kNotesItem] : std::string();
+  if (carried != values[kNotes]) {
     // The update check cuts such notes to fit and the release still installs: a warning, not a
     // refusal.
     judge.Warn(file, path + " " + AttributeName(text::kAttrNotes),
                "too long for the Updater's command line, which will carry only the first " +
-                   std::to_string(carried.size()) + " of its " + std::to_string(values[1].size()) +
+                   std::to_string(carried.size()) + " of its " + std::to_string(values[kNotes].size()) +
                    " GBK bytes (with a program folder of " + std::to_string(kProgramFolderBytes) + " bytes)");
   }
   return ManifestValues{version};
@@ -241,19 +259,13 @@ std::optional<ManifestValues> CheckManifest(Judge& judge, const Settings& settin
 
 // ---- the release statement ----------------------------------------------------------------------
 
-bool SignedBy(const std::string& pemFile, const updater::ReleaseStatement& statement) {
-  std::FILE* in = std::fopen(pemFile.c_str(), "r");
-  if (in == nullptr) return false;
-  EVP_PKEY* key = PEM_read_PUBKEY(in, nullptr, nullptr, nullptr);
-  std::fclose(in);
-  if (key == nullptr) return false;
+bool SignedBy(const PublicKey& key, const updater::ReleaseStatement& statement) {
   EVP_MD_CTX* context = EVP_MD_CTX_new();
-  bool ok = context != nullptr && EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+  bool ok = context != nullptr && EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key.key) == 1 &&
             EVP_DigestVerify(context, statement.signatureDer.data(), statement.signatureDer.size(),
                              reinterpret_cast<const unsigned char*>(statement.signedPart.data()),
                              statement.signedPart.size()) == 1;
   EVP_MD_CTX_free(context);
-  EVP_PKEY_free(key);
   return ok;
 }
 
@@ -278,7 +290,7 @@ void CheckStatement(Judge& judge, const Settings& settings, const std::optional<
     return;
   }
   bool signedByAccepted = false;
-  for (const std::string& key : settings.acceptedKeys) signedByAccepted = signedByAccepted || SignedBy(key, *statement);
+  for (const PublicKey& key : settings.acceptedKeys) signedByAccepted = signedByAccepted || SignedBy(key, *statement);
   if (!signedByAccepted) {
     judge.Refuse(file, "the signature", "not made by any of the accepted publisher keys");
   }
@@ -434,7 +446,13 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--accept" && hasValue) {
-      settings.acceptedKeys.push_back(argv[++i]);
+      const char* pemFile = argv[++i];
+      std::optional<PublicKey> key = ReadPublicKey(pemFile);
+      if (!key) {
+        std::fprintf(stderr, "ravkit-release-check: %s is no PEM public key\n", pemFile);
+        return 2;
+      }
+      settings.acceptedKeys.push_back(std::move(*key));
     } else if (arg == "--max-mb" && hasValue) {
       settings.maxDownloadBytes = std::strtoull(argv[++i], nullptr, 10) << 20;
     } else if (arg == "--installed" && hasValue) {
@@ -448,16 +466,6 @@ int main(int argc, char** argv) {
     }
   }
   if (settings.folder.empty() || settings.acceptedKeys.empty() || settings.maxDownloadBytes == 0) return Usage();
-  for (const std::string& key : settings.acceptedKeys) {
-    std::FILE* in = std::fopen(key.c_str(), "r");
-    EVP_PKEY* pkey = in != nullptr ? PEM_read_PUBKEY(in, nullptr, nullptr, nullptr) : nullptr;
-    if (in != nullptr) std::fclose(in);
-    if (pkey == nullptr) {
-      std::fprintf(stderr, "ravkit-release-check: %s is no PEM public key\n", key.c_str());
-      return 2;
-    }
-    EVP_PKEY_free(pkey);
-  }
   Judge judge;
   const auto manifest = CheckManifest(judge, settings);
   const auto archive = CheckArchive(judge, settings);
