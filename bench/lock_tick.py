@@ -4,9 +4,10 @@
 the stand-in with --write-log, for --seconds. Prints, as a markdown table, the deviations from
 2000 ms of the ticks as handed over, of the writes as they were made (the read first), and of the
 writes as they would have been made at the tick (the same ticks, each write's own duration only),
-and the two calls' durations. Asserts nothing.
+and the two calls' durations; with --ravkit, Ravkit's own locks in the same session right after,
+measured as bench/run.py measures them. Asserts nothing.
 
-    RAVKIT_BUILD=build/windows-test python3 bench/lock_tick.py [--seconds 200]
+    RAVKIT_BUILD=build/windows-test python3 bench/lock_tick.py [--seconds 200] [--ravkit]
 """
 from __future__ import annotations
 
@@ -32,6 +33,7 @@ def row(label: str, values: list[float]) -> str:
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--seconds", type=int, default=200)
+    parser.add_argument("--ravkit", action="store_true", help="also Ravkit's locks, for as long")
     args = parser.parse_args()
     build = build_from_environment()
     tick_exe = build.root / "bench" / "lock_tick.exe"
@@ -45,6 +47,7 @@ def main() -> int:
         if code != 0:
             print(f"lock_tick.exe ended with {code}: {ticker.stderr()}", file=sys.stderr)
             return 1
+        ravkit = bench.jitter(bench.copy(build.ravkit_exe, "ravkit"), args.seconds) if args.ravkit else None
         game_writes = [float(line.split()[0]) for line in log.read_text(errors="replace").splitlines()
                        if len(line.split()) == 3 and line.split()[1] == "money"]
     ticks = [tuple(float(v) for v in line.split()) for line in output.splitlines() if len(line.split()) == 3]
@@ -58,6 +61,8 @@ def main() -> int:
     print(row("write (read first), deviation from 2000 ms", deviations(written)))
     print(row("write as seen by the stand-in, deviation from 2000 ms", deviations(game_writes)))
     print(row("write at the tick (its own duration only), deviation", deviations(write_alone)))
+    if ravkit is not None:
+        print(row("Ravkit's locks (both), deviation from 2000 ms", ravkit["deviations"]))
     print(row("read of the record pointer, duration", [r - t for t, r, _ in ticks]))
     print(row("write of money, duration", [w - r for _, r, w in ticks]))
     return 0
