@@ -228,6 +228,12 @@ def updater_figures(build_root: Path, size_mb: int, runs: int) -> tuple[list[str
             ratio = ratios.get(step) or f"{mine / theirs:.2f}"
             rows.append(f"| {name} | {mine:.2f} s ({rate} MB/s) | {yardstick}: {theirs:.2f} s ({their_rate} MB/s) | "
                         f"{ratio}x |")
+    parts = {m.group(1): float(m.group(2)) for m in re.finditer(r"^ {4}(\S.*?)\s+([\d.]+) s$", output, re.M)}
+    if parts:
+        rows.append(f"| install parts: {' / '.join(parts)} | {' / '.join(f'{v:.2f}' for v in parts.values())} s | | |")
+    if "unpack" in parts and "place" in parts and "unzip -o + cp" in figures:
+        both, theirs = parts["unpack"] + parts["place"], figures["unzip -o + cp"][0]
+        rows.append(f"| updater unpack + place | {both:.2f} s | unzip -o + cp: {theirs:.2f} s | {both / theirs:.2f}x |")
     return rows, output
 
 

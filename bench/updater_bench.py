@@ -54,15 +54,15 @@ def make_archive(path: Path, size_mb: int) -> None:
 class Milestones:
     """Watches the program folder from outside while the Updater installs, every 10 ms: when the
     first folder appears in its unpack folder (the archive was checked), when the first file is
-    placed in the program folder (all unpacked; root files are placed first), and when the copy's
-    backup folder is gone again (all placed)."""
+    placed in the program folder (all unpacked; root files are placed first), and when every file
+    of the archive is in the program folder (all placed). After that the Updater starts the program,
+    waits for it to say it is up and only then makes the copy final and ends."""
 
-    def __init__(self, program: Path) -> None:
+    def __init__(self, program: Path, files: list[str]) -> None:
         self.unpack = program / "升级文件" / "e_update" / "data"
         self.first_placed = program / "readme.txt"
-        self.backup = program / "升级文件" / "e_backup"
+        self.files = [program / name for name in files]
         self.seen: dict[str, float] = {}
-        self._backup_seen = False
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._watch, daemon=True)
         self._thread.start()
@@ -74,9 +74,7 @@ class Milestones:
                 self.seen["checked"] = now
             if "unpacked" not in self.seen and self.first_placed.exists():
                 self.seen["unpacked"] = now
-            if self.backup.exists():
-                self._backup_seen = True
-            elif self._backup_seen and "placed" not in self.seen:
+            if "unpacked" in self.seen and "placed" not in self.seen and all(f.exists() for f in self.files):
                 self.seen["placed"] = now
             time.sleep(0.01)
 
@@ -116,8 +114,10 @@ def main() -> int:
         figures: dict[str, list[float]] = {"updater download": [], "curl download": [], "updater install": [],
                                            "unzip -o + cp": []}
         # The install's parts, from the signature's request: the check (statement and hash), the
-        # unpacking, placing the files, and the restart up to the Updater's exit.
-        parts: dict[str, list[float]] = {"check": [], "unpack": [], "place": [], "restart and exit": []}
+        # unpacking, placing the files, and the restart: the program started and up, the copy made
+        # final, the Updater's exit.
+        files = [i.filename for i in zipfile.ZipFile(archive).infolist() if not i.is_dir()]
+        parts: dict[str, list[float]] = {"check": [], "unpack": [], "place": [], "restart, program up, exit": []}
         with HttpServer() as server:
             server.serve("/update.zip", archive.read_bytes(), chunk=256 * 1024)
             server.serve("/update.zip.sig", archive.with_name("update.zip.sig").read_bytes())
@@ -127,7 +127,7 @@ def main() -> int:
                 shutil.copy2(build.ravkit_exe, program / "Ravkit.exe")
                 shutil.copy2(build.updater_exe, program / "升级文件" / "update.exe")
                 server.requests.clear()
-                milestones = Milestones(program)
+                milestones = Milestones(program, files)
                 process = session.start(program / "升级文件" / "update.exe",
                                         ["调用凭证", server.url("/update.zip"), "bench", "运行", "Ravkit.exe", "u.zip"],
                                         cwd=program)
