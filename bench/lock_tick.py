@@ -17,12 +17,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from run import PERIOD_MS, bench_session, emulated, median, percentile  # noqa: E402
+from run import bench_session, deviations_of, emulated, median, percentile, write_times  # noqa: E402
 from harness import build_from_environment, deadline  # noqa: E402
-
-
-def deviations(times: list[float]) -> list[float]:
-    return [abs(b - a - PERIOD_MS) for a, b in zip(times, times[1:])]
 
 
 def row(label: str, values: list[float]) -> str:
@@ -48,8 +44,7 @@ def main() -> int:
             print(f"lock_tick.exe ended with {code}: {ticker.stderr()}", file=sys.stderr)
             return 1
         ravkit = bench.jitter(bench.copy(build.ravkit_exe, "ravkit"), args.seconds) if args.ravkit else None
-        game_writes = [float(line.split()[0]) for line in log.read_text(errors="replace").splitlines()
-                       if len(line.split()) == 3 and line.split()[1] == "money"]
+        game_writes = write_times(log)["money"]
     ticks = [tuple(float(v) for v in line.split()) for line in output.splitlines() if len(line.split()) == 3]
     at_tick = [t for t, _, _ in ticks]
     written = [w for _, _, w in ticks]
@@ -57,10 +52,10 @@ def main() -> int:
     print(f"{'emulated' if emulated() else 'native'}, {len(ticks)} ticks over {args.seconds} s\n")
     print("| figure | count | median | p95 | max |")
     print("|---|---|---|---|---|")
-    print(row("tick handed over, deviation from 2000 ms", deviations(at_tick)))
-    print(row("write (read first), deviation from 2000 ms", deviations(written)))
-    print(row("write as seen by the stand-in, deviation from 2000 ms", deviations(game_writes)))
-    print(row("write at the tick (its own duration only), deviation", deviations(write_alone)))
+    print(row("tick handed over, deviation from 2000 ms", deviations_of(at_tick)))
+    print(row("write (read first), deviation from 2000 ms", deviations_of(written)))
+    print(row("write as seen by the stand-in, deviation from 2000 ms", deviations_of(game_writes)))
+    print(row("write at the tick (its own duration only), deviation", deviations_of(write_alone)))
     if ravkit is not None:
         print(row("Ravkit's locks (both), deviation from 2000 ms", ravkit["deviations"]))
     print(row("read of the record pointer, duration", [r - t for t, r, _ in ticks]))

@@ -82,6 +82,21 @@ def bench_session(build, prefix: str) -> Iterator[Bench]:
         shutil.rmtree(work, ignore_errors=True)
 
 
+def write_times(log: Path) -> dict[str, list[float]]:
+    """The times (ms) of the writes the stand-in's --write-log saw, per value (money, power)."""
+    writes: dict[str, list[float]] = {"money": [], "power": []}
+    for line in log.read_text(encoding="ascii", errors="replace").splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[1] in writes:
+            writes[parts[1]].append(float(parts[0]))
+    return writes
+
+
+def deviations_of(times: list[float]) -> list[float]:
+    """How far (ms) each interval between consecutive times lies from the locks' period."""
+    return [abs(b - a - PERIOD_MS) for a, b in zip(times, times[1:])]
+
+
 def median(values: list[float]) -> float:
     return statistics.median(values) if values else float("nan")
 
@@ -193,13 +208,9 @@ class Bench:
         cpu = cpu_seconds(ravkit.pid) - cpu_before
         self.stop(ravkit)
         self.stop(game)
-        writes: dict[str, list[float]] = {"money": [], "power": []}
-        for line in log.read_text(encoding="ascii", errors="replace").splitlines():
-            parts = line.split()
-            if len(parts) == 3 and parts[1] in writes:
-                writes[parts[1]].append(float(parts[0]))
+        writes = write_times(log)
         intervals = [b - a for times in writes.values() for a, b in zip(times, times[1:])]
-        deviations = [abs(i - PERIOD_MS) for i in intervals]
+        deviations = [d for times in writes.values() for d in deviations_of(times)]
         return {"intervals": len(intervals), "median_interval": median(intervals),
                 "median_dev": median(deviations), "p95_dev": percentile(deviations, 0.95),
                 "max_dev": max(deviations) if deviations else float("nan"), "cpu": cpu, "deviations": deviations}

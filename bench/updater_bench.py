@@ -110,13 +110,14 @@ def main() -> int:
         subprocess.run([str(ROOT / "tools/publisher/sign.sh"), "3.3", str(archive)], check=True,
                        stdout=subprocess.DEVNULL, env={**os.environ, "RAVKIT_PUBLISHER_KEY": str(private)})
         size = archive.stat().st_size
-        unpacked = sum(i.file_size for i in zipfile.ZipFile(archive).infolist())
+        entries = zipfile.ZipFile(archive).infolist()
+        unpacked = sum(i.file_size for i in entries)
         figures: dict[str, list[float]] = {"updater download": [], "curl download": [], "updater install": [],
                                            "unzip -o + cp": []}
         # The install's parts, from the signature's request: the check (statement and hash), the
         # unpacking, placing the files, and the restart: the program started and up, the copy made
         # final, the Updater's exit.
-        files = [i.filename for i in zipfile.ZipFile(archive).infolist() if not i.is_dir()]
+        files = [i.filename for i in entries if not i.is_dir()]
         parts: dict[str, list[float]] = {"check": [], "unpack": [], "place": [], "restart, program up, exit": []}
         with HttpServer() as server:
             server.serve("/update.zip", archive.read_bytes(), chunk=256 * 1024)
