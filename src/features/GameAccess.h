@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "game/CodePlace.h"
+
 namespace ravkit::features {
 
 class GameAccess {
@@ -21,6 +23,8 @@ class GameAccess {
   // Writes `bytes` into the game's code with one write, then flushes the game's instruction cache
   // for them. True when the write landed.
   virtual bool WriteCode(uint32_t processHandle, int32_t address, std::span<const uint8_t> bytes) = 0;
+  // Whether `size` bytes from `address` are code of the game's own image (game/CodePlace.h).
+  virtual game::CodePlace PlaceOfCode(uint32_t processHandle, int32_t address, uint32_t size) = 0;
 };
 
 }  // namespace ravkit::features

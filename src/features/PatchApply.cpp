@@ -38,6 +38,15 @@ bool SameBytes(const std::vector<PatchRun>& a, const std::vector<PatchRun>& b) {
                     [](const PatchRun& x, const PatchRun& y) { return x.address == y.address && x.bytes == y.bytes; });
 }
 
+// Every run lies in the game's own code. Unknown counts as no: the process could not be asked.
+game::CodePlace PlaceOfRuns(const std::vector<PatchRun>& runs, uint32_t handle, GameAccess& game) {
+  for (const PatchRun& run : runs) {
+    const game::CodePlace place = game.PlaceOfCode(handle, run.address, static_cast<uint32_t>(run.bytes.size()));
+    if (place != game::CodePlace::GameCode) return place;
+  }
+  return game::CodePlace::GameCode;
+}
+
 // Every run written, each with one write; true when all of them landed.
 bool WriteRuns(const std::vector<PatchRun>& runs, uint32_t handle, GameAccess& game) {
   bool all = true;
@@ -47,39 +56,45 @@ bool WriteRuns(const std::vector<PatchRun>& runs, uint32_t handle, GameAccess& g
 
 }  // namespace
 
-void ApplyPatch(const PatchToggle& toggle, bool on, PatchKeep& keep, GameAccess& game) {
+bool ApplyPatch(const PatchToggle& toggle, bool on, PatchKeep& keep, GameAccess& game) {
   const uint32_t handle = game.ProcessHandle();
   if (keep.processHandle != handle) keep = PatchKeep{handle, {}, false};
   const std::vector<PatchRun> patched = ComposePatch(toggle, true, game);
 
   // Failures are silent by design (docs/behaviour.md: errors): the next click tries again.
   if (on) {
+    switch (PlaceOfRuns(patched, handle, game)) {
+      case game::CodePlace::GameCode: break;
+      case game::CodePlace::Unknown: return true;  // no game, or an ended one: nothing to write into
+      case game::CodePlace::Elsewhere: return false;
+    }
     if (keep.original.empty()) {
       std::optional<std::vector<PatchRun>> own = ReadRuns(patched, handle, game);
-      if (!own) return;  // no game, or not readable: nothing could be kept, so nothing is written
+      if (!own) return true;  // not readable: nothing could be kept, so nothing is written
       keep.original = SameBytes(*own, patched) ? ComposePatch(toggle, false, game) : std::move(*own);
     }
     keep.onWritten = WriteRuns(patched, handle, game);
-    return;
+    return true;
   }
 
-  if (!keep.onWritten) return;  // the game holds its own code
+  if (!keep.onWritten) return true;  // the game holds its own code
   keep.onWritten = false;
   const std::optional<std::vector<PatchRun>> now = ReadRuns(patched, handle, game);
   // Changed by the game or another program since: its bytes are not ours to replace.
-  if (!now || !SameBytes(*now, patched)) return;
+  if (!now || !SameBytes(*now, patched)) return true;
   (void)WriteRuns(keep.original, handle, game);
+  return true;
 }
 
-void OnPatchClick(const PatchToggle& toggle, PatchKeep& keep, const WindowControls& controls, GameAccess& game) {
-  ApplyPatch(toggle, controls.IsChecked(toggle.checkBox), keep, game);
+void OnPatchClick(const PatchToggle& toggle, PatchKeep& keep, WindowControls& controls, GameAccess& game) {
+  if (!ApplyPatch(toggle, controls.IsChecked(toggle.checkBox), keep, game)) controls.SetChecked(toggle.checkBox, false);
 }
 
 bool OnPatchHotkey(const PatchToggle& toggle, PatchKeep& keep, WindowControls& controls, GameAccess& game) {
   const bool on = !controls.IsChecked(toggle.checkBox);
   controls.SetChecked(toggle.checkBox, on);
   OnPatchClick(toggle, keep, controls, game);
-  return on;
+  return controls.IsChecked(toggle.checkBox);
 }
 
 }  // namespace ravkit::features

@@ -8,6 +8,9 @@
 // An off pass into an attachment that this program never patched writes nothing: the game holds
 // its own code. The table's off values are kept instead of the read bytes only when the range
 // already reads as the complete on state (left by an earlier run that ended with the patch on).
+// An on pass writes only into committed, executable memory of the game's own image: where the
+// process says the range is anything else (another program named "Game.exe", a build of the game
+// whose image is smaller), nothing is written and the box goes back to unchecked.
 #pragma once
 
 #include <cstdint>
@@ -49,10 +52,12 @@ class PatchKeeps {
   std::map<const PatchToggle*, PatchKeep> keeps_;
 };
 
-void ApplyPatch(const PatchToggle& toggle, bool on, PatchKeep& keep, GameAccess& game);
+// False when an on pass found the range outside the game's code, and wrote nothing.
+bool ApplyPatch(const PatchToggle& toggle, bool on, PatchKeep& keep, GameAccess& game);
 
-// The click handler: a checked box switches the patch on, an unchecked one off.
-void OnPatchClick(const PatchToggle& toggle, PatchKeep& keep, const WindowControls& controls, GameAccess& game);
+// The click handler: a checked box switches the patch on, an unchecked one off. A box whose patch
+// has no place in this game is unchecked again.
+void OnPatchClick(const PatchToggle& toggle, PatchKeep& keep, WindowControls& controls, GameAccess& game);
 
 // The patch's global key: turns the box over and does what a click does. Returns the new state.
 bool OnPatchHotkey(const PatchToggle& toggle, PatchKeep& keep, WindowControls& controls, GameAccess& game);

@@ -21,4 +21,8 @@ bool SessionGameAccess::WriteCode(uint32_t handle, int32_t address, std::span<co
   return game::WriteGameCode(handle, address, bytes);
 }
 
+game::CodePlace SessionGameAccess::PlaceOfCode(uint32_t handle, int32_t address, uint32_t size) {
+  return game::PlaceOfGameCode(handle, address, size);
+}
+
 }  // namespace ravkit::features

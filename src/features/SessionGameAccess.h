@@ -17,6 +17,7 @@ class SessionGameAccess final : public GameAccess {
   int32_t ReadInt32(uint32_t handle, int32_t address) override;
   bool ReadBytes(uint32_t handle, int32_t address, std::span<uint8_t> out) override;
   bool WriteCode(uint32_t handle, int32_t address, std::span<const uint8_t> bytes) override;
+  game::CodePlace PlaceOfCode(uint32_t handle, int32_t address, uint32_t size) override;
 
  private:
   const game::GameSession& session_;

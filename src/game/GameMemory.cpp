@@ -1,6 +1,7 @@
 #include "game/GameMemory.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <string>
 
@@ -62,6 +63,51 @@ bool WriteGameCode(uint32_t processHandle, int32_t address, std::span<const uint
                                 reinterpret_cast<const void*>(static_cast<uintptr_t>(static_cast<uint32_t>(address))),
                                 bytes.size());
   return true;
+}
+
+namespace {
+
+// Neither is a row of the binding table: kernel functions every supported Windows has (psapi's
+// module list lives in kernel32 as K32EnumProcessModules since Windows 7), imported as such.
+class ProcessRegions final : public MemoryRegions {
+ public:
+  explicit ProcessRegions(uint32_t processHandle)
+      : process_(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(processHandle))) {}
+
+  std::optional<uint32_t> ImageBase() override {
+    HMODULE first = nullptr;
+    DWORD needed = 0;
+    // The first module of the list is the exe the process was started from.
+    if (!::K32EnumProcessModules(process_, &first, sizeof first, &needed) || first == nullptr) return std::nullopt;
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(first));
+  }
+
+  std::optional<MemoryRegion> RegionAt(uint32_t address) override {
+    MEMORY_BASIC_INFORMATION info{};
+    if (::VirtualQueryEx(process_, reinterpret_cast<const void*>(static_cast<uintptr_t>(address)), &info,
+                         sizeof info) != sizeof info) {
+      return std::nullopt;
+    }
+    MemoryRegion region;
+    region.base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.BaseAddress));
+    region.size = static_cast<uint32_t>(info.RegionSize);
+    region.allocationBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.AllocationBase));
+    region.state = info.State;
+    region.type = info.Type;
+    region.protect = info.Protect;
+    return region;
+  }
+
+ private:
+  HANDLE process_;
+};
+
+}  // namespace
+
+CodePlace PlaceOfGameCode(uint32_t processHandle, int32_t address, uint32_t size) {
+  if (processHandle == 0) return CodePlace::Unknown;
+  ProcessRegions regions(processHandle);
+  return PlaceOfCode(regions, static_cast<uint32_t>(address), size);
 }
 
 }  // namespace ravkit::game

@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "game/CodePlace.h"
+
 namespace ravkit::game {
 
 // Hexadecimal text (with or without "0x") to a number, through shlwapi's StrToIntExA: the digits up
@@ -24,5 +26,9 @@ bool ReadGameBytes(uint32_t processHandle, int32_t address, std::span<uint8_t> o
 // `bytes` into the game's code with one WriteProcessMemory, then FlushInstructionCache over them,
 // so that the game's threads run the new instructions whole. True when the write landed.
 bool WriteGameCode(uint32_t processHandle, int32_t address, std::span<const uint8_t> bytes);
+
+// Whether `size` bytes from `address` are code of the game's own image in that process
+// (CodePlace.h), asked with VirtualQueryEx; the image is the first module the process lists.
+CodePlace PlaceOfGameCode(uint32_t processHandle, int32_t address, uint32_t size);
 
 }  // namespace ravkit::game

@@ -18,6 +18,7 @@ void AttachGame(GameSession& session, GameHost& host, WindowControls& controls, 
   const std::vector<ProcessRecord> processes = host.TakeProcessList();
   const ProcessRecord* game = FindGameRecord(processes);
   if (game == nullptr) return;
+  session.gameFound = true;
 
   // The previous handle is deliberately left open: it is never closed before the program ends.
   session.processHandle = host.OpenProcess(game->processId);
@@ -44,8 +45,13 @@ void OnWatchTimer(const GameSession& session, GameHost& host, WindowControls& co
     // The game that was attached has ended and another runs: it was restarted between two
     // ticks. Left alone, every feature would go on writing through the dead handle while the
     // status line says the game runs; the compare timer attaches the new one, with the notice,
-    // as after any restart.
-    if (session.processHandle != 0) controls.SetTimerInterval(Timer::Compare, kCompareIntervalMs);
+    // as after any restart. A game that no attachment has found yet (started after the start-up
+    // attachment, before this first tick could miss it) is attached the same way. Only a game that
+    // was found and could not be opened (handle 0) is left alone: retrying its open every period
+    // would bring its notice every period.
+    if (session.processHandle != 0 || !session.gameFound) {
+      controls.SetTimerInterval(Timer::Compare, kCompareIntervalMs);
+    }
     return;
   }
   controls.SetLabelColor(Label::Status, kRed);

@@ -42,7 +42,8 @@ void AttachGame(GameSession& session, GameHost& host, WindowControls& controls, 
 
 // The watch: blue status while "Game.exe" runs; otherwise red status and the compare timer at
 // 2000 ms. When the attached game has ended but another "Game.exe" runs (a restart between two
-// ticks), the compare timer runs too, so that the new process is attached. Never changes the
+// ticks), or no attachment has found a game yet (it came before the first tick), the compare
+// timer runs too, so that the running process is attached. Never changes the
 // session: while the game it holds runs, that answers the question without a list of every
 // process on the system; only then is the system asked.
 void OnWatchTimer(const GameSession& session, GameHost& host, WindowControls& controls);

@@ -22,6 +22,9 @@ inline constexpr std::size_t kProcessListCapacity = 1024;
 struct GameSession {
   uint32_t processHandle = 0;  // 0: none opened, or the open failed; stays after the game ends
   uint32_t startupHandle = 0;  // what processHandle received at start-up; never changed afterwards
+  // An attachment has found a "Game.exe" (whether or not it could be opened). Until then a game
+  // the watch sees has never been attached, and the compare timer must run to attach it.
+  bool gameFound = false;
 };
 
 }  // namespace ravkit::game

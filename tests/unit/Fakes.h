@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -118,6 +119,20 @@ class FakeGame final : public features::GameAccess {
     for (std::size_t i = 0; i < bytes.size(); ++i) memory[h][static_cast<uint32_t>(address) + static_cast<uint32_t>(i)] = bytes[i];
     return true;
   }
+
+  // As the system answers for the game's code: no process behind the handle is Unknown; a range
+  // that is not all mapped, or touches bytes marked as no code (data, another image), Elsewhere.
+  game::CodePlace PlaceOfCode(uint32_t h, int32_t address, uint32_t size) override {
+    if (memory.find(h) == memory.end()) return game::CodePlace::Unknown;
+    if (!Mapped(h, address, size)) return game::CodePlace::Elsewhere;
+    const auto marks = notCode.find(h);
+    if (marks != notCode.end()) {
+      for (uint32_t i = 0; i < size; ++i)
+        if (marks->second.count(static_cast<uint32_t>(address) + i) != 0) return game::CodePlace::Elsewhere;
+    }
+    return game::CodePlace::GameCode;
+  }
+  std::map<uint32_t, std::set<uint32_t>> notCode;  // handle -> mapped bytes that are no game code
 
   // Maps `size` bytes of process `h` from `first`, each holding `fill`.
   void Map(uint32_t h, uint32_t first, uint32_t size, uint8_t fill = 0xCC) {

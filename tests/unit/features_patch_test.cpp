@@ -203,6 +203,52 @@ TEST(Patches, ClickAndKeyFollowTheBox) {
   EXPECT_EQ(At(game, kPowerLoad), kPowerLoadGame);
 }
 
+// Only into the game's own code: a process named "Game.exe" whose range is data, or lies beyond a
+// smaller image, gets nothing written, and the box goes back to unchecked, by click and by key.
+// A process that cannot be asked (none attached) leaves the box as clicked, as before.
+TEST(Patches, NothingIsWrittenWhereTheRangeIsNotTheGamesCode) {
+  struct Case {
+    const char* name;
+    bool mapped;      // the range's pages exist in the process
+    bool markedData;  // ... but are no code of the game's image
+    int boxAfter;
+  };
+  const Case cases[] = {
+      {"the range is data", true, true, 0},
+      {"the image ends before the range", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool byKey : {false, true}) {
+      FakeWindow window;
+      FakeGame game;
+      game.handle = kGame;
+      game.Map(kGame, 0x100, 4);  // a process is there
+      if (c.mapped) AddCode(game, kGame, kPowerLoadGame, kFastBuildOff);
+      if (c.markedData)
+        for (uint32_t i = 0; i < kFastBuildOn.size(); ++i) game.notCode[kGame].insert(0x4B8E87 + i);
+      const auto before = game.memory;
+      PatchKeep keep;
+      if (byKey) {
+        EXPECT_FALSE(OnPatchHotkey(FastBuildPatch, keep, window, game)) << c.name;
+      } else {
+        window.checked[CheckBox::FastBuild] = 1;
+        OnPatchClick(FastBuildPatch, keep, window, game);
+      }
+      EXPECT_TRUE(game.codeWrites.empty()) << c.name;
+      EXPECT_EQ(game.memory, before) << c.name;
+      EXPECT_EQ(window.StateOf(CheckBox::FastBuild), c.boxAfter) << c.name << (byKey ? " (key)" : " (click)");
+    }
+  }
+  // No process behind the handle: nothing is written, the box stays as the click left it.
+  FakeWindow window;
+  FakeGame none;
+  PatchKeep keep;
+  window.checked[CheckBox::FastBuild] = 1;
+  OnPatchClick(FastBuildPatch, keep, window, none);
+  EXPECT_TRUE(none.codeWrites.empty());
+  EXPECT_EQ(window.StateOf(CheckBox::FastBuild), 1);
+}
+
 TEST(Patches, TheTwoPatchesDoNotTouchAndKeepApart) {
   PatchKeeps keepsA, keepsB;
   FakeGame a = GameWith(kPowerLoadGame, kFastBuildOff);
