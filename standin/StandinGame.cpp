@@ -9,6 +9,8 @@
 //                       that every byte a pass writes shows, also when it equals the original
 //   --off-code          start both patch ranges as the patch tables' off values (the power-load
 //                       range then differs from the game's own code at its cmp instruction)
+//   --code-as-data      leave both patch ranges' pages read-write, not executable: the bytes are
+//                       there, but as data, as in another program that is named Game.exe
 //   --money N           starting money (default 1000)
 //   --power N           starting power (default 200)
 //   --record-at HEX     allocate the first record at that address, or end with exit code 4
@@ -62,6 +64,7 @@ struct Options {
   bool menu = false;
   bool blankCode = false;
   bool offCode = false;
+  bool codeAsData = false;
   int32_t money = 1000;
   int32_t power = 200;
   int moveAfterMs = -1;
@@ -164,7 +167,7 @@ bool PlaceCode(uint32_t site, const unsigned char* bytes, uint32_t length) {
   std::memset(p, 0xCC, 0x1000);
   if (!g_options.blankCode) std::memcpy(p + (site - page), bytes, length);
   DWORD old = 0;
-  return ::VirtualProtect(p, 0x1000, PAGE_EXECUTE_READ, &old) != 0;
+  return ::VirtualProtect(p, 0x1000, g_options.codeAsData ? PAGE_READWRITE : PAGE_EXECUTE_READ, &old) != 0;
 }
 
 void ParseOptions() {
@@ -177,6 +180,8 @@ void ParseOptions() {
       g_options.blankCode = true;
     } else if (std::strcmp(a, "--off-code") == 0) {
       g_options.offCode = true;
+    } else if (std::strcmp(a, "--code-as-data") == 0) {
+      g_options.codeAsData = true;
     } else if (next != nullptr && std::strcmp(a, "--money") == 0) {
       g_options.money = static_cast<int32_t>(std::strtol(next, nullptr, 10)), ++i;
     } else if (next != nullptr && std::strcmp(a, "--power") == 0) {

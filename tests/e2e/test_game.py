@@ -9,11 +9,13 @@ import subprocess
 
 import pytest
 
-from harness import poll
+from harness import deadline, poll
 from harness.game import FAST_BUILD, patch_bytes
 from harness.messages import caught_up
 
 STATUS_ID = 106
+VERSION_ID = 101
+VERSION_TEXT = "版本号：3.2"
 FAST_BUILD_ID = 103
 GAME_NAME = "红警2共和国之辉"
 NOT_RUNNING = "红警2共和国之辉未运行"
@@ -154,6 +156,31 @@ def test_game_absent_is_blank_then_red_and_a_later_game_is_attached_with_notice(
     wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
     prove_attached(probe, window, game)
     assert no_notice(probe, ravkit, 2.5), "one re-attachment, one notice"
+
+
+def test_a_game_started_before_the_first_watch_tick_is_attached_with_the_notice(wine, build, start_game, start_ravkit,
+                                                                                ravkit_dir, main_window, probe):
+    """A player starts Ravkit and at once the game: natively the game runs before Ravkit's first
+    watch tick, 2 s after its start-up. The scenario sets that order on every host: Ravkit is held
+    still from the moment its start-up has ended (the version line, its last step, is written) while
+    its status line has never been written (the first watch tick writes it); the game is started and
+    running; then Ravkit goes on, and its first watch tick finds the game."""
+    hold = wine.start(build.probe_exe, ["hold-when", "--class", "RavkitMainWindow", "--control", VERSION_ID,
+                                        "--text", VERSION_TEXT, "--timeout", int(deadline(30) * 1000)])
+    assert poll(lambda: '"waiting"' in hold.stdout(), deadline(30), 0.05), hold.stdout()
+    ravkit = start_ravkit(ravkit_dir)
+    hold.wait(deadline(60))
+    held = next(json.loads(line) for line in hold.stdout().splitlines() if '"held"' in line)
+    assert held["texts"][str(STATUS_ID)] == "", f"held after the first watch tick: {held}"
+
+    game = start_game()
+    game.winpid()
+    probe("resume", held["held"])
+    window = main_window(ravkit)
+    expect_notice(probe, ravkit, timeout_ms=8000)
+    wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
+    prove_attached(probe, window, game)
+    assert no_notice(probe, ravkit, 2.5), "one attachment, one notice"
 
 
 def test_every_restart_turns_red_then_blue_and_is_noticed_again(start_game, ravkit_started, probe, wine):

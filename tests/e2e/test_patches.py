@@ -7,6 +7,7 @@ from __future__ import annotations
 import pytest
 
 from harness import box_state, click_box, poll
+from harness.messages import caught_up
 from harness.game import FAST_BUILD, PATCHES, POWER_LOAD, Patch, patch_bytes
 
 BLANK = 0xCC  # the rest of both code pages, and both ranges with --blank-code
@@ -184,4 +185,24 @@ def test_clicking_the_patch_boxes_without_a_game_changes_only_the_boxes(start_ra
     # A tooltip of the box under the pointer may show; a message or any other window may not.
     windows = [w for w in probe("windows", "--pid", ravkit.winpid()) if w["class"] != "tooltips_class32"]
     assert [w["class"] for w in windows] == ["RavkitMainWindow"], f"no message, no other window: {windows}"
+    assert ravkit.alive()
+
+
+def test_a_game_whose_ranges_are_not_code_gets_nothing_and_the_box_goes_back(start_game, start_ravkit, ravkit_dir,
+                                                                             main_window, probe):
+    """A program named Game.exe holding the bytes as data (its pages read-write, not executable):
+    a patch writes only into the game's own code, so nothing lands and the box does not stay
+    checked (the key's way is the same handler, held by the unit tests)."""
+    game = start_game(args=["--code-as-data"])
+    game.winpid()
+    for patch in PATCHES:
+        wait_bytes(probe, game, patch, framed(patch.own))
+    ravkit = start_ravkit(ravkit_dir)
+    window = main_window(ravkit)
+    for patch in PATCHES:
+        probe("answer", "--title", "Ravkit", "--class", "RavkitMainWindow", "--pid", window["pid"],
+              "--button", patch.caption, "--timeout", 300)
+        caught_up(probe, window)  # the click was handled
+        assert box_state(probe, window, patch.box_id) == 0, f"{patch.caption} does not stay checked"
+        assert around(probe, game, patch) == framed(patch.own), "nothing written"
     assert ravkit.alive()

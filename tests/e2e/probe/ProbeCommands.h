@@ -40,5 +40,7 @@ int CmdShortName(const Args& a);
 int CmdHandles(const Args& a);
 int CmdResponding(const Args& a);
 int CmdMessages(const Args& a);
+int CmdHoldWhen(const Args& a);
+int CmdResume(const Args& a);
 
 }  // namespace probe

@@ -61,6 +61,8 @@ constexpr Command kCommands[] = {
     {L"short-name", CmdShortName, L"PATH"},
     {L"handles", CmdHandles, L"PID"},
     {L"responding", CmdResponding, L"HWND"},
+    {L"hold-when", CmdHoldWhen, L"--class C --control ID --text TEXT [--timeout MS]"},
+    {L"resume", CmdResume, L"PID"},
     {L"messages", CmdMessages, L"HWND [--duration MS] [--timeout MS]"},
 };
 
