@@ -89,16 +89,19 @@ def test_a_reply_that_never_ends_gives_up_at_the_checks_deadline(start_ravkit, r
     # fetch ends it (without one, this reply would hold the check for half an hour).
     server.serve(MANIFEST_PATH, manifest("3.3"), content_type="text/xml", chunk=1, chunk_delay=5)
     # Timed inside Wine: from the title that says the check has begun (set just before the
-    # request) to the notice, on the system's tick count.
+    # request) to the notice, on the system's tick count. The title's follower is looking before
+    # the check can begin; the wait for the notice starts as soon as the check is chosen, long
+    # before the deadline can bring it, and gives the tick at which it found the box (a wait that
+    # started late would find it late, which the bound below does not let pass).
     title = WindowFollower(wine, build, [window["hwnd"], "--until", TITLE_CHECKING], seconds=deadline(20))
-    notice = WindowFollower(wine, build, ["--title", NOTICE_TITLE, "--pid", pid], seconds=deadline(40))
     start_check(probe, window)
     box = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=30000)
+    shown = box["tick"]
     assert box["text"] == "未接通升级服务器"
     began = next(line["tick"] for line in title.lines() if line.get("text") == TITLE_CHECKING)
     probe.answer(NOTICE_TITLE, "确定", pid=pid)
-    shown = next(line["tick"] for line in notice.lines() if "found" in line)
-    # The follower reads the title every 10 ms: it may see it a little after it changed.
+    # The follower reads the title every 10 ms, the wait for the box every 20 ms: each may see its
+    # moment a little after it came.
     assert CHECK_DEADLINE_MS - 250 <= shown - began <= CHECK_DEADLINE_MS + LATE_MS, shown - began
     assert wait_title(probe, window["hwnd"], "Ravkit", 4)
     assert probe.maybe("dialog", "--title", PROMPT_TITLE, "--pid", pid, "--timeout", 300) is None

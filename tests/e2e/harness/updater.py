@@ -322,6 +322,24 @@ def interrupted_install(program: ProgramFolder) -> dict:
     return before
 
 
+def main_window_of_restarted(wine, probe) -> dict:
+    """The main window of the Ravkit.exe that a Ravkit started by the harness (which has ended)
+    started again. Followed by what is always there to see, not by the ended one's id, which a
+    quick end leaves no time to read: the harness starts programs from Linux (Windows parent 0), so
+    the one Ravkit.exe with another parent is the restarted one. It is ended here."""
+    def find():
+        ravkits = [p for p in wine.processes() if p["name"].lower() == "ravkit.exe"]
+        return ravkits if ravkits and all(p["parent"] != 0 for p in ravkits) else None
+    found = poll(find, deadline(20), 0.3)
+    assert found, "the program was not started again"
+    try:
+        assert len(found) == 1, f"one program started again: {found}"
+        return probe.one("find-window", "--class", "RavkitMainWindow", "--pid", found[0]["pid"], "--timeout", 20000)
+    finally:
+        for p in found:
+            probe("kill", p["pid"], check=False)
+
+
 def main_window_of_child(wine, probe, parent: int) -> dict:
     """The main window of the Ravkit.exe that process `parent` started; that Ravkit is ended after
     the scenario by the harness's check for processes left behind, so it is ended here."""

@@ -244,7 +244,10 @@ int CmdDialog(const Args& a) {
   });
   if (found.empty()) return Fail("not-found", q.title.value_or(L""));
   if (!a.Has(L"--all")) found.resize(1);
-  for (HWND h : found) Emit(DialogJson(h));
+  // The tick count when the box was found: polled every 20 ms, so a wait started before the box
+  // came times its appearance on the system's own clock.
+  const DWORD tick = ::GetTickCount();
+  for (HWND h : found) Emit(DialogJson(h).Int("tick", tick));
   return 0;
 }
 

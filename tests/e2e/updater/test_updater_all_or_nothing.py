@@ -10,7 +10,7 @@ from harness import deadline, poll
 from harness.updater import (
     COPY_NOT_PUT_BACK, COPY_REFUSED, INSTALL_NOT_MENDED, OK_BUTTON, PROGRAM_END_WAIT,
     UNPACK_REFUSED, UPDATE_DID_NOT_START, archive_file, failed_download, interrupted_install, items,
-    main_window_of_child, refused_install, restarted_program, serve_signed, start_updater,
+    main_window_of_child, main_window_of_restarted, refused_install, restarted_program, serve_signed, start_updater,
     updater_waiting_for_the_program
 )
 
@@ -74,11 +74,10 @@ def test_the_program_mends_an_interrupted_install_at_start_up_without_a_word(win
     # never runs again: the program itself puts the old files back before its window shows.
     before = interrupted_install(program)
     process = wine.start(program.root / "Ravkit.exe", cwd=program.root)
-    first = process.winpid()
     # The install had replaced Ravkit.exe itself: the old one is put back and started in its place.
     assert process.wait(deadline(30 + 30)) == 0
-    assert probe.maybe("dialog", "--title", "提示信息", "--pid", first, "--timeout", 0) is None
-    again = main_window_of_child(wine, probe, first)
+    assert probe.maybe("dialog", "--title", "提示信息", "--timeout", 0) is None, "not a word"
+    again = main_window_of_restarted(wine, probe)
     assert again["visible"]
     assert program.fingerprint() == before
     assert not program.backup_folder.exists()
@@ -105,9 +104,8 @@ def test_an_install_that_cannot_be_mended_says_so_once_and_keeps_its_backup(wine
 
     # Once nothing holds it, the next start mends it quietly and starts the old program again.
     process = wine.start(program.root / "Ravkit.exe", cwd=program.root)
-    first = process.winpid()
     assert process.wait(deadline(30 + 30)) == 0
-    assert main_window_of_child(wine, probe, first)["visible"]
+    assert main_window_of_restarted(wine, probe)["visible"]
     assert program.fingerprint() == before
     assert not program.backup_folder.exists()
 
