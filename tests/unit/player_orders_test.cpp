@@ -30,6 +30,8 @@
 #include "features/ValueLocks.h"
 #include "game/GameMonitor.h"
 #include "game/ProcessSnapshot.h"
+#include "ui/AboutCountdown.h"
+#include "ui/TimerRule.h"
 #include "Fakes.h"
 
 namespace ravkit {
@@ -380,6 +382,65 @@ TEST(PlayerOrders, AnUnopenableGameStartedBeforeTheFirstWatchTickIsToldOnceAndNo
     EXPECT_EQ(r.window.TimerInterval(Timer::Compare), 0) << "tick " << i;
   }
   EXPECT_EQ(r.world.notices[r.world.Running()->pid], 1);
+}
+
+// The About box over every order of its events: the player opens it (only while none is open: the
+// box is task-modal, so the menu cannot open meanwhile), closes it, and the 1000 ms timer ticks.
+// The promises: an open box always has its timer running (or it would never close itself); a box
+// that shows a count shows one less than the count shown before it, across boxes, and starts again
+// from 5 only after a box closed itself at 0; the count stays between 1 and 6.
+struct AboutRun {
+  int32_t interval = 0;  // the About timer's, by the window's rule
+  int countdown = ui::kAboutCountdownStart;
+  bool boxOpen = false;
+  int lastShown = ui::kAboutCountdownStart;  // 6: the next count shown must be 5
+  std::string path;
+};
+
+std::optional<std::string> WalkAbout(const AboutRun& r, int left) {
+  if (r.boxOpen && r.interval == 0) return "an open About box whose timer is stopped, after:" + r.path;
+  if (r.countdown < 1 || r.countdown > 6) return "the count left 1 to 6, after:" + r.path;
+  if (left == 0) return std::nullopt;
+  auto set = [](AboutRun& n, int32_t ms) {
+    if (const auto next = ui::NextTimerInterval(n.interval, ms)) n.interval = *next;
+  };
+  std::vector<AboutRun> nexts;
+  if (!r.boxOpen) {
+    AboutRun n = r;
+    n.path += " open";
+    set(n, 1000);
+    n.boxOpen = true;
+    nexts.push_back(n);
+  } else {
+    AboutRun n = r;
+    n.path += " close";
+    n.boxOpen = false;
+    nexts.push_back(n);
+  }
+  if (r.interval > 0) {
+    AboutRun n = r;
+    n.path += " tick";
+    const ui::AboutTick tick = ui::NextAboutTick(n.boxOpen, n.countdown);
+    if (tick.text) {
+      const int shown = n.countdown - 1;
+      if (shown != n.lastShown - 1) return "a count shown out of turn, after:" + n.path;
+      n.lastShown = shown == 0 ? ui::kAboutCountdownStart : shown;
+    }
+    if (tick.closeBox) {
+      if (!tick.text || n.lastShown != ui::kAboutCountdownStart) return "a box closed before it showed 0, after:" + n.path;
+      n.boxOpen = false;
+    }
+    n.countdown = tick.countdown;
+    if (tick.stopTimer) set(n, 0);
+    nexts.push_back(n);
+  }
+  for (const AboutRun& n : nexts)
+    if (std::optional<std::string> broken = WalkAbout(n, left - 1)) return broken;
+  return std::nullopt;
+}
+
+TEST(PlayerOrders, EveryOrderOfTheAboutBoxUpToSixteenSteps) {
+  EXPECT_EQ(WalkAbout(AboutRun{}, 16), std::nullopt);
 }
 
 }  // namespace
