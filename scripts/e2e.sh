@@ -27,7 +27,11 @@ if [ "$workers" -gt 1 ] && [ "$RAVKIT_WINE" = native ] && ! unshare -n true 2>/d
 fi
 # Only the scenarios marked as timing checks are run once more when they fail (conftest.py); each
 # rerun is listed in the summary, and the slowest scenarios are named after it.
-pytest=(/usr/bin/python3 -m pytest -p no:cacheprovider -q -rfER --durations=15 "$root/tests/e2e")
-[ "$workers" -gt 1 ] && pytest+=(-n "$workers" --dist load)
+# A whole run (no arguments: every scenario) ends with the quick proof that the timing checks fail
+# a build with the wrong periods (scripts/e2e-here.sh).
+RAVKIT_E2E_WHOLE=$([ $# -eq 0 ] && echo 1 || echo 0)
+export RAVKIT_E2E_WHOLE
+args=()
+[ "$workers" -gt 1 ] && args+=(-n "$workers" --dist load)
 echo "== end-to-end under Wine ($RAVKIT_WINE, $workers worker(s))"
-exec "$root/scripts/with-wine.sh" "${pytest[@]}" "$@"
+exec "$root/scripts/with-wine.sh" "$root/scripts/e2e-here.sh" "${args[@]}" "$@"

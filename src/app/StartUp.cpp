@@ -4,6 +4,7 @@
 #include "app/FatalError.h"
 #include "app/RunOrder.h"
 #include "base/ProgramServices.h"
+#include "base/TimerPeriods.h"
 #include "base/Texts.h"
 #include "game/GameMonitor.h"
 #include "ui/About.h"
@@ -22,7 +23,7 @@ class ProgramRun final : public RunSteps {
   bool MakeWindow() override { return program_.window.Create(instance_); }
   void ReportWindowFailed() override { ReportFatalError(std::nullopt, text::kErrorWindowFailed); }
   bool OnlyInstance() override { return EnsureSingleInstance(base::ExecutableName(), text::kAlreadyRunning); }
-  void StartWatch() override { program_.window.Controls().SetTimerInterval(Timer::Watch, game::kWatchIntervalMs); }
+  void StartWatch() override { program_.window.Controls().SetTimerInterval(Timer::Watch, kWatchIntervalMs); }
   void AttachGame() override { program_.game.Attach(game::AttachForm::StartUp, program_.window.Controls()); }
   void ShowVersion() override { program_.window.About().ShowVersionLabel(); }
   void StartAboutCountdown() override { program_.window.About().SetCountdown(ui::kAboutCountdownStart); }

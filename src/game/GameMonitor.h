@@ -48,7 +48,6 @@ void AttachGame(GameSession& session, GameHost& host, WindowControls& controls, 
 // process on the system; only then is the system asked.
 void OnWatchTimer(const GameSession& session, GameHost& host, WindowControls& controls);
 
-inline constexpr int32_t kWatchIntervalMs = 2000;
 inline constexpr int32_t kCompareIntervalMs = 2000;
 
 }  // namespace ravkit::game

@@ -10,7 +10,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import SLOW, poll
+from harness import SLOW, deadline, poll
 from harness.follow import WindowFollower
 from harness.menu import open_about
 from harness.messages import TIMER_IDS
@@ -23,6 +23,9 @@ FIRST_FORM = f"{MAKER}\r\n\r\n{CONTACT}"
 # The countdown's timer ticks every second; a busy machine may hand a tick over this much later
 # (the follower's own reading adds a little).
 TICK_S, TICK_LATE_S = 1.0, 0.6 * SLOW
+# The first count comes one period after the box appeared (its timer starts just before the box
+# is made): bounded without stretching, as a period is, with a second's room for a busy machine.
+FIRST_COUNT_LATE_S = 1.0
 
 
 def countdown_form(count: int) -> str:
@@ -44,6 +47,8 @@ class Follower(WindowFollower):
         lines = self.lines()
         found = [line["found"] for line in lines if "found" in line]
         assert found, f"no About box appeared: {lines}"
+        # The system's tick count when the box was found (its texts' times count from there).
+        self.found_tick = next(line["tick"] for line in lines if "found" in line)
         seen: list[tuple[float, str]] = []
         for line in lines:
             if "text" not in line and not line.get("gone"):
@@ -95,11 +100,13 @@ def test_version_line_reads_the_program_version(start_ravkit, main_window, probe
 
 @pytest.mark.timing("about")
 def test_about_counts_down_from_five_and_closes_itself_then_starts_again(start_ravkit, main_window, probe, wine,
-                                                                         build):
+                                                                         build, messages):
     process = start_ravkit()
     window = main_window(process)
+    recorder = messages(window)
     pid = process.winpid()
     for _ in range(2):  # a box that closed itself puts the count back to 6
+        taken = recorder.count("timer", TIMER_IDS["about"])
         follower = Follower(wine, build, pid)
         open_about(probe, window)
         box = probe.dialog(ABOUT_TITLE, pid=pid)
@@ -114,6 +121,14 @@ def test_about_counts_down_from_five_and_closes_itself_then_starts_again(start_r
         assert len(ticks_of(seen)) >= 5
         fault = off_beat(ticks_of(seen), TICK_S, TICK_LATE_S)
         assert fault is None, fault
+        assert ticks_of(seen)[0] <= TICK_S + FIRST_COUNT_LATE_S, f"the first count came late: {seen}"
+        # Each count is written by a tick of the About timer, none before its own (a box that
+        # skipped its first form would show a count before any tick): the box's texts against the
+        # timer messages Ravkit's thread took, both on the system's clock.
+        shown = [follower.found_tick + t * 1000 for t in ticks_of(seen)]
+        ticked = recorder.wait_handled("timer", TIMER_IDS["about"], count=len(shown), after=taken,
+                                       timeout=deadline(10))[taken:]
+        assert all(tick <= at + 50 for tick, at in zip(ticked, shown)), (ticked, shown)
         assert poll(lambda: probe.one("window", window["hwnd"])["enabled"], 3)
 
 

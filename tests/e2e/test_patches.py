@@ -35,17 +35,17 @@ def check(probe, window, patch: Patch, state: int) -> None:
     assert click_box(probe, window, patch.caption, patch.box_id) == state
 
 
-def recipe_in_an_unpatched_game(probe, window, game) -> None:
+def recipe_in_an_unpatched_game(probe, window, game, own=lambda patch: patch.own) -> None:
     """The notice's recipe for both boxes, left checked, in a game this Ravkit has not patched:
-    the uncheck writes nothing (the game holds its own code), the check patches, and the next
-    uncheck gives back exactly the game's own bytes."""
+    the uncheck writes nothing (the game holds its own code, `own(patch)`), the check patches, and
+    the next uncheck gives back exactly the game's own bytes."""
     for patch in PATCHES:
         check(probe, window, patch, 0)
-        assert around(probe, game, patch) == framed(patch.own), "the game keeps its own code"
+        assert around(probe, game, patch) == framed(own(patch)), "the game keeps its own code"
         check(probe, window, patch, 1)
         wait_bytes(probe, game, patch, framed(patch.on))
         check(probe, window, patch, 0)
-        wait_bytes(probe, game, patch, framed(patch.own))
+        wait_bytes(probe, game, patch, framed(own(patch)))
 
 
 # How the game's code stands when Ravkit first patches it, and what an off pass then gives back.
@@ -164,16 +164,19 @@ def test_after_a_quick_restart_the_first_uncheck_writes_nothing_and_the_next_che
         check(probe, window, patch, 1)
         wait_bytes(probe, first, patch, framed(patch.on))
 
-    # The game's launcher restarts it within a watch period; the boxes stay checked.
-    second = start_game()
+    # The game's launcher restarts it within a watch period; the boxes stay checked. The new game
+    # holds other code (int3 bytes) than the first, so that bytes kept from the first game and
+    # written into the second would show.
+    second = start_game(args=["--blank-code"])
     second.winpid()
     first.kill()
     probe.dialog(NOTICE_TITLE, pid=ravkit.winpid(), timeout_ms=15000)
-    assert around(probe, second, POWER_LOAD) == framed(POWER_LOAD.own), "nothing written on re-attachment"
+    blank = lambda patch: bytes([BLANK] * len(patch.on))  # noqa: E731
+    assert around(probe, second, POWER_LOAD) == framed(blank(POWER_LOAD)), "nothing written on re-attachment"
     probe.answer(NOTICE_TITLE, "确定", pid=ravkit.winpid())
     assert all(box_state(probe, window, patch.box_id) == 1 for patch in PATCHES)
 
-    recipe_in_an_unpatched_game(probe, window, second)
+    recipe_in_an_unpatched_game(probe, window, second, blank)
 
 
 def test_clicking_the_patch_boxes_without_a_game_changes_only_the_boxes(start_ravkit, ravkit_dir, main_window, probe):

@@ -6,7 +6,9 @@ import json
 
 import pytest
 
-from harness import SLOW
+from harness import SLOW, deadline
+from harness.messages import TIMER_IDS
+from harness.timing import off_beat
 from harness.follow import WindowFollower
 
 
@@ -114,6 +116,18 @@ def test_status_label_is_empty_before_the_first_watch_tick_and_version_is_shown(
     assert "版本号：3.2" in labels
     probe("close", window["hwnd"])
     assert process.wait(10) == 0
+
+
+@pytest.mark.timing("watch")
+def test_the_watch_ticks_every_2000ms(start_ravkit, ravkit_dir, main_window, messages):
+    """The watch's period itself, not only its first tick: its timer messages as Ravkit's thread
+    takes them, on the system's clock inside Wine, laid on a 2000 ms beat and counted against the
+    time they span."""
+    window = main_window(start_ravkit(ravkit_dir))
+    recorder = messages(window)
+    ticks = recorder.wait_handled("timer", TIMER_IDS["watch"], count=5, timeout=deadline(20))
+    fault = off_beat(ticks, 2000, FIRST_TICK_LATE_MS)
+    assert fault is None, fault
 
 
 # -- what the executable carries

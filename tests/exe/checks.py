@@ -21,6 +21,19 @@ WINDOWS7_DLLS = frozenset(name.lower() for name in (
 ))
 WINDOWS7 = (6, 1)
 
+# The DLLs an exe may import statically without a library planted beside it being loaded in their
+# place: the known DLLs of Windows 7 and later (the session manager maps them from the system folder
+# before any search), plus comctl32, which the common-controls 6 dependency of the manifest sends to
+# the side-by-side store. Every other library, msimg32 and winmm among them, is searched for in the
+# program's own folder first, so the programs load those at run time from the system folder by
+# full path (src/platform/SystemLibraries.h), never through their import table.
+KNOWN_DLLS = frozenset(name.lower() for name in (
+    "advapi32.dll", "comdlg32.dll", "gdi32.dll", "imagehlp.dll", "kernel32.dll", "msvcrt.dll",
+    "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shell32.dll",
+    "shlwapi.dll", "user32.dll", "ws2_32.dll",
+))
+SIDE_BY_SIDE_DLLS = frozenset({"comctl32.dll"})
+
 # Functions of those DLLs that Windows 7 lacks and that toolchains and their runtimes are known to
 # pull in (the loader then refuses the whole program: "procedure entry point not found"). Not every
 # later function: the ones a build of ours could plausibly come to import.
@@ -75,6 +88,9 @@ def import_faults(image: pe.PeImage) -> list[str]:
               for name in image.imported_dlls() if name.lower() not in WINDOWS7_DLLS]
     faults += [f"imports {function} from {dll}, which came with {LATER_FUNCTIONS[function]}"
                for dll, function in image.imported_functions() if function in LATER_FUNCTIONS]
+    faults += [f"imports {name} statically, which Windows may load from the program's folder (not a known DLL)"
+               for name in image.imported_dlls()
+               if name.lower() in WINDOWS7_DLLS and name.lower() not in KNOWN_DLLS | SIDE_BY_SIDE_DLLS]
     return faults
 
 

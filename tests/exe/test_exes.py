@@ -122,6 +122,11 @@ def importing_a_runtime_windows_7_lacks(data: bytes) -> bytes:
     return data.replace(b"msvcrt.dll\0", b"vcrt14.dll\0", 1)
 
 
+def importing_a_library_searched_beside_the_program(data: bytes) -> bytes:
+    assert data.count(b"msvcrt.dll\0") >= 1
+    return data.replace(b"msvcrt.dll\0", b"winmm.dll\0\0", 1)
+
+
 def importing_a_function_windows_7_lacks(data: bytes) -> bytes:
     assert data.count(b"CreateFileA\0") == 1
     return data.replace(b"CreateFileA\0", b"CreateFile2\0")
@@ -160,6 +165,8 @@ FAULTS = [
     ("not Remote Desktop aware", without_flag(pe.DLL_TERMINAL_SERVER_AWARE), "TERMINAL_SERVER_AWARE missing"),
     ("built for Windows 8 only", subsystem_version_6_2, "subsystem version 6.2 is above Windows 7 (6.1)"),
     ("a runtime DLL Windows 7 lacks", importing_a_runtime_windows_7_lacks, "imports vcrt14.dll, which is not part of Windows 7"),
+    ("a library searched for beside the program", importing_a_library_searched_beside_the_program,
+     "imports winmm.dll statically, which Windows may load from the program's folder"),
     ("a function Windows 7 lacks", importing_a_function_windows_7_lacks,
      "imports CreateFile2 from KERNEL32.dll, which came with Windows 8"),
     ("a file version of its own", file_version_2, "file version 2.0.0.0 differs from the program's"),

@@ -19,7 +19,11 @@ def off_beat(times: list[float], period: float, late: float, tolerance: float = 
     the median spacing must also lie within `tolerance` of the period, unstretched. A late tick
     makes one spacing longer and the next one shorter, so the median of a right timer stays on its
     period however late single ticks come, while a timer of another period moves all of them (with
-    fewer ticks, one late tick and the next on its beat are all there is to see)."""
+    fewer ticks, one late tick and the next on its beat are all there is to see). And the ticks are
+    counted against the time from the first to the last: one tick a period, so a tick too many (two
+    in one period) or one missing fails even where the stretched lateness would take it for a late
+    one. A first or last tick held back by half a period or more is therefore not told from a
+    wrong count, and fails too."""
     if len(times) < 2:
         return f"too few ticks to see a period: {times}"
     offsets = [t - i * period for i, t in enumerate(times)]
@@ -28,6 +32,13 @@ def off_beat(times: list[float], period: float, late: float, tolerance: float = 
     spacing = [round(b - a, 3) for a, b in zip(times, times[1:])]
     if max(lateness) > late:
         return f"a tick came {max(lateness)} after its beat (allowed {late}); spacing {spacing}"
+    # One tick a period: a tick too many (two writes in one period) or one missing moves every
+    # later tick a whole period off its beat, which a lateness stretched beyond the period would
+    # let pass; counted against the time from the first tick to the last, it cannot.
+    periods = round((times[-1] - times[0]) / period)
+    if periods != len(times) - 1:
+        return f"{len(times)} ticks over {round(times[-1] - times[0], 3)}, {periods} periods: " \
+               f"one tick a period expected; spacing {spacing}"
     if len(spacing) >= 3:
         typical = median(spacing)
         if typical < (1 - tolerance) * period:
