@@ -24,7 +24,11 @@ mkdir -p "$out"
 rm -f "$out/results.jsonl"
 disk="$out/disk.img"
 scenario=(/usr/bin/python3 -m pytest -p no:cacheprovider -q -s "$root/tests/e2e/powercut_scenario.py")
-mount_disk='mkdir -p /mnt/cut && mount /dev/vdb /mnt/cut && cd '"$root"' && exec "$@"'
+# Mounted so that ext4 orders nothing for the install: in its default mode (data=ordered, with the
+# replace-by-rename heuristic) it writes a file's data before a rename that replaces another file,
+# which would hide an install that skipped its flush. With data=writeback and noauto_da_alloc only
+# the install's own flushes put data on the disk before the names that point at it.
+mount_disk='mkdir -p /mnt/cut && mount -o data=writeback,noauto_da_alloc /dev/vdb /mnt/cut && cd '"$root"' && exec "$@"'
 
 for moment in "${moments[@]}"; do
   echo "== power cut at $moment"

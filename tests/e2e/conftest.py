@@ -9,6 +9,7 @@ from typing import Callable, Iterator
 import pytest
 
 from harness import (BuildLayout, Probe, WineProcess, WineSession, build_from_environment, poll)
+from harness import retries
 from harness.messages import MessageRecorder
 from harness.workers import isolate_network, worker_prefix
 from harness.updates import update_port as update_port_of
@@ -39,6 +40,15 @@ def pytest_collection_modifyitems(config, items):
         for item in items:
             if item.get_closest_marker("timing"):
                 item.add_marker(pytest.mark.flaky(reruns=1))
+
+
+def pytest_terminal_summary(terminalreporter):
+    """The harness's second tries (harness/retries.py), listed as the reruns are."""
+    if retries.TAKEN:
+        terminalreporter.section("second tries of the harness")
+        for line in retries.TAKEN:
+            terminalreporter.line(line)
+        terminalreporter.line(f"{len(retries.TAKEN)} second tries")
 
 
 @pytest.hookimpl(hookwrapper=True)

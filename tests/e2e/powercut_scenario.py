@@ -28,6 +28,8 @@ import time
 import zipfile
 from pathlib import Path
 
+import pytest
+
 from http_server import HttpServer
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -65,7 +67,7 @@ def folder(env_root: str) -> Path:
 
 def test_cut(wine, probe, build, tmp_path):
     if os.environ.get("RAVKIT_CUT_PHASE") != "cut":
-        return
+        pytest.fail("the cut runs only as scripts/powercut.sh starts it (RAVKIT_CUT_PHASE=cut)")
     program = folder(os.environ["RAVKIT_CUT_ROOT"])
     moment = os.environ["RAVKIT_CUT_AT"]
     if program.exists():
@@ -131,7 +133,7 @@ def test_cut(wine, probe, build, tmp_path):
 
 def test_after_cut(wine, probe, build):
     if os.environ.get("RAVKIT_CUT_PHASE") != "after":
-        return
+        pytest.fail("the check after a cut runs only as scripts/powercut.sh starts it (RAVKIT_CUT_PHASE=after)")
     program = folder(os.environ["RAVKIT_CUT_ROOT"])
     moment = os.environ["RAVKIT_CUT_AT"]
     ravkit = wine.start(program / "Ravkit.exe", cwd=program)

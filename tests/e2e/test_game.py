@@ -11,7 +11,7 @@ import pytest
 
 from harness import deadline, poll
 from harness.game import FAST_BUILD, patch_bytes
-from harness.messages import caught_up
+from harness.messages import TIMER_IDS, caught_up
 
 STATUS_ID = 106
 VERSION_ID = 101
@@ -24,8 +24,6 @@ NOTICE_TEXT = "由于红警2共和国之辉已重启，请重新选择需要的�
 
 FAST_BUILD_ORIGINAL = FAST_BUILD.own  # the game's own code, as the stand-in holds it
 
-# Longer than one compare period (2000 ms) plus slack: what has not happened by then never will.
-QUIET = 4.5
 
 
 def status(probe, window) -> dict:
@@ -78,10 +76,14 @@ def expect_notice(probe, ravkit, timeout_ms: int = 6000) -> None:
     probe.answer(NOTICE_TITLE, "确定", pid=ravkit.winpid())
 
 
-def no_notice(probe, ravkit, seconds: float = QUIET) -> bool:
-    """No notice comes within `seconds` (compare periods: the time is the behaviour's own)."""
-    return probe.maybe("dialog", "--title", NOTICE_TITLE, "--pid", ravkit.winpid(),
-                       "--timeout", int(seconds * 1000), stretch=False) is None
+def no_notice(probe, ravkit, recorder, periods: int = 2) -> bool:
+    """No notice comes within the next `periods` watch periods, counted in watch ticks that Ravkit's
+    thread has handled (`recorder`, a MessageRecorder of its window): the compare timer runs at the
+    watch's period, so a compare tick that could bring a notice has come meanwhile, and a notice it
+    brought is open by then (the ticks go on inside it)."""
+    recorder.wait_handled("timer", TIMER_IDS["watch"], count=periods, timeout=deadline(2 * periods + 10))
+    return probe.maybe("dialog", "--title", NOTICE_TITLE, "--pid", ravkit.winpid(), "--timeout", 0,
+                       stretch=False) is None
 
 
 def fast_build_bytes(probe, game) -> bytes:
@@ -120,24 +122,26 @@ def ravkit_started(start_ravkit, ravkit_dir, main_window):
     return start
 
 
-def test_game_running_at_start_is_blue_at_once_and_never_noticed(start_game, ravkit_started, probe, wine):
+def test_game_running_at_start_is_blue_at_once_and_never_noticed(start_game, ravkit_started, probe, wine, messages):
     game = start_game()
     game.winpid()
     ravkit, window = ravkit_started()
+    recorder = messages(window)
     lines = probe("find-window", "--title", "Ravkit", "--class", "RavkitMainWindow", "--pid", ravkit.winpid(),
                   "--controls")
     first = next(c for c in lines[1:] if c["id"] == STATUS_ID)
     assert first["text"] == GAME_NAME, "shown by the start-up attachment, before any watch tick"
     wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
     # Attached at start-up, compare timer stopped: no compare tick ever re-attaches or notices.
-    assert no_notice(probe, ravkit)
+    assert no_notice(probe, ravkit, recorder)
     wait_status(wine, probe, window, GAME_NAME, "blue", timeout=1)
     prove_attached(probe, window, game)
 
 
 def test_game_absent_is_blank_then_red_and_a_later_game_is_attached_with_notice(start_game, ravkit_started, probe,
-                                                                                 wine):
+                                                                                 wine, messages):
     ravkit, window = ravkit_started()
+    recorder = messages(window)
     lines = probe("find-window", "--title", "Ravkit", "--class", "RavkitMainWindow", "--pid", ravkit.winpid(),
                   "--controls")
     # Blank until the first watch tick, 2 s after start-up. A slow machine may take that long to
@@ -146,7 +150,7 @@ def test_game_absent_is_blank_then_red_and_a_later_game_is_attached_with_notice(
     assert next(c for c in lines[1:] if c["id"] == STATUS_ID)["text"] in ("", NOT_RUNNING)
     wait_status(wine, probe, window, NOT_RUNNING, "red", timeout=4)
     # Red stays while the game is away, without a notice.
-    assert no_notice(probe, ravkit, 2.5)
+    assert no_notice(probe, ravkit, recorder)
     wait_status(wine, probe, window, NOT_RUNNING, "red", timeout=1)
 
     game = start_game()
@@ -155,11 +159,11 @@ def test_game_absent_is_blank_then_red_and_a_later_game_is_attached_with_notice(
     expect_notice(probe, ravkit)
     wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
     prove_attached(probe, window, game)
-    assert no_notice(probe, ravkit, 2.5), "one re-attachment, one notice"
+    assert no_notice(probe, ravkit, recorder), "one re-attachment, one notice"
 
 
 def test_a_game_started_before_the_first_watch_tick_is_attached_with_the_notice(wine, build, start_game, start_ravkit,
-                                                                                ravkit_dir, main_window, probe):
+                                                                                ravkit_dir, main_window, probe, messages):
     """A player starts Ravkit and at once the game: natively the game runs before Ravkit's first
     watch tick, 2 s after its start-up. The scenario sets that order on every host: Ravkit is held
     still from the moment its start-up has ended (the version line, its last step, is written) while
@@ -177,10 +181,11 @@ def test_a_game_started_before_the_first_watch_tick_is_attached_with_the_notice(
     game.winpid()
     probe("resume", held["held"])
     window = main_window(ravkit)
+    recorder = messages(window)
     expect_notice(probe, ravkit, timeout_ms=8000)
     wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
     prove_attached(probe, window, game)
-    assert no_notice(probe, ravkit, 2.5), "one attachment, one notice"
+    assert no_notice(probe, ravkit, recorder), "one attachment, one notice"
 
 
 def test_every_restart_turns_red_then_blue_and_is_noticed_again(start_game, ravkit_started, probe, wine):
@@ -201,19 +206,20 @@ def test_every_restart_turns_red_then_blue_and_is_noticed_again(start_game, ravk
 
 
 def test_a_process_named_game_exe_in_lower_case_is_neither_watched_nor_attached(start_game, ravkit_started, probe,
-                                                                                wine):
+                                                                                wine, messages):
     lower = start_game("game.exe")
     lower.winpid()
     ravkit, window = ravkit_started()
+    recorder = messages(window)
     wait_status(wine, probe, window, NOT_RUNNING, "red", timeout=4)
-    assert no_notice(probe, ravkit)
+    assert no_notice(probe, ravkit, recorder)
     wait_status(wine, probe, window, NOT_RUNNING, "red", timeout=1)
     assert toggle_fast_build(probe, window) == 1
     caught_up(probe, window)  # the click was handled
     assert fast_build_bytes(probe, lower) == FAST_BUILD_ORIGINAL, "nothing written into game.exe"
 
 
-def test_two_games_at_once_the_first_in_snapshot_order_is_attached(start_game, ravkit_started, probe, wine):
+def test_two_games_at_once_the_first_in_snapshot_order_is_attached(start_game, ravkit_started, probe, wine, messages):
     first = start_game()
     first.winpid()
     second = start_game()
@@ -221,6 +227,7 @@ def test_two_games_at_once_the_first_in_snapshot_order_is_attached(start_game, r
     order = [p["pid"] for p in probe("processes") if p["name"] == "Game.exe"]
     attached, other = (first, second) if order.index(first.winpid()) < order.index(second.winpid()) else (second, first)
     ravkit, window = ravkit_started()
+    recorder = messages(window)
     wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
     prove_attached(probe, window, attached, others=[other])
     # The watch sees the game as long as either runs. When the attached one ends, the other is
@@ -229,14 +236,15 @@ def test_two_games_at_once_the_first_in_snapshot_order_is_attached(start_game, r
     expect_notice(probe, ravkit)
     wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
     prove_attached(probe, window, other)
-    assert no_notice(probe, ravkit, 2.5), "one re-attachment, one notice"
+    assert no_notice(probe, ravkit, recorder), "one re-attachment, one notice"
 
 
 def test_a_game_restarted_within_one_watch_period_is_attached_with_the_notice(start_game, ravkit_started, probe,
-                                                                             wine):
+                                                                             wine, messages):
     game = start_game()
     game.winpid()
     ravkit, window = ravkit_started()
+    recorder = messages(window)
     wait_status(wine, probe, window, GAME_NAME, "blue", timeout=2)
     # The new game is running before the old one ends, so no watch tick can find none running: the
     # status line never turns red, yet the handle held is dead.
@@ -246,7 +254,7 @@ def test_a_game_restarted_within_one_watch_period_is_attached_with_the_notice(st
     expect_notice(probe, ravkit)
     assert status(probe, window)["text"] == GAME_NAME
     prove_attached(probe, window, again)
-    assert no_notice(probe, ravkit, 2.5), "one re-attachment, one notice"
+    assert no_notice(probe, ravkit, recorder), "one re-attachment, one notice"
 
 
 def test_memory_primitives_under_wine(build, wine, start_game):
@@ -287,13 +295,14 @@ NO_ACCESS_TEXT = ("已找到红警2共和国之辉，但没有权限修改它，
 
 
 def test_a_game_that_cannot_be_opened_is_named_once_and_shown_running(start_game, start_ravkit, ravkit_dir,
-                                                                      main_window, probe, wine, build):
+                                                                      main_window, probe, wine, build, messages):
     # A Ravkit whose every open of the game is refused, as Windows refuses it to a program run
     # without the rights of a game run as administrator (Wine grants any open within one user, so
     # the refusal itself comes from the test build; all else is the program's own).
     shutil.copy2(build.variant_exe("ravkit-denied-open"), ravkit_dir / "Ravkit.exe")
     ravkit = start_ravkit(ravkit_dir)
     window = main_window(ravkit)
+    recorder = messages(window)
     wait_status(wine, probe, window, NOT_RUNNING, "red", timeout=4)
     game = start_game(args=["--money", "1000"])
     game.winpid()
@@ -305,4 +314,4 @@ def test_a_game_that_cannot_be_opened_is_named_once_and_shown_running(start_game
     assert toggle_fast_build(probe, window) == 1
     caught_up(probe, window)
     assert fast_build_bytes(probe, game) == FAST_BUILD_ORIGINAL
-    assert no_notice(probe, ravkit), "told once for this game"
+    assert no_notice(probe, ravkit, recorder), "told once for this game"

@@ -134,8 +134,9 @@ def test_typed_characters_other_than_minus_and_digits_are_refused(session, probe
     assert becomes(lambda: read_i32(probe, game, base + MONEY), 75, 5)
 
 
-def test_cancel_zero_and_negative_write_nothing_and_pasted_12abc_holds_12(session, probe):
+def test_cancel_zero_and_negative_write_nothing_and_pasted_12abc_holds_12(session, probe, messages):
     game, _, window = session
+    recorder = messages(window)
     base = record(probe, game)
     money = lambda: read_i32(probe, game, base + MONEY)  # noqa: E731
     # First check, the dialog closed by its close button: a cancel, the value is still 0.
@@ -147,7 +148,7 @@ def test_cancel_zero_and_negative_write_nothing_and_pasted_12abc_holds_12(sessio
         assert click_box(probe, window, MONEY_BOX) == 0
         lock(probe, window, MONEY_BOX, text)
         assert box_state(probe, window, MONEY_BOX) == 1, "checked-idle: the box stays checked"
-    assert stays(money, 1000)
+    assert stays(money, 1000, recorder)
     assert not probe("windows", "--pid", window["pid"], "--class", "#32770"), "no message"
 
     assert click_box(probe, window, MONEY_BOX) == 0
@@ -155,15 +156,16 @@ def test_cancel_zero_and_negative_write_nothing_and_pasted_12abc_holds_12(sessio
     assert becomes(money, 12, 5)
 
 
-def test_uncheck_stops_and_checking_again_with_cancel_resumes_the_previous_value(session, probe):
+def test_uncheck_stops_and_checking_again_with_cancel_resumes_the_previous_value(session, probe, messages):
     game, _, window = session
+    recorder = messages(window)
     base = record(probe, game)
     money = lambda: read_i32(probe, game, base + MONEY)  # noqa: E731
     lock(probe, window, MONEY_BOX, "5000")
     assert becomes(money, 5000, 5)
     assert click_box(probe, window, MONEY_BOX) == 0
     set_i32(probe, game, base + MONEY, 77)
-    assert stays(money, 77)
+    assert stays(money, 77, recorder)
 
     dialog = open_dialog(probe, window, MONEY_BOX)
     assert dialog["edit"]["text"] == "10000", "the dialog always opens with 10000"
@@ -237,7 +239,7 @@ def test_locks_follow_the_player_from_the_menu_through_two_matches(start_game, s
     assert poll(lambda: len(written("money")) > counts["money"] and len(written("power")) > counts["power"], 4, 0.1)
     assert written("money")[-1] == 10000 and written("power")[-1] == 10000
     assert stays(lambda: (read_i32(probe, game, first + MONEY), read_i32(probe, game, first + POWER)),
-                 (LEFT_MARK, LEFT_MARK)), "a write into the ended match's record"
+                 (LEFT_MARK, LEFT_MARK), recorder, timer="money"), "a write into the ended match's record"
     assert box_state(probe, window, MONEY_BOX) == 1 and box_state(probe, window, POWER_BOX) == 1
 
 
@@ -286,7 +288,7 @@ def test_clicking_the_lock_boxes_without_a_game_changes_only_the_boxes(start_rav
     assert ravkit.alive()
 
 
-def test_closing_ravkit_leaves_the_patch_as_written_and_stops_the_lock(session, probe):
+def test_closing_ravkit_leaves_the_patch_as_written_and_stops_the_lock(session, probe, wine):
     game, ravkit, window = session
     assert click_box(probe, window, FAST_BUILD) == 1
     assert poll(lambda: patch_bytes(probe, game, FAST_BUILD) == FAST_BUILD.on, 5, 0.1)
@@ -299,6 +301,7 @@ def test_closing_ravkit_leaves_the_patch_as_written_and_stops_the_lock(session, 
     assert game.alive()
     # Nothing is undone at the end: the patched code stays as written ...
     assert patch_bytes(probe, game, FAST_BUILD) == FAST_BUILD.on
-    # ... and the held value is no longer written back.
+    # ... and the held value is no longer written back: no Ravkit is left that could write it.
     set_i32(probe, game, base + MONEY, 777)
-    assert stays(lambda: read_i32(probe, game, base + MONEY), 777), "a write after Ravkit ended"
+    assert not [p for p in wine.processes() if p["name"].lower() == "ravkit.exe"], "a Ravkit left running"
+    assert read_i32(probe, game, base + MONEY) == 777

@@ -3,15 +3,13 @@ match's record with its money and power fields, and the bytes of the two code pa
 from __future__ import annotations
 
 import struct
-import time
 from typing import NamedTuple
 
-from .wine import poll
+from .messages import TIMER_IDS
+from .wine import deadline, poll
 
 POINTER = 0xA1E0C4          # the game's pointer to the record of the running match (0 in its menu)
 MONEY, POWER = 0x24C, 0x52D0  # the record's money and power fields
-# Longer than one lock period (2000 ms) plus slack: a write that has not come by then never will.
-QUIET = 4.5
 
 
 class Patch(NamedTuple):
@@ -54,14 +52,22 @@ def record(probe, game) -> int:
     return read_i32(probe, game, POINTER) & 0xFFFFFFFF
 
 
-def stays(read, value, seconds: float = QUIET) -> bool:
-    """True when `read()` gives `value` all through `seconds`."""
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
+def stays(read, value, recorder, ticks: int = 2, timer: str = "watch") -> bool:
+    """True when `read()` gives `value` all through the next `ticks` ticks of Ravkit's `timer` (a
+    MessageRecorder of its window): "nothing happens" counted in the program's own ticks, which a
+    slow machine stretches with everything else, not in seconds. The watch runs at the locks'
+    period, so two of its ticks hold at least one tick of any running lock."""
+    ident = TIMER_IDS[timer]
+    before = recorder.count("timer", ident)
+    changed = []
+
+    def done() -> bool:
         if read() != value:
-            return False
-        time.sleep(0.25)
-    return read() == value
+            changed.append(True)
+            return True
+        return len(recorder.handled("timer", ident)) >= before + ticks
+    assert poll(done, deadline(2 * ticks + 10), 0.25), f"Ravkit's {timer} timer did not tick {ticks} times"
+    return not changed and read() == value
 
 
 def becomes(read, value, seconds: float = 5) -> bool:

@@ -8,6 +8,7 @@ import threading
 import time
 from typing import TYPE_CHECKING, Callable, Optional
 
+from . import retries
 from .wine import SLOW, poll
 
 
@@ -166,7 +167,10 @@ class Probe:
         elif cmd == "click" and args:
             x, y, w, h = run_probe(self.session, "window", args[0], timeout=timeout)[0]["client"]
             self.pointer_to(x + w // 2, y + h // 2)
-        return run_probe(self.session, cmd, *args, timeout=timeout, check=check)
+        lines = run_probe(self.session, cmd, *args, timeout=timeout, check=check)
+        if cmd == "key" and lines and lines[0].get("attempts", 1) > 1:
+            retries.note(f"the key {args[0]} was pressed {lines[0]['attempts']} times (its modifiers were let go)")
+        return lines
 
     def pointer_to(self, x: int, y: int, timeout: float = 5) -> None:
         """Moves the X pointer and waits until Wine has taken the new position."""
@@ -240,6 +244,7 @@ class Probe:
         self.click_at(x, y, right=True, hwnd=hwnd)
         menu = self.maybe("popup-menu", "--timeout", 3000)
         if menu is None:
+            retries.note("a right click opened no menu in 3 s and was made again")
             self.click_at(x, y, right=True, hwnd=hwnd)
             menu = self.one("popup-menu")
         return menu
