@@ -83,6 +83,14 @@ def ticks_of(seen: list[tuple[float, str]]) -> list[float]:
     return [t for t, text in seen if text != FIRST_FORM]
 
 
+def beat_fault(seen: list[tuple[float, str]]) -> str | None:
+    """What is wrong with the beat of the counts, from the second count on: the first comes at the
+    timer's first tick, which a box that took long to appear hands over late (the timer started
+    just before the box was made), with the next one back on the old beat; it is bounded on its own
+    (FIRST_COUNT_LATE_S), and each count is matched to a tick of its own by the message recorder."""
+    return off_beat(ticks_of(seen)[1:], TICK_S, TICK_LATE_S)
+
+
 def countdown_numbers(shown: list[str]) -> list[int]:
     """The counts the texts showed, in the order they were seen."""
     return [n for t in shown for n in range(7) if t == countdown_form(n)]
@@ -119,7 +127,7 @@ def test_about_counts_down_from_five_and_closes_itself_then_starts_again(start_r
         assert box_gone(probe, hwnd)
         # A count a second: each count came on the countdown timer's beat.
         assert len(ticks_of(seen)) >= 5
-        fault = off_beat(ticks_of(seen), TICK_S, TICK_LATE_S)
+        fault = beat_fault(seen)
         assert fault is None, fault
         assert ticks_of(seen)[0] <= TICK_S + FIRST_COUNT_LATE_S, f"the first count came late: {seen}"
         # Each count is written by a tick of the About timer, none before its own (a box that
@@ -157,8 +165,8 @@ def test_a_box_closed_by_the_user_keeps_the_count_for_the_next_one(start_ravkit,
     # not from 5, without a gap, down to 1.
     assert numbers and numbers[0] in (2, 1), texts(seen)
     assert counted(seen, range(numbers[0], 0, -1)), texts(seen)
-    if len(ticks_of(seen)) >= 2:  # from 2 down, the box shows two counts
-        fault = off_beat(ticks_of(seen), TICK_S, TICK_LATE_S)
+    if len(ticks_of(seen)) >= 3:  # from 2 down, the box shows two counts, and the 0 if it is caught
+        fault = beat_fault(seen)
         assert fault is None, fault
 
     # That box closed itself: the next one counts from 5 again.
@@ -166,7 +174,7 @@ def test_a_box_closed_by_the_user_keeps_the_count_for_the_next_one(start_ravkit,
     open_about(probe, window)
     hwnd, seen = follower.result()
     assert counted(seen, (5, 4, 3, 2, 1)), texts(seen)
-    fault = off_beat(ticks_of(seen), TICK_S, TICK_LATE_S)
+    fault = beat_fault(seen)
     assert fault is None, fault
     assert box_gone(probe, hwnd)
 
