@@ -39,6 +39,32 @@ def test_the_manifest_runs_as_invoked_names_the_supported_systems_and_common_con
     assert checks.manifest_faults(image_of(build, exe)) == []
 
 
+def private_scalars(build) -> list[bytes]:
+    """The 32-byte secrets of the private keys kept beside the build's public keys (the test build's
+    throwaway keys; a publisher's build keeps none there, and then there is nothing to compare)."""
+    secrets = []
+    for setting in ("RAVKIT_UPDATE_PUBKEY", "RAVKIT_UPDATE_NEXT_PUBKEY"):
+        try:
+            public = build.setting(setting)
+        except KeyError:
+            continue
+        private = Path(public).with_name("private.pem") if public else None
+        if private and private.is_file():
+            der = subprocess.run(["openssl", "ec", "-in", str(private), "-outform", "DER"], capture_output=True,
+                                 check=True).stdout
+            at = der.index(b"\x02\x01\x01\x04\x20") + 5  # SEC1: version 1, then the 32-byte secret
+            secrets.append(der[at:at + 32])
+    return secrets
+
+
+def test_no_private_key_is_built_into_the_exes(build, exe):
+    data = build.exe_bytes(exe)
+    assert b"PRIVATE KEY" not in data, "a PEM private key block"
+    assert data.count(b"-----BEGIN PUBLIC KEY-----") <= 2, "more public key blocks than the two settings"
+    for secret in private_scalars(build):
+        assert secret not in data, "the publisher's private key"
+
+
 def test_the_updater_inside_ravkit_is_the_built_update_exe_byte_for_byte(build):
     assert build.embedded_updater() == build.updater.read_bytes()
 

@@ -158,6 +158,18 @@ def address_not_the_archive(folder: Path, keys: Keys) -> None:
     set_manifest_value(folder, "下载地址", "http://127.0.0.1:18765/update.zip", "http://127.0.0.1:18765/old.zip")
 
 
+def entry_holding_a_private_key(folder: Path, keys: Keys) -> None:
+    add_entries(folder, {"notes/publisher.txt": keys.current.read_bytes()})
+    sign_statement(folder, keys.current, "3.3")
+
+
+def entry_holding_a_private_key_as_der(folder: Path, keys: Keys) -> None:
+    der = subprocess.run(["openssl", "pkey", "-in", str(keys.current), "-outform", "DER"], capture_output=True,
+                         check=True).stdout
+    add_entries(folder, {"maps/data.bin": b"\0" * 100 + der + b"\0" * 100})
+    sign_statement(folder, keys.current, "3.3")
+
+
 @dataclass
 class BadRelease:
     make: Callable[[Path, Keys], None]
@@ -180,5 +192,7 @@ BAD_RELEASES = [
     BadRelease(archive_changed_after_signing, "update.zip.sig: sha256 ", "SIGNATURE_REFUSED"),
     BadRelease(quote_in_the_title, f"{MANIFEST}: 最新版本/版本信息: the update check would offer nothing", None,
                offered=False),
+    BadRelease(entry_holding_a_private_key, 'update.zip: entry "notes/publisher.txt": holds private key material', None),
+    BadRelease(entry_holding_a_private_key_as_der, 'update.zip: entry "maps/data.bin": holds private key material', None),
     BadRelease(address_not_the_archive, f"{MANIFEST}: 最新版本/版本信息 下载地址=\"http://127.0.0.1:18765/old.zip\": does not end in /update.zip", None),
 ]

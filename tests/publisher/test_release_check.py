@@ -118,3 +118,58 @@ def test_release_refuses_a_call_without_the_accepted_keys(tmp_path, keys):
     done = release(tmp_path / "out", write_files(tmp_path / "files", GOOD_FILES), keys.current, [])
     assert done.returncode == 2 and "--accept" in done.stderr
     assert not (tmp_path / "out").exists()
+
+
+@pytest.mark.parametrize("link_name,target_kind", [
+    ("passwd", "file"),          # a file that points outside the folder: its content would ship
+    ("maps/more", "folder"),     # a folder that points outside: every file under it would ship
+])
+def test_a_link_in_the_release_folder_is_refused_by_name_and_nothing_is_written(tmp_path, keys, accepted,
+                                                                               link_name, target_kind):
+    outside = tmp_path / "outside"
+    outside.mkdir()
+    (outside / "secret.txt").write_bytes(b"not for release")
+    files = write_files(tmp_path / "files", GOOD_FILES)
+    (files / link_name).symlink_to(outside / "secret.txt" if target_kind == "file" else outside)
+    done = release(tmp_path / "out", files, keys.current, accepted)
+    assert done.returncode != 0, done.stdout
+    assert f"release.sh: {files / link_name}: a symbolic link; a release folder holds files and folders only" \
+        in done.stderr, done.stderr
+    assert not (tmp_path / "out").exists()
+
+
+# Characters a shell or a sed program would take for its own, in each value release.sh is given.
+# "|w PWNED|" ends a sed substitution early and gives it the flag that writes a file.
+AWKWARD = ["a|b", "a|w PWNED|", "a;touch PWNED;b", "a$(touch PWNED)b", "a\nb", "a'b\"c"]
+
+
+@pytest.mark.parametrize("awkward", AWKWARD, ids=["bar", "sed-flag", "semicolon", "command", "newline", "quotes"])
+@pytest.mark.parametrize("where", ["out", "files", "notes"])
+def test_values_are_data_never_program_text(tmp_path, keys, accepted, awkward, where):
+    work = tmp_path / "w"
+    work.mkdir()
+    files = write_files(work / (f"files {awkward}" if where == "files" else "files"), GOOD_FILES)
+    out = work / (f"out {awkward}" if where == "out" else "out")
+    notes = f"说明 {awkward}" if where == "notes" else "修复若干问题"
+    done = subprocess_in(work, lambda: release(out, files, keys.current, accepted, notes=notes))
+    assert not list(work.rglob("PWNED*")) and not list(Path.cwd().glob("PWNED*")), "a value ran as a command"
+    if where == "notes" and '"' in awkward:
+        # A double quote in a manifest value is refused (the update check offers nothing then).
+        assert done.returncode == 1 and "holds a double quote" in done.stdout, done.stdout + done.stderr
+        assert not out.exists()
+        return
+    assert done.returncode == 0, done.stdout + done.stderr
+    assert sorted(p.name for p in out.iterdir()) == sorted(["update.zip", "update.zip.sig", MANIFEST])
+    # The check's report names the folder written, spelled as given.
+    assert f"ok: {out} would be offered and installed" in done.stdout, done.stdout
+
+
+def subprocess_in(folder: Path, run):
+    """Runs `run()` with `folder` as the current folder, where a stray command would leave its file."""
+    before = Path.cwd()
+    import os
+    os.chdir(folder)
+    try:
+        return run()
+    finally:
+        os.chdir(before)

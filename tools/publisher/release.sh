@@ -56,6 +56,14 @@ done
 [ ${#accept[@]} -gt 0 ] || { echo "release.sh: name the public keys the exes were built with (--accept)" >&2; exit 2; }
 : "${RAVKIT_PUBLISHER_KEY:?release.sh: RAVKIT_PUBLISHER_KEY must name the private key to sign with}"
 [ -d "$files" ] || { echo "release.sh: no folder $files" >&2; exit 2; }
+# A link would ship what it points to (a file outside the folder, the private key): refused, each
+# one named, and nothing is written.
+links=0
+while IFS= read -r -d '' link; do
+  echo "release.sh: $link: a symbolic link; a release folder holds files and folders only" >&2
+  links=$((links + 1))
+done < <(find "$files" -mindepth 1 -type l -print0)
+[ "$links" -eq 0 ] || { echo "release.sh: nothing written to $out" >&2; exit 1; }
 if [ -e "$out" ] && [ -n "$(ls -A "$out" 2>/dev/null)" ]; then
   echo "release.sh: $out is not empty; a release is written into a new folder" >&2
   exit 2
@@ -116,7 +124,12 @@ PY
 args=("$work/out" --max-mb "$max_mb")
 for key in "${accept[@]}"; do args+=(--accept "$key"); done
 [ -n "$installed" ] && args+=(--installed "$installed")
-if ! "$check" "${args[@]}" | sed "s|$work/out|$out|"; then
+# The check's report names the folder written, not the work folder: replaced as data (quoted, so
+# that no character of the output path is read as a pattern or a program).
+checked=0
+report=$("$check" "${args[@]}") || checked=$?
+printf '%s\n' "${report//"$work/out"/"$out"}"
+if [ "$checked" -ne 0 ]; then
   echo "release.sh: nothing written to $out" >&2
   exit 1
 fi

@@ -104,6 +104,32 @@ std::string Shown(std::string_view gbk) {
   return hex + ">";
 }
 
+// Key material in an entry, whatever its name: a PEM block of a private key, or the start of a
+// private key's DER (an EC key as OpenSSL writes it, SEC1 or PKCS#8; an RSA key in PKCS#8). Fed in
+// pieces, with the last bytes of each piece kept, so a marker across two pieces is found.
+class KeyMaterialScan {
+ public:
+  void Feed(const char* data, std::size_t size) {
+    window_.append(data, size);
+    for (const std::string_view marker : kMarkers)
+      if (window_.find(marker) != std::string::npos) found_ = true;
+    if (window_.size() > kKeep) window_.erase(0, window_.size() - kKeep);
+  }
+  bool Found() const { return found_; }
+
+ private:
+  static constexpr std::string_view kMarkers[] = {
+      "PRIVATE KEY-----",
+      std::string_view("\x30\x77\x02\x01\x01\x04\x20", 7),  // SEC1 EC P-256: version 1, 32-byte key
+      // PKCS#8: version 0, then the algorithm: id-ecPublicKey, rsaEncryption
+      std::string_view("\x02\x01\x00\x30\x13\x06\x07\x2a\x86\x48\xce\x3d\x02\x01", 14),
+      std::string_view("\x02\x01\x00\x30\x0d\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x01\x01", 16),
+  };
+  static constexpr std::size_t kKeep = 32;  // longer than every marker
+  std::string window_;
+  bool found_ = false;
+};
+
 std::optional<std::string> ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -400,12 +426,18 @@ std::optional<std::string> CheckArchive(Judge& judge, const Settings& settings) 
     const ZPOS64_T dataAt = whole ? unzGetCurrentFileZStreamPos64(zip) : 0;
     if (whole) {
       updater::EntryBudget budget(info.uncompressed_size);
+      KeyMaterialScan keys;
       for (;;) {
         const int got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (got < 0 || (got > 0 && !budget.Take(static_cast<std::uint64_t>(got)))) whole = false;
+        if (got > 0) keys.Feed(buffer.data(), static_cast<std::size_t>(got));
         if (got <= 0 || !whole) break;
       }
       whole = unzCloseCurrentFile(zip) == UNZ_OK && whole && budget.Whole();
+      if (keys.Found()) {
+        judge.Refuse(file, shown(), "holds private key material (a PEM block or the DER of a private key), "
+                                    "which a release never ships");
+      }
     }
     if (!whole) judge.Refuse(file, shown(), "does not unpack whole (its data, size or CRC is wrong)");
     declared.push_back({info.compressed_size, info.uncompressed_size, dataAt});
