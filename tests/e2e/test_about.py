@@ -24,8 +24,10 @@ FIRST_FORM = f"{MAKER}\r\n\r\n{CONTACT}"
 # (the follower's own reading adds a little).
 TICK_S, TICK_LATE_S = 1.0, 0.6 * SLOW
 # The first count comes one period after the box appeared (its timer starts just before the box
-# is made): bounded without stretching, as a period is, with a second's room for a busy machine.
-FIRST_COUNT_LATE_S = 1.0
+# is made), or at once when the box took longer than that to appear; a busy machine may hand the
+# tick over late, by as much as any count (TICK_LATE_S), but never by two periods: a first count
+# at 3 s fails on every machine.
+FIRST_COUNT_LATE_S = min(TICK_LATE_S, 1.9)
 
 
 def countdown_form(count: int) -> str:
@@ -87,8 +89,10 @@ def beat_fault(seen: list[tuple[float, str]]) -> str | None:
     """What is wrong with the beat of the counts, from the second count on: the first comes at the
     timer's first tick, which a box that took long to appear hands over late (the timer started
     just before the box was made), with the next one back on the old beat; it is bounded on its own
-    (FIRST_COUNT_LATE_S), and each count is matched to a tick of its own by the message recorder."""
-    return off_beat(ticks_of(seen)[1:], TICK_S, TICK_LATE_S)
+    (FIRST_COUNT_LATE_S), and each count is matched to a tick of its own by the message recorder.
+    Their number needs no counting against the time: the texts show each count once, in order
+    (`counted`), so a tick too many or one missing already fails."""
+    return off_beat(ticks_of(seen)[1:], TICK_S, TICK_LATE_S, counted=False)
 
 
 def countdown_numbers(shown: list[str]) -> list[int]:

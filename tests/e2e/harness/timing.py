@@ -9,7 +9,8 @@ from __future__ import annotations
 from statistics import median
 
 
-def off_beat(times: list[float], period: float, late: float, tolerance: float = 0.15) -> str | None:
+def off_beat(times: list[float], period: float, late: float, tolerance: float = 0.15,
+             counted: bool = True) -> str | None:
     """None when `times` (in order) are the ticks of a timer of `period`, each on its beat or at
     most `late` after it; otherwise what is wrong, for the assertion's message.
 
@@ -23,7 +24,8 @@ def off_beat(times: list[float], period: float, late: float, tolerance: float = 
     counted against the time from the first to the last: one tick a period, so a tick too many (two
     in one period) or one missing fails even where the stretched lateness would take it for a late
     one. A first or last tick held back by half a period or more is therefore not told from a
-    wrong count, and fails too."""
+    wrong count, and fails too. counted=False leaves the count out, for ticks whose number is
+    proven otherwise (the About box's counts, each shown once and in order)."""
     if len(times) < 2:
         return f"too few ticks to see a period: {times}"
     offsets = [t - i * period for i, t in enumerate(times)]
@@ -36,7 +38,7 @@ def off_beat(times: list[float], period: float, late: float, tolerance: float = 
     # later tick a whole period off its beat, which a lateness stretched beyond the period would
     # let pass; counted against the time from the first tick to the last, it cannot.
     periods = round((times[-1] - times[0]) / period)
-    if periods != len(times) - 1:
+    if counted and periods != len(times) - 1:
         return f"{len(times)} ticks over {round(times[-1] - times[0], 3)}, {periods} periods: " \
                f"one tick a period expected; spacing {spacing}"
     if len(spacing) >= 3:
