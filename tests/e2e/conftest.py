@@ -95,6 +95,10 @@ def _no_process_left_behind(request, wine: WineSession, probe: Probe) -> Iterato
     if report is not None and report.failed:
         try:
             wine.screenshot(f"failed-{request.node.name}")
+            # What failed, beside the picture: a failure that a rerun then passed shows no more
+            # than its name in the summary, and this is where the next look starts.
+            with open(wine.artifacts / f"failed-{request.node.name}.txt", "a", encoding="utf-8") as text:
+                text.write(f"{report.longrepr}\n\n")
         except Exception:  # a picture is a help, never a reason for a second failure
             pass
     for process in wine.started[first:]:
