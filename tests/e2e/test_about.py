@@ -49,7 +49,8 @@ class Follower(WindowFollower):
         lines = self.lines()
         found = [line["found"] for line in lines if "found" in line]
         assert found, f"no About box appeared: {lines}"
-        # The system's tick count when the box was found (its texts' times count from there).
+        # The system's tick count when the box was found: its texts' times count from there, each
+        # from its own reading's tick (the follower's own start may come a little after the find).
         self.found_tick = next(line["tick"] for line in lines if "found" in line)
         seen: list[tuple[float, str]] = []
         for line in lines:
@@ -61,7 +62,7 @@ class Follower(WindowFollower):
                     break  # gone, or caught while being destroyed (its text control already gone)
                 continue  # not on the screen yet
             if not seen or line["text"] != seen[-1][1]:
-                seen.append((line["t"] / 1000.0, line["text"]))
+                seen.append(((line["tick"] - self.found_tick) / 1000.0, line["text"]))
         return found[0], seen
 
 
