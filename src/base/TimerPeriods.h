@@ -1,6 +1,7 @@
 // The periods of the three timers a player can tell by watching: the About box's count, the locks'
-// writes and the watch of the game (the status line). They live in an object of their own (TimerPeriods.cpp, its own library), so that
-// a test build can link other values and show that the timing checks fail a wrong period.
+// writes and the watch of the game (the status line). They live in an object of their own
+// (TimerPeriods.cpp, its own library), so that a test build can link other values and show that the
+// timing checks fail a wrong period.
 #pragma once
 
 #include <cstdint>
