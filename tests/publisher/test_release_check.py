@@ -3,6 +3,7 @@ passes; each of a publisher's mistakes is refused with a line that names the fil
 value and the rule; release.sh writes nothing for a release it refuses."""
 from __future__ import annotations
 
+import os
 import shutil
 import sys
 import zipfile
@@ -167,7 +168,6 @@ def test_values_are_data_never_program_text(tmp_path, keys, accepted, awkward, w
 def subprocess_in(folder: Path, run):
     """Runs `run()` with `folder` as the current folder, where a stray command would leave its file."""
     before = Path.cwd()
-    import os
     os.chdir(folder)
     try:
         return run()

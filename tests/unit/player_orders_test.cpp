@@ -58,7 +58,6 @@ class World final : public game::GameHost, public GameAccess {
   std::vector<GameProcess> games;          // every game ever started, in order
   std::map<uint32_t, uint32_t> handles;    // open handle -> pid
   std::map<uint32_t, int> notices;         // pid -> notices shown for it
-  std::vector<int32_t> endedRecords;
   uint32_t sessionHandle = 0;              // what the session holds, for the features
   uint32_t lastOpened = 0;
   uint32_t nextPid = 100, nextHandle = 0x40;
@@ -201,7 +200,6 @@ const std::vector<Event>& Events() {
       {"end", [](const ProgramRun& r) { return r.world.Running() != nullptr; },
        [](ProgramRun& r) {
          GameProcess* g = r.world.Running();
-         if (g->record != 0) r.world.endedRecords.push_back(g->record);
          g->alive = false;
          r.unopenedGameEndedThisPeriod = r.session.gameFound && r.session.processHandle == 0;
          r.watchesSinceGameStart = -1;
@@ -217,7 +215,6 @@ const std::vector<Event>& Events() {
        },
        [](ProgramRun& r) {
          GameProcess* g = r.world.Running();
-         r.world.endedRecords.push_back(g->record);
          g->record = 0;
        }},
       // A compare period that began at a watch tick ends before the second watch tick after it.
