@@ -207,22 +207,27 @@ def test_two_notices_at_once_each_close_their_own_box(ravkit, probe):
     def notices() -> list[int]:
         return [w["hwnd"] for w in probe("windows", "--title", NOTICE_TITLE, "--pid", pid)]
 
-    start_check(probe, window)  # nothing listens on the port
-    first = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=8000)["hwnd"]
-    start_check(probe, window)
-    now = poll(lambda: [h for h in notices() if h != first] and notices(), 8, 0.1)
-    assert now, "the second check opened a notice of its own"
-    second = next(h for h in now if h != first)
-    if first in now:
-        # Both are up: the first box's time closes the first box, and only it.
-        seen = poll(lambda: (lambda shown: None if first in shown and second in shown else shown)(notices()), 10, 0.05)
-        assert seen is not None, "neither notice closed itself"
-        assert first not in seen and second in seen, "the first notice's time closed the first box, and only it"
+    # The second notice must open within the first one's 3 s. A menu that took longer on a busy
+    # machine shows nothing of the point: both close, and the pair is tried again (listed with the
+    # harness's second tries); never together in three tries fails.
+    for attempt in range(3):
+        start_check(probe, window)  # nothing listens on the port
+        first = probe.dialog(NOTICE_TITLE, pid=pid, timeout_ms=8000)["hwnd"]
+        start_check(probe, window)
+        now = poll(lambda: [h for h in notices() if h != first] and notices(), 8, 0.1)
+        assert now, "the second check opened a notice of its own"
+        second = next(h for h in now if h != first)
+        if first in now:
+            break
+        retries.note("the two notices were not up together (the menu took longer than 3 s): tried again")
+        assert probe.one("wait-gone", second, "--timeout", 8000, check=False).get("gone")
+        assert wait_title(probe, window["hwnd"], "Ravkit", 4)
     else:
-        # The menu took longer than the first notice's 3 s on this machine, so the two were never up
-        # together and the point of the scenario was not shown: listed with the harness's second
-        # tries, so a run in which it never was shows it. Each still has to close itself.
-        retries.note("the two notices were never up together (the menu took longer than 3 s)")
+        pytest.fail("in three tries the second notice never opened while the first was up")
+    # Both are up: the first box's time closes the first box, and only it.
+    seen = poll(lambda: (lambda shown: None if first in shown and second in shown else shown)(notices()), 10, 0.05)
+    assert seen is not None, "neither notice closed itself"
+    assert first not in seen and second in seen, "the first notice's time closed the first box, and only it"
     gone = probe.one("wait-gone", second, "--timeout", 8000, check=False)
     assert gone.get("gone"), "the second notice closes itself too"
     assert first not in notices()
