@@ -48,9 +48,13 @@ void StartAgain() {
 bool MendInterruptedInstall() {
   if (!base::ProgramPathIsWhole()) return true;
   const std::string updaterFolder = install::UpdaterFolderOf(base::ProgramDirectory());
+  // A work folder reached through a link is not this program's: whoever can write the program's
+  // folder could point it at any other, and what is emptied or put back there would be that one's.
+  if (!IsFolder(updaterFolder)) return true;
+  if (!install::IsOwnFolder(updaterFolder)) return true;
   const std::string backup = install::BackupFolder(updaterFolder);
   const std::string aside = install::AsideFolder(updaterFolder);
-  if (IsFolder(aside)) (void)install::EmptyFolder(aside);  // images of programs that have ended
+  if (IsFolder(aside)) (void)install::EmptyFolder(aside);  // images of programs that have ended; never a link's
   if (!IsFolder(backup)) return true;
 
   install::InstallLock lock(base::ProgramDirectory());

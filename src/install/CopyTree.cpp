@@ -80,6 +80,7 @@ class Journal {
   Journal(TreeFileSystem& fs, std::string target, const std::string& backup, std::string_view ownFolder)
       : fs_(fs),
         target_(std::move(target)),
+        backup_(backup),
         files_(backup + "\\files\\"),
         path_(JournalFile(backup)),
         ownFolder_(ownFolder) {}
@@ -110,6 +111,8 @@ class Journal {
   // undo then does not count as whole.
   bool Undo(const std::vector<std::string>& lines) {
     bool whole = true;
+    // Looked at again at every undo: the backup may have been made a link since it was made.
+    const bool backupIsOwn = !fs_.IsLink(backup_) && !fs_.IsLink(files_.substr(0, files_.size() - 1));
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
       const std::size_t tab = it->find('\t');
       if (tab == std::string::npos) {
@@ -127,6 +130,12 @@ class Journal {
       if (kind == kNewFile) {
         if (fs_.FileExists(place) && !fs_.RemoveFile(place)) whole = false;
       } else if (kind == kMovedFile) {
+        // Taken back only from the backup's own folders: one made a link would bring in a file of
+        // another folder (and take it from there).
+        if (!backupIsOwn || !EveryComponentIsItsOwn(fs_, files_, relative)) {
+          whole = false;
+          continue;
+        }
         // A file recorded but not yet moved is still in its place.
         if (fs_.FileExists(Backup(relative)) && !fs_.MoveFileOver(Backup(relative), place)) whole = false;
       } else if (kind == kNewFolder) {
@@ -144,6 +153,7 @@ class Journal {
  private:
   TreeFileSystem& fs_;
   std::string target_;
+  std::string backup_;
   std::string files_;
   std::string path_;
   std::string ownFolder_;
@@ -164,6 +174,8 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target,
                      const CopyRules& rules) {
   EnsureTrailingBackslash(source);
   EnsureTrailingBackslash(target);
+  // The source is the unpacked folder, its files moved: one that is a link is no folder of ours.
+  if (fs.IsLink(source.substr(0, source.size() - 1))) return CopyOutcome::Refused;
   std::vector<Step> steps;
   Plan(fs, rules, source, "", steps);
   if (steps.empty()) return CopyOutcome::Copied;
@@ -228,6 +240,9 @@ bool FinishCopy(TreeFileSystem& fs, const std::string& backup) {
 
 bool RestoreLeftBackup(TreeFileSystem& fs, std::string target, const std::string& backup, std::string_view ownFolder) {
   if (!fs.FolderExists(backup)) return true;
+  // A backup, or its files, that is a link is not one a copy left: nothing behind it is put back or
+  // removed, and it stays for whoever made it.
+  if (fs.IsLink(backup) || fs.IsLink(backup + "\\files")) return false;
   EnsureTrailingBackslash(target);
   Journal journal(fs, target, backup, ownFolder);
   if (fs.FileExists(journal.Path())) {

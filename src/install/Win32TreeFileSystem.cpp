@@ -153,7 +153,25 @@ std::vector<std::string> Win32TreeFileSystem::ReadLines(const std::string& path)
   return lines;
 }
 
+bool IsOwnFolder(const std::string& folder) {
+  const DWORD attributes = ::GetFileAttributesA(folder.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool EmptyFolder(const std::string& folder) {
+  // The folder itself, opened as it is (a junction or link is opened, not what it points to) and
+  // held without sharing its deletion: while it is held, nobody can rename it away and put a link
+  // in its place, so every name listed below lies in this folder.
+  const FileHandle held(::CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+  if (!held.Valid()) return ::GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES;  // nothing there
+  BY_HANDLE_FILE_INFORMATION opened{};
+  if (!::GetFileInformationByHandle(held.Get(), &opened) || !(opened.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (opened.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !IsOwnFolder(folder)) {
+    return false;  // a link: what lies behind it is none of ours, and nothing of it is deleted
+  }
   WIN32_FIND_DATAA found{};
   FindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &found));
   if (!find) return true;
@@ -162,12 +180,19 @@ bool EmptyFolder(const std::string& folder) {
     const std::string name = found.cFileName;
     if (name == "." || name == "..") continue;
     const std::string path = folder + "\\" + name;
-    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    // A read-only entry is made writable to be deleted; a link's attributes would be its target's,
+    // so a link is removed as it is.
+    if (!link && (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+      ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      // A junction or link is removed itself: what it points to is none of ours.
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) ok = EmptyFolder(path) && ok;
+      // A junction or link is removed itself (RemoveDirectory takes the link, never its target);
+      // a folder is emptied first, and checked again as it is opened.
+      if (!link) ok = EmptyFolder(path) && ok;
       ok = ::RemoveDirectoryA(path.c_str()) && ok;
     } else {
+      // DeleteFile removes a link, not what it names.
       ok = ::DeleteFileA(path.c_str()) && ok;
     }
   } while (::FindNextFileA(find, &found));

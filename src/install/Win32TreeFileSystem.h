@@ -35,8 +35,12 @@ class Win32TreeFileSystem : public TreeFileSystem {
   unsigned asideCount_ = 0;
 };
 
+// Whether folder is there and is a folder of its own, not a junction or other link.
+bool IsOwnFolder(const std::string& folder);
+
 // Deletes everything inside folder (not the folder itself). Links inside are removed, never
-// followed. True when the folder is empty afterwards.
+// followed; a folder that is itself a link is left whole (false). True when the folder is empty
+// afterwards, also when there is none.
 bool EmptyFolder(const std::string& folder);
 
 // Runs the window messages that are waiting, once. False when a quit request was among them

@@ -14,10 +14,14 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 namespace ravkit::platform {
 
 inline constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+
+// What the system's libraries load for the program, by name (tests/exe lists them too).
+inline constexpr const char* kLoadedOnOurBehalf[] = {"uxtheme.dll", "msimg32.dll"};
 
 inline void LoadLibrariesFromSystemFolderOnly() {
   using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
@@ -28,6 +32,29 @@ inline void LoadLibrariesFromSystemFolderOnly() {
     }
   }
   (void)::SetDllDirectoryA("");
+  char folder[MAX_PATH] = {};
+  const UINT length = ::GetSystemDirectoryA(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH - 16) return;
+  for (const char* name : kLoadedOnOurBehalf) {
+    char path[MAX_PATH] = {};
+    lstrcpyA(path, folder);
+    lstrcatA(path, "\\");
+    lstrcatA(path, name);
+    // Kept loaded for the program's life: every later load by name gets this one.
+    (void)::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
+  (void)::LoadLibraryA("comctl32.dll");
+}
+
+// InitCommonControlsEx of the common controls loaded above. False when they could not be loaded.
+inline bool InitCommonControls6(DWORD classes) {
+  using InitCall = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  const HMODULE controls = ::GetModuleHandleA("comctl32.dll");
+  if (controls == nullptr) return false;
+  const FARPROC found = ::GetProcAddress(controls, "InitCommonControlsEx");
+  if (found == nullptr) return false;
+  const INITCOMMONCONTROLSEX wanted{sizeof wanted, classes};
+  return reinterpret_cast<InitCall>(reinterpret_cast<void (*)()>(found))(&wanted) != FALSE;
 }
 
 }  // namespace ravkit::platform

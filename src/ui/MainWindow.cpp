@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/Texts.h"
+#include "platform/SystemLibraries.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/TimerRule.h"
 #include "ui/ToneWave.h"
@@ -33,8 +34,7 @@ void UnregisterHotkeys(HWND hwnd) {
 
 // A tooltip on each check box names its key; the window's layout stays as it is.
 void AddKeyTooltips(HWND hwnd, HINSTANCE instance) {
-  INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_BAR_CLASSES};
-  if (!::InitCommonControlsEx(&classes)) return;
+  if (!platform::InitCommonControls6(ICC_BAR_CLASSES)) return;
   HWND tips = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance,
                                 nullptr);

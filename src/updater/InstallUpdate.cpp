@@ -260,10 +260,11 @@ InstallOutcome InstallUpdate(InstallRequest request) {
 
     // A fresh unpack folder that is a folder of its own, not a link to somewhere else: files of an
     // earlier update are never copied again, and nothing is written through a junction.
+    // The Updater's folder and its work folder are checked too: a link there leads every folder
+    // below it elsewhere.
     (void)::CreateDirectoryA(unpack.c_str(), nullptr);
-    const DWORD attributes = ::GetFileAttributesA(unpack.c_str());
-    const bool ownFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const bool ownFolder = install::IsOwnFolder(updaterFolder) &&
+                           install::IsOwnFolder(install::DirectoryOf(archive)) && install::IsOwnFolder(unpack);
     const bool emptied = ownFolder && install::EmptyFolder(unpack);
     const auto maxDownload = static_cast<std::uint64_t>(DefaultTransferSettings().maxBytes);
     if (!emptied || !ExtractZipArchive(file, unpack, maxDownload)) {
@@ -295,6 +296,13 @@ InstallOutcome InstallUpdate(InstallRequest request) {
     return InstallOutcome::ProgramRunning;  // it is not started a second time
   }
 
+  // The waits above could last a minute: the unpacked files are taken only from the folder they
+  // were unpacked into, never from one put in its place since (CopyTree refuses a source that is a
+  // link, and the backup's folders are checked as the copy meets them).
+  if (!install::IsOwnFolder(unpack)) {
+    lock.Release();
+    return RefuseInstall(request, text::kUnpackRefused);
+  }
   // All or nothing: if any file of the program folder cannot be replaced (in use, a full disk),
   // every file already replaced is put back and the program restarts as it was. Nothing goes into
   // the Updater's own folder, which sits inside the program folder.

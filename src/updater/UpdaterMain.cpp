@@ -8,7 +8,6 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   ravkit::platform::LoadLibrariesFromSystemFolderOnly();  // before anything loads one
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
-  ::InitCommonControlsEx(&controls);
+  (void)ravkit::platform::InitCommonControls6(ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES);
   return ravkit::updater::RunDownloadWindow(instance);
 }

@@ -439,8 +439,9 @@ def test_a_folder_whose_path_gbk_cannot_write_refuses_to_update(copy_ravkit, sta
 
 
 # Libraries the program loads, under their own names, with a DLL in their place beside the program
-# that notes every process loading it.
-PLANTED = ["WINMM.dll", "WININET.dll", "Kernel32.dll", "User32.dll"]
+# that notes every process loading it; MSIMG32 and UxTheme are loaded by the system's own libraries
+# when the themed controls first paint.
+PLANTED = ["WINMM.dll", "WININET.dll", "Kernel32.dll", "User32.dll", "MSIMG32.dll", "UxTheme.dll"]
 
 
 def test_no_library_is_loaded_from_the_programs_folder(wine, ravkit_dir, main_window, server, probe, build):

@@ -34,6 +34,13 @@ KNOWN_DLLS = frozenset(name.lower() for name in (
 ))
 SIDE_BY_SIDE_DLLS = frozenset({"comctl32.dll"})
 
+# What the system's own libraries load on the programs' behalf, by name and so from the program's
+# folder first: the theme library (common controls 6 draw the themed check boxes and buttons
+# through it) and the image library the theme library asks for. Neither is a known DLL. Both
+# programs load each by its full path in the system folder before their first window; a module
+# already loaded is what every later load of that name gets.
+LOADED_ON_BEHALF = ("uxtheme.dll", "msimg32.dll")
+
 # Functions of those DLLs that Windows 7 lacks and that toolchains and their runtimes are known to
 # pull in (the loader then refuses the whole program: "procedure entry point not found"). Not every
 # later function: the ones a build of ours could plausibly come to import.
@@ -92,6 +99,12 @@ def import_faults(image: pe.PeImage) -> list[str]:
                for name in image.imported_dlls()
                if name.lower() in WINDOWS7_DLLS and name.lower() not in KNOWN_DLLS | SIDE_BY_SIDE_DLLS]
     return faults
+
+
+def preload_faults(image_bytes: bytes) -> list[str]:
+    """Each library of LOADED_ON_BEHALF must be named in the exe, where its preload list lies."""
+    return [f"does not load {name} from the system folder before its first window (the name is not in the exe)"
+            for name in LOADED_ON_BEHALF if name.encode("ascii") + b"\0" not in image_bytes]
 
 
 def version_numbers(program_version: str) -> tuple[int, int, int, int]:

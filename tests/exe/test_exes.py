@@ -31,6 +31,16 @@ def test_every_imported_dll_is_part_of_windows_7(build, exe):
     assert checks.import_faults(image) == []
 
 
+def test_the_libraries_the_system_loads_for_the_programs_are_loaded_from_the_system_folder_first(build, exe):
+    data = build.exe_bytes(exe)
+    assert checks.preload_faults(data) == []
+    # The check sees a build without the preload list.
+    stripped = data
+    for name in checks.LOADED_ON_BEHALF:
+        stripped = stripped.replace(name.encode("ascii") + b"\0", b"x" * len(name) + b"\0")
+    assert len(checks.preload_faults(stripped)) == len(checks.LOADED_ON_BEHALF)
+
+
 def test_the_version_resource_carries_the_programs_version(build, exe):
     assert checks.version_faults(image_of(build, exe), build.setting("RAVKIT_PROGRAM_VERSION")) == []
 

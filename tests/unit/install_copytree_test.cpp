@@ -519,6 +519,51 @@ TEST_F(CopyTreeTest, AnEntryThroughALinkIsRefused) {
   EXPECT_EQ(Read("elsewhere/victim.txt"), "outside the program folder");
 }
 
+// Whoever can write the Updater's folder can make the backup, its files or the unpacked source a
+// link to another folder: nothing behind it is moved, removed or taken into the program folder.
+TEST_F(CopyTreeTest, NoWorkFolderIsFollowedThroughALink) {
+  struct Case { const char* name; const char* link; const char* journal; };
+  const Case cases[] = {
+      {"the backup", "backup", "moved\tdata\\x.dat\r\n"},
+      {"the backup's files", "backup/files", "moved\tdata\\x.dat\r\n"},
+      {"a folder inside the backup's files", "backup/files/data", "moved\tdata\\x.dat\r\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root_ / "target");
+    fs::remove_all(root_ / "backup");
+    fs::remove_all(root_ / "elsewhere");
+    Write("target/data/x.dat", "the program's file");
+    Write("elsewhere/x.dat", "outside the program folder");
+    Write("elsewhere/data/x.dat", "outside the program folder");
+    Write("elsewhere/files/data/x.dat", "outside the program folder");
+    Write("elsewhere/journal.txt", c.journal);
+    fs::create_directories((root_ / c.link).parent_path());
+    fs::create_directory_symlink(root_ / "elsewhere", root_ / c.link);
+    if (std::string(c.link) != "backup") Write("backup/journal.txt", c.journal);
+    const auto elsewhere = Snapshot(root_ / "elsewhere");
+    TempTreeFileSystem files;
+    EXPECT_FALSE(RestoreLeftBackup(files, Windows("target"), Windows("backup"), "升级文件")) << c.name;
+    EXPECT_EQ(Snapshot(root_ / "elsewhere"), elsewhere) << c.name;
+    EXPECT_EQ(Read("target/data/x.dat"), "the program's file") << c.name;
+    // A copy meets the same backup first, and copies nothing while it cannot be put back.
+    Write("source/new.txt", "from the archive");
+    EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup")), CopyOutcome::NotPutBack)
+        << c.name;
+    EXPECT_EQ(Snapshot(root_ / "elsewhere"), elsewhere) << c.name;
+    EXPECT_FALSE(fs::exists(root_ / "target/new.txt")) << c.name;
+  }
+  // An unpacked source that is a link is no source of ours: its files stay where they are.
+  fs::remove_all(root_ / "backup");
+  fs::remove_all(root_ / "source");
+  fs::create_directory_symlink(root_ / "elsewhere", root_ / "source");
+  const auto elsewhere = Snapshot(root_ / "elsewhere");
+  TempTreeFileSystem files;
+  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), {SourceFiles::Moved}),
+            CopyOutcome::Refused);
+  EXPECT_EQ(Snapshot(root_ / "elsewhere"), elsewhere);
+  EXPECT_FALSE(fs::exists(root_ / "target/x.dat"));
+}
+
 TEST(IsJournalPath, OnlyPathsTheCopyCouldHaveWritten) {
   struct Case { const char* path; bool accepted; };
   const Case cases[] = {

@@ -368,4 +368,4 @@ class WineSession:
 # show whether the program ever loads one from its folder. Not MSIMG32: Wine's own common controls
 # load it by name from inside Wine's loader, which does not keep to the program's search folders
 # as Windows' loader does.
-NATIVE_LIBRARIES_FIRST = {"WINEDLLOVERRIDES": "winmm,wininet,bcrypt,crypt32=n,b"}
+NATIVE_LIBRARIES_FIRST = {"WINEDLLOVERRIDES": "winmm,wininet,bcrypt,crypt32,msimg32,uxtheme=n,b"}

@@ -83,6 +83,41 @@ def test_the_program_mends_an_interrupted_install_at_start_up_without_a_word(win
     assert not program.backup_folder.exists()
 
 
+@pytest.mark.parametrize("linked", ["e_aside", "e_backup", "升级文件"])
+def test_the_start_up_follows_no_work_folder_that_is_a_link(wine, probe, program, main_window, tmp_path, linked):
+    # Whoever can write the program's folder can make a work folder a link to another folder: the
+    # start-up, which empties the folder of set-aside images and removes a backup without journal,
+    # then deletes nothing behind it. A backup that is a link is not this install's: it says so.
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    (elsewhere / "mine.txt").write_bytes(b"not Ravkit's to delete")
+    work = program.root / "升级文件"
+    if linked == "升级文件":
+        # The whole Updater folder elsewhere, with work folders of its own.
+        for name in ("e_aside", "e_backup"):
+            (elsewhere / name).mkdir()
+            (elsewhere / name / "mine.txt").write_bytes(b"not Ravkit's to delete")
+        (work / "update.exe").rename(elsewhere / "update.exe")
+        work.rmdir()
+        work.symlink_to(elsewhere, target_is_directory=True)
+    else:
+        (work / linked).symlink_to(elsewhere, target_is_directory=True)
+    kept = sorted(str(p.relative_to(elsewhere)) for p in elsewhere.rglob("*"))
+    before = program.fingerprint()
+    process = wine.start(program.root / "Ravkit.exe", cwd=program.root)
+    if linked == "e_backup":
+        box = probe.dialog("提示信息", pid=process.winpid(), timeout_ms=20000)
+        assert box["text"] == INSTALL_NOT_MENDED
+        probe.answer("提示信息", OK_BUTTON, pid=process.winpid())
+    assert main_window(process, timeout_ms=20000)["visible"]
+    if linked != "e_backup":
+        assert probe.maybe("dialog", "--title", "提示信息", "--pid", process.winpid(), "--timeout", 0) is None
+    assert sorted(str(p.relative_to(elsewhere)) for p in elsewhere.rglob("*")) == kept, "nothing behind the link went"
+    assert (elsewhere / "mine.txt").read_bytes() == b"not Ravkit's to delete"
+    assert program.fingerprint() == before
+    probe("kill", process.winpid(), check=False)
+
+
 def test_an_install_that_cannot_be_mended_says_so_once_and_keeps_its_backup(wine, probe, build, program,
                                                                              main_window):
     before = interrupted_install(program)

@@ -209,8 +209,9 @@ def test_a_quoted_url_with_spaces_is_one_item(wine, probe, program, http, privat
 
 def test_the_updater_loads_no_library_from_its_folder(wine, probe, build, program, http, private_key, tmp_path):
     # A DLL in the place of each library the Updater uses, beside it, notes every process that
-    # loads it: the download (WinINet), the window (MSIMG32), the signature (bcrypt, CRYPT32).
-    for name in ["WININET.dll", "MSIMG32.dll", "bcrypt.dll", "CRYPT32.dll", "Kernel32.dll"]:
+    # loads it: the download (WinINet), the window (MSIMG32, and UxTheme with the MSIMG32 it asks
+    # for when the themed controls first paint), the signature (bcrypt, CRYPT32).
+    for name in ["WININET.dll", "MSIMG32.dll", "UxTheme.dll", "bcrypt.dll", "CRYPT32.dll", "Kernel32.dll"]:
         shutil.copy(build.e2e_dir / "planted.dll", program.updater.parent / name)
     archive = archive_file(tmp_path, {"readme.txt": b"new readme\n"})
     serve_signed(http, archive, private_key)
