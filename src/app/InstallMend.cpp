@@ -75,10 +75,18 @@ bool MendInterruptedInstall() {
   return false;
 }
 
+// Only a run started by an install says it, and only to that install: the event's name came in the
+// environment and must be one of this folder's. The name is then dropped from the environment, so
+// that no program this run starts (an Updater) inherits it.
 void SayProgramIsUp() {
+  char name[256] = {};
+  const DWORD length = ::GetEnvironmentVariableA(install::kProgramUpVariable, name, sizeof name);
+  if (length == 0 || length >= sizeof name) return;
+  (void)::SetEnvironmentVariableA(install::kProgramUpVariable, nullptr);
   if (!base::ProgramPathIsWhole()) return;
-  const KernelHandle up(::OpenEventA(EVENT_MODIFY_STATE, FALSE,
-                                     install::ProgramUpEventName(base::ProgramDirectory()).c_str()));
+  const std::string mine = install::ProgramUpEventName(base::ProgramDirectory()) + "-";
+  if (std::string_view(name, length).substr(0, mine.size()) != mine || length == mine.size()) return;
+  const KernelHandle up(::OpenEventA(EVENT_MODIFY_STATE, FALSE, name));
   if (up) (void)::SetEvent(up.Get());
 }
 

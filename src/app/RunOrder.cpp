@@ -10,7 +10,13 @@ int RunInOrder(RunSteps& steps) {
   }
   // The start-up sequence: once every control exists and before any input is handled, and before
   // the window was ever shown.
-  if (!steps.OnlyInstance()) return 0;
+  if (!steps.OnlyInstance()) {
+    // This program's files work (its window was made): an install waiting for it may stand. It is
+    // the other instance's guard that keeps this run from going on, not the files.
+    steps.SayProgramIsUp();
+    steps.TellAlreadyRunning();
+    return 0;
+  }
   steps.StartWatch();
   steps.AttachGame();
   steps.ShowVersion();

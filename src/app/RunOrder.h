@@ -13,7 +13,8 @@ class RunSteps {
   virtual bool MendInterruptedInstall() = 0;
   virtual bool MakeWindow() = 0;       // hidden, with its controls; false on failure
   virtual void ReportWindowFailed() = 0;  // the fatal report; never returns in the program
-  virtual bool OnlyInstance() = 0;       // false: another instance runs, and the user was told
+  virtual bool OnlyInstance() = 0;       // false: another instance runs
+  virtual void TellAlreadyRunning() = 0; // the notice that another instance runs
   virtual void StartWatch() = 0;
   virtual void AttachGame() = 0;         // the start-up attachment: blue at once, never noticed
   virtual void ShowVersion() = 0;

@@ -22,7 +22,8 @@ class ProgramRun final : public RunSteps {
   bool MendInterruptedInstall() override { return app::MendInterruptedInstall(); }
   bool MakeWindow() override { return program_.window.Create(instance_); }
   void ReportWindowFailed() override { ReportFatalError(std::nullopt, text::kErrorWindowFailed); }
-  bool OnlyInstance() override { return EnsureSingleInstance(base::ExecutableName(), text::kAlreadyRunning); }
+  bool OnlyInstance() override { return EnsureSingleInstance(base::ExecutableName()); }
+  void TellAlreadyRunning() override { base::ShowMessage(text::kAlreadyRunning, text::kNoticeTitle, MB_ICONINFORMATION); }
   void StartWatch() override { program_.window.Controls().SetTimerInterval(Timer::Watch, kWatchIntervalMs); }
   void AttachGame() override { program_.game.Attach(game::AttachForm::StartUp, program_.window.Controls()); }
   void ShowVersion() override { program_.window.About().ShowVersionLabel(); }

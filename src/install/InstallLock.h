@@ -16,9 +16,12 @@ namespace ravkit::install {
 // folder cannot be opened.
 std::string FolderIdentity(const std::string& programFolder);
 
-// The named event that a program started after an install sets once its window is up: until
-// then the install can still be undone (InstallUpdate.cpp).
+// The start of the name of the event that a program started after an install sets once its window
+// is up: until then the install can still be undone (InstallUpdate.cpp). The whole name is this,
+// "-" and 32 random hex digits, made new by that one install and handed to the program it starts in
+// the environment variable kProgramUpVariable; no other run of the program sets it.
 std::string ProgramUpEventName(const std::string& programFolder);
+inline constexpr char kProgramUpVariable[] = "RAVKIT_PROGRAM_UP";
 
 class InstallLock {
  public:

@@ -1,4 +1,4 @@
-// bcrypt: the release statement's SHA-256 and its ECDSA signature.
+// bcrypt: the release statement's SHA-256 and its ECDSA signature, and the install's random signal name.
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -18,3 +18,4 @@ RAVKIT_SYSTEM_IMPORT(kBCrypt, BCryptFinishHash, 16, kDllNotFound)
 RAVKIT_SYSTEM_IMPORT(kBCrypt, BCryptDestroyHash, 4, kDllNotFound)
 RAVKIT_SYSTEM_IMPORT(kBCrypt, BCryptVerifySignature, 28, kDllNotFound)
 RAVKIT_SYSTEM_IMPORT(kBCrypt, BCryptDestroyKey, 4, kDllNotFound)
+RAVKIT_SYSTEM_IMPORT(kBCrypt, BCryptGenRandom, 16, kDllNotFound)

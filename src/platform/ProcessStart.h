@@ -13,8 +13,10 @@ namespace ravkit::platform {
 
 // Starts `commandLine` with its window shown normally and waits up to `readyMs` for the new
 // process to take input (0: not at all). `application` names the file to run; empty, the command
-// line's first item does. Returns 0 when it started, otherwise the system's error code.
-inline uint32_t StartProgram(const std::string& application, std::string commandLine, uint32_t readyMs) {
+// line's first item does. Returns 0 when it started, otherwise the system's error code. With
+// `started`, the new process's handle is handed back there. The one way the programs start one.
+inline uint32_t StartProgram(const std::string& application, std::string commandLine, uint32_t readyMs,
+                             KernelHandle* started = nullptr) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -24,9 +26,10 @@ inline uint32_t StartProgram(const std::string& application, std::string command
                         FALSE, 0, nullptr, nullptr, &startup, &process)) {
     return ::GetLastError();
   }
-  const KernelHandle processHandle(process.hProcess);
+  KernelHandle processHandle(process.hProcess);
   const KernelHandle threadHandle(process.hThread);
   if (readyMs != 0) (void)::WaitForInputIdle(processHandle, readyMs);
+  if (started != nullptr) *started = std::move(processHandle);
   return 0;
 }
 

@@ -202,7 +202,8 @@ bool DownloadWindow::Created() {
   // Every refusal starts the program again: the one that started the Updater has ended.
   if (!CommandLineAccepted(items_)) {
     ::MessageBoxA(nullptr, text::kBadCallText, text::kBadCallCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-    RestartProgram(updaterFolder_, ProgramAfterRefusal(items_));
+    // Started only from a folder read whole: a path cut short would name another folder's program.
+    if (!updaterFolder_.empty()) RestartProgram(updaterFolder_, ProgramAfterRefusal(items_));
     return false;
   }
   // Every folder the Updater works in or starts a program from (its work folder, the unpack folder,

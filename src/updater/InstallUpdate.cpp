@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -34,8 +35,12 @@ constexpr uint32_t kProgramReadyMs = 1000;
 constexpr unsigned long kProgramEndWaitMs = 60000;
 // The program's start-up mending holds the install lock only while it puts a backup back.
 constexpr unsigned long kInstallLockWaitMs = 60000;
-// The installed program shows its window within this, or the install is undone.
+// The installed program shows its window within this, or the install is undone; a program still
+// busy starting then gets more time in slices of kStillStartingSliceMs, up to kProgramUpLongestMs
+// in all (docs/update-path.md).
 constexpr unsigned long kProgramUpWaitMs = 30000;
+constexpr unsigned long kStillStartingSliceMs = 5000;
+constexpr unsigned long kProgramUpLongestMs = 120000;
 // The whole fetch of the release statement, however slowly a server sends it.
 constexpr DWORD kStatementDeadlineMs = 20000;
 
@@ -166,41 +171,66 @@ Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::optional<Sha25
   }
 }
 
-// Starts the installed program and waits until it says that its window is up (the named event it
-// sets), it ends, or kProgramUpWaitMs pass. A program that still runs then without a window is
-// ended: its files are about to be put back. True when it came up, and also when its signal cannot
-// be made (nothing could tell then, and the install stands as before there was one).
+// The signal of this one install: an event made new under a name of the folder's and 16 random
+// bytes, which only this Updater and the program it starts (handed the name in its environment)
+// know. None when it cannot be made new.
+KernelHandle MakeProgramUpSignal(const std::string& programFolder, std::string& name) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    unsigned char random[16] = {};
+    if (!RandomBytes(random, sizeof random)) return KernelHandle();
+    name = install::ProgramUpEventName(programFolder) + "-" + HexOf(random, sizeof random);
+    ::SetLastError(ERROR_SUCCESS);
+    KernelHandle up(::CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+    if (up && ::GetLastError() != ERROR_ALREADY_EXISTS) return up;  // made new: set by nobody yet
+  }
+  return KernelHandle();
+}
+
+// Waits for the signal or the process's end. After kProgramUpWaitMs a program that is still
+// starting (it has not yet come to wait for input: the loader, a virus checker scanning the new
+// file at its first start, a slow machine) is given another slice, up to kProgramUpLongestMs in
+// all, so that a good install is never undone for slowness alone. One that waits for input without
+// having said it is up will not say it. True when the signal came.
+bool SignalCame(HANDLE up, HANDLE process) {
+  void* const handles[2] = {up, process};
+  const DWORD begun = ::GetTickCount();
+  unsigned long slice = kProgramUpWaitMs;
+  for (;;) {
+    unsigned long which = 1;
+    install::WaitEnd end = install::WaitAnsweringWindow(handles, 2, slice, &which);
+    if (end == install::WaitEnd::Closed) {
+      // The window was closed meanwhile: the wait still decides, without it.
+      const DWORD result = ::WaitForMultipleObjects(2, handles, FALSE, slice);
+      end = result - WAIT_OBJECT_0 < 2 ? install::WaitEnd::Signalled : install::WaitEnd::TimedOut;
+      which = result - WAIT_OBJECT_0;
+    }
+    if (end == install::WaitEnd::Signalled) return which == 0 || ::WaitForSingleObject(up, 0) == WAIT_OBJECT_0;
+    const DWORD waited = ::GetTickCount() - begun;
+    const bool stillStarting = ::WaitForInputIdle(process, 0) == WAIT_TIMEOUT;
+    if (!stillStarting || waited >= kProgramUpLongestMs) return false;
+    slice = std::min<unsigned long>(kStillStartingSliceMs, kProgramUpLongestMs - waited);
+  }
+}
+
+// Starts the installed program and waits until it says that its window is up (the signal of this
+// install, SignalCame), or it ends. A program that still runs then without a window is ended: its
+// files are about to be put back. True when it came up, and also when its signal cannot be made
+// (nothing could tell then, and the install stands as before there was one).
 bool InstalledProgramCameUp(const std::string& updaterFolder, const std::string& programName) {
-  const KernelHandle up(::CreateEventA(nullptr, TRUE, FALSE, install::ProgramUpEventName(install::DirectoryOf(updaterFolder)).c_str()));
+  std::string name;
+  const KernelHandle up = MakeProgramUpSignal(install::DirectoryOf(updaterFolder), name);
   if (!up) {
     RestartProgram(updaterFolder, programName);
     return true;
   }
   const std::string path = install::ProgramToRestart(updaterFolder, programName);
-  std::string commandLine = "\"" + path + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
-  PROCESS_INFORMATION started{};
-  if (!::CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &started)) {
-    return false;
-  }
-  const KernelHandle process(started.hProcess);
-  const KernelHandle thread(started.hThread);
-  void* const handles[2] = {up.Get(), process.Get()};
-  unsigned long which = 1;
-  const DWORD begun = ::GetTickCount();
-  install::WaitEnd end = install::WaitAnsweringWindow(handles, 2, kProgramUpWaitMs, &which);
-  if (end == install::WaitEnd::Closed) {
-    // The window was closed meanwhile: the wait still decides, without it.
-    const DWORD waited = ::GetTickCount() - begun;
-    const DWORD result = ::WaitForMultipleObjects(2, handles, FALSE, waited >= kProgramUpWaitMs ? 0 : kProgramUpWaitMs - waited);
-    end = result - WAIT_OBJECT_0 < 2 ? install::WaitEnd::Signalled : install::WaitEnd::TimedOut;
-    which = result - WAIT_OBJECT_0;
-  }
-  if (end == install::WaitEnd::Signalled && which == 0) return true;
+  // Only the program started here gets the name; this process's copy goes right after the start.
+  (void)::SetEnvironmentVariableA(install::kProgramUpVariable, name.c_str());
+  KernelHandle process;
+  const uint32_t error = platform::StartProgram(path, "\"" + path + "\"", 0, &process);
+  (void)::SetEnvironmentVariableA(install::kProgramUpVariable, nullptr);
+  if (error != 0) return false;
+  if (SignalCame(up.Get(), process.Get())) return true;
   if (::WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) {
     (void)::TerminateProcess(process.Get(), 1);
     (void)::WaitForSingleObject(process.Get(), 10000);

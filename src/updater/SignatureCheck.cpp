@@ -122,4 +122,9 @@ bool PublisherSigned(std::string_view message, const std::vector<std::uint8_t>& 
                                            signature->data(), static_cast<ULONG>(signature->size()), 0));
 }
 
+bool RandomBytes(unsigned char* out, std::size_t count) {
+  constexpr ULONG kSystemPreferredRng = 0x00000002;  // BCRYPT_USE_SYSTEM_PREFERRED_RNG
+  return BCryptGenRandom(nullptr, out, static_cast<ULONG>(count), kSystemPreferredRng) == 0;
+}
+
 }  // namespace ravkit::updater

@@ -21,6 +21,9 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 // The SHA-256 of all the open file holds, read from its start; none when it cannot be read.
 std::optional<Sha256Digest> Sha256OfOpenFile(void* fileHandle);
 
+// Fills `out` with bytes of the system's random number generator. False when it cannot.
+bool RandomBytes(unsigned char* out, std::size_t count);
+
 // A SHA-256 fed piece by piece, such as a download as its blocks arrive.
 class Sha256Stream {
  public:

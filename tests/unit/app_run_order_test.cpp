@@ -21,6 +21,7 @@ class RecordedRun final : public RunSteps {
   bool MakeWindow() override { return Took("create window", windowMade); }
   void ReportWindowFailed() override { steps.push_back("report window failed"); }
   bool OnlyInstance() override { return Took("only instance", onlyInstance); }
+  void TellAlreadyRunning() override { steps.push_back("tell already running"); }
   void StartWatch() override { steps.push_back("start watch"); }
   void AttachGame() override { steps.push_back("attach game"); }
   void ShowVersion() override { steps.push_back("show version"); }
@@ -53,8 +54,8 @@ TEST(RunOrder, EachWayARunGoes) {
       {"the program's own file put back: the run ends before any window", false, true, true, 0, {"mend"}},
       {"no window: the fatal report, nothing started", true, false, true, -1,
        {"mend", "create window", "report window failed"}},
-      {"another instance: told, and nothing attached, started or shown", true, true, false, 0,
-       {"mend", "create window", "only instance"}},
+      {"another instance: said up (its files work) and told, nothing attached, started or shown", true, true,
+       false, 0, {"mend", "create window", "only instance", "say up", "tell already running"}},
   };
   for (const Case& c : cases) {
     RecordedRun run;

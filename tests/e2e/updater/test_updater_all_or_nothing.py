@@ -2,6 +2,7 @@
 update whose program does not come up, no file placed while the program runs."""
 from __future__ import annotations
 
+import shutil
 import time
 
 import pytest
@@ -246,3 +247,52 @@ def test_closing_the_window_while_the_updater_waits_for_the_program_cancels_at_o
     assert program.fingerprint() == before, "nothing placed"
     assert probe.maybe("dialog", "--title", "提示信息", "--timeout", 0) is None
     probe("kill", ravkit.winpid(), check=False)
+
+
+def test_only_the_program_the_install_started_can_make_it_final(wine, probe, build, program, http, private_key,
+                                                               tmp_path):
+    # The archive's Ravkit.exe never comes up (the stand-in game). Meanwhile another copy of Ravkit
+    # in the same folder, under another name, starts and comes up as usual: its window is no sign
+    # that the installed program works, and the install is still undone.
+    shutil.copy2(build.ravkit_exe, program.root / "Other.exe")
+    before = program.fingerprint()
+    entries = {"Ravkit.exe": build.game_exe.read_bytes(), "readme.txt": b"new readme\n"}
+    archive = archive_file(tmp_path, entries)
+    serve_signed(http, archive, private_key)
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    placed = poll(lambda: (program.root / "Ravkit.exe").read_bytes() == entries["Ravkit.exe"], 90, 0.2)
+    assert placed, "the broken program was placed"
+    other = wine.start(program.root / "Other.exe", cwd=program.root)
+    assert probe.one("find-window", "--class", "RavkitMainWindow", "--pid", other.winpid(), "--timeout", 30000)
+    box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=120000)
+    assert box["text"] == UPDATE_DID_NOT_START
+    assert program.fingerprint() == before, "the old files, exactly"
+    probe("kill", other.winpid(), check=False)
+    probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
+    assert process.wait(deadline(20 + 30)) == 0
+    probe("kill", main_window_of_child(wine, probe, updater_pid)["pid"], check=False)
+
+
+def test_a_ravkit_running_from_another_folder_does_not_undo_a_good_install(wine, probe, build, program, http,
+                                                                          private_key, tmp_path):
+    # One Ravkit at a time: the installed program finds the other one and says so, as any second
+    # start does. Its files work all the same, and the install stands.
+    elsewhere = tmp_path / "another copy"
+    elsewhere.mkdir()
+    shutil.copy2(build.ravkit_exe, elsewhere / "Ravkit.exe")
+    running = wine.start(elsewhere / "Ravkit.exe", cwd=elsewhere)
+    probe.one("find-window", "--class", "RavkitMainWindow", "--pid", running.winpid(), "--timeout", 30000)
+    entries = {"Ravkit.exe": build.ravkit_exe.read_bytes(), "readme.txt": b"new readme\n"}
+    archive = archive_file(tmp_path, entries)
+    serve_signed(http, archive, private_key)
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    assert process.wait(deadline(60 + 30)) == 0, "no box: the install stands"
+    assert (program.root / "readme.txt").read_bytes() == b"new readme\n"
+    assert not program.backup_folder.exists(), "made final"
+    restarted = next(p for p in wine.processes() if p["name"].lower() == "ravkit.exe" and p["parent"] == updater_pid)
+    box = probe.dialog("提示信息", pid=restarted["pid"], timeout_ms=30000)
+    assert box["text"] == "程序已运行，请确定！"
+    probe.answer("提示信息", OK_BUTTON, pid=restarted["pid"])
+    probe("kill", running.winpid(), check=False)
