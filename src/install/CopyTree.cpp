@@ -5,6 +5,8 @@
 #include "install/InstallPaths.h"
 #include "install/ZipEntryPath.h"
 
+#include <algorithm>
+
 namespace ravkit::install {
 namespace {
 
@@ -232,9 +234,19 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target,
   return CopyOutcome::PutBack;
 }
 
-bool FinishCopy(TreeFileSystem& fs, const std::string& backup) {
-  if (!fs.RemoveFile(JournalFile(backup))) return false;
-  (void)fs.RemoveTree(backup);
+std::string FinalMark(const std::string& backup) { return backup + "\\final.txt"; }
+
+bool FinishCopy(TreeFileSystem& fs, const std::string& backup, const FinishRetry& retry) {
+  const std::string journal = JournalFile(backup);
+  bool final = false;
+  for (int attempt = 0; !final && attempt < std::max(retry.tries, 1); ++attempt) {
+    if (attempt > 0 && retry.pause != nullptr) retry.pause(retry.context);
+    final = fs.MoveFileOver(journal, FinalMark(backup)) || !fs.FileExists(journal);
+  }
+  // Held open all along: the mark is written beside it, through to the disk.
+  if (!final) final = fs.AppendLine(FinalMark(backup), "final");
+  if (!final) return false;
+  (void)fs.RemoveTree(backup);  // what cannot go now goes at the next start
   return true;
 }
 
@@ -245,6 +257,11 @@ bool RestoreLeftBackup(TreeFileSystem& fs, std::string target, const std::string
   if (fs.IsLink(backup) || fs.IsLink(backup + "\\files")) return false;
   EnsureTrailingBackslash(target);
   Journal journal(fs, target, backup, ownFolder);
+  // A copy made final is never undone, whatever of its backup is left.
+  if (fs.FileExists(FinalMark(backup))) {
+    (void)fs.RemoveTree(backup);  // what is held open now goes at a later start
+    return true;
+  }
   if (fs.FileExists(journal.Path())) {
     if (!journal.Undo(fs.ReadLines(journal.Path()))) return false;
     // Gone first, so that what is left can never be taken for an unfinished copy again.

@@ -80,9 +80,21 @@ enum class CopyOutcome {
 CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target, const std::string& backup,
                      const CopyRules& rules = {});
 
-// Makes a copy kept undoable (CopyRules::keepBackup) final: its journal goes first, then the
-// backup. True when the journal is gone.
-bool FinishCopy(TreeFileSystem& fs, const std::string& backup);
+// Makes a copy kept undoable (CopyRules::keepBackup) final, in one step: its journal is renamed to
+// the backup's final mark (a rename takes effect at once, also while a virus checker or an indexer
+// reads the journal), then the backup goes. A journal held open without sharing cannot be renamed:
+// the rename is tried `tries` times with `pause` between, and then the final mark is written beside
+// the journal instead. A backup with its final mark is never put back (RestoreLeftBackup only
+// removes it). False when the copy could be made final neither way.
+struct FinishRetry {
+  int tries = 1;
+  void (*pause)(void* context) = nullptr;
+  void* context = nullptr;
+};
+bool FinishCopy(TreeFileSystem& fs, const std::string& backup, const FinishRetry& retry = {});
+
+// The backup's final mark: <backup>\final.txt.
+std::string FinalMark(const std::string& backup);
 
 // Puts back what the journal of a backup left behind records, then removes the backup. True when
 // there was none, or it was put back whole; false leaves the backup and its journal as they are.

@@ -358,7 +358,14 @@ InstallOutcome InstallUpdate(InstallRequest request) {
   if (InstalledProgramCameUp(updaterFolder, request.programName)) {
     // Final now: the journal goes, then the backup. A power cut before that leaves a journal, and
     // the next start puts the old files back, the last version that came up.
-    (void)install::FinishCopy(files, install::BackupFolder(updaterFolder));
+    // Ten tries over about five seconds: a virus checker or an indexer that reads the journal as it
+    // changed lets go of it within that.
+    const install::FinishRetry retry{10, [](void*) { ::Sleep(500); }, nullptr};
+    if (!install::FinishCopy(files, install::BackupFolder(updaterFolder), retry)) {
+      // Neither renamed nor marked (the backup folder cannot be written): the next start of the
+      // program puts the old files back, the last version known to come up with its backup whole.
+      return InstallOutcome::NotFinal;
+    }
     return InstallOutcome::Installed;
   }
   // The last version that worked is never lost: it is put back and started, and the box says so.

@@ -45,6 +45,8 @@ enum class InstallOutcome {
   Refused,         // nothing of it stays (refused, or undone); the program was started again
   Cancelled,       // the window was closed before anything was placed: nothing is started
   ProgramRunning,  // the program did not end: nothing was placed, and it is not started again
+  NotFinal,        // the new version came up, but its backup could be neither renamed final nor
+                   // marked: the program's next start puts the old version back
 };
 
 InstallOutcome InstallUpdate(InstallRequest request);

@@ -43,7 +43,7 @@ class TempTreeFileSystem : public TreeFileSystem {
   }
   bool MoveFileOver(const std::string& from, const std::string& to) override {
     std::error_code error;
-    if (!Step() || fs::is_directory(Native(to))) return false;
+    if (!Step() || fs::is_directory(Native(to)) || from == heldOpen) return false;
     if (!noMovesFrom.empty() && from.rfind(noMovesFrom, 0) == 0) return false;  // another volume
     if (!noMovesTo.empty() && to == noMovesTo) return false;                       // held open
     fs::rename(Native(from), Native(to), error);
@@ -51,7 +51,7 @@ class TempTreeFileSystem : public TreeFileSystem {
   }
   bool RemoveFile(const std::string& path) override {
     std::error_code error;
-    return Step() && fs::is_regular_file(Native(path)) && fs::remove(Native(path), error);
+    return Step() && path != heldOpen && fs::is_regular_file(Native(path)) && fs::remove(Native(path), error);
   }
   bool RemoveFolder(const std::string& path) override {
     std::error_code error;
@@ -59,10 +59,11 @@ class TempTreeFileSystem : public TreeFileSystem {
   }
   bool RemoveTree(const std::string& path) override {
     std::error_code error;
+    if (!heldOpen.empty() && heldOpen.rfind(path + "\\", 0) == 0) return false;  // a file in it is held
     return Step() && fs::remove_all(Native(path), error) > 0 && !error;
   }
   bool AppendLine(const std::string& path, const std::string& line) override {
-    if (!Step()) return false;
+    if (!Step() || path == heldOpen || readOnlyAppends) return false;
     std::ofstream(Native(path), std::ios::binary | std::ios::app) << line << "\r\n";
     return true;
   }
@@ -76,6 +77,8 @@ class TempTreeFileSystem : public TreeFileSystem {
     return lines;
   }
 
+  std::string heldOpen;       // a file another program holds open without sharing: no move, no removal
+  bool readOnlyAppends = false;  // no line can be written anywhere
   int copies = 0;
   int failCopy = 0;      // the copy of this number (1, 2, ...) fails
   std::string noMovesFrom;   // a move from under this path fails, as one to another volume
@@ -562,6 +565,42 @@ TEST_F(CopyTreeTest, NoWorkFolderIsFollowedThroughALink) {
             CopyOutcome::Refused);
   EXPECT_EQ(Snapshot(root_ / "elsewhere"), elsewhere);
   EXPECT_FALSE(fs::exists(root_ / "target/x.dat"));
+}
+
+// Making a copy final: its journal renamed to the final mark at once; held open, tried again; held
+// all along, the mark written beside it. Either way the next start's mending leaves the new files.
+TEST_F(CopyTreeTest, ACopyMadeFinalIsNeverPutBack) {
+  struct Case { const char* name; int heldForPauses; bool appendsFail; bool final; int pauses; };
+  const Case cases[] = {
+      {"the journal free", 0, false, true, 0},
+      {"the journal held for three pauses, then let go", 3, false, true, 3},
+      {"the journal held all along: the mark beside it", 100, false, true, 9},
+      {"held, and nothing can be written", 100, true, false, 9},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root_ / "target");
+    fs::remove_all(root_ / "backup");
+    fs::remove_all(root_ / "source");
+    Write("target/readme.txt", "old readme");
+    Write("source/readme.txt", "new readme");
+    TempTreeFileSystem files;
+    ASSERT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), {SourceFiles::Kept, "", true}),
+              CopyOutcome::Copied);
+    files.heldOpen = c.heldForPauses > 0 ? Windows("backup/journal.txt") : "";
+    files.readOnlyAppends = c.appendsFail;
+    struct Pauses { TempTreeFileSystem* files; int count; int letGoAfter; } pauses{&files, 0, c.heldForPauses};
+    const FinishRetry retry{10, [](void* context) {
+                              auto* p = static_cast<Pauses*>(context);
+                              if (++p->count == p->letGoAfter) p->files->heldOpen.clear();
+                            }, &pauses};
+    EXPECT_EQ(FinishCopy(files, Windows("backup"), retry), c.final) << c.name;
+    EXPECT_EQ(pauses.count, c.pauses) << c.name;
+    files.heldOpen.clear();  // the next start, the holder gone
+    files.readOnlyAppends = false;
+    EXPECT_TRUE(RestoreLeftBackup(files, Windows("target"), Windows("backup"))) << c.name;
+    EXPECT_EQ(Read("target/readme.txt"), c.final ? "new readme" : "old readme") << c.name;
+    EXPECT_FALSE(fs::exists(root_ / "backup")) << c.name;
+  }
 }
 
 TEST(IsJournalPath, OnlyPathsTheCopyCouldHaveWritten) {
