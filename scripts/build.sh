@@ -23,6 +23,8 @@ case "${1:-windows}" in
   test-windows)
     preset=windows-test
     keys="$root/build/test-keys"
+    # Throwaway keys, encrypted under the tests' own passphrase like any publisher key.
+    export RAVKIT_KEY_PASSPHRASE_FILE="$root/tests/publisher/throwaway-passphrase.txt"
     # The current publisher key, the next one the build also accepts, and one after it (the key a
     # build made after the current key is retired lists as its next).
     for folder in "$keys" "$keys/next" "$keys/after-next"; do

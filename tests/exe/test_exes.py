@@ -60,8 +60,9 @@ def private_scalars(build) -> list[bytes]:
             continue
         private = Path(public).with_name("private.pem") if public else None
         if private and private.is_file():
-            der = subprocess.run(["openssl", "ec", "-in", str(private), "-outform", "DER"], capture_output=True,
-                                 check=True).stdout
+            passphrase = Path(__file__).resolve().parents[1] / "publisher" / "throwaway-passphrase.txt"
+            der = subprocess.run(["openssl", "ec", "-in", str(private), "-passin", f"file:{passphrase}",
+                                  "-outform", "DER"], capture_output=True, check=True).stdout
             at = der.index(b"\x02\x01\x01\x04\x20") + 5  # SEC1: version 1, then the 32-byte secret
             secrets.append(der[at:at + 32])
     return secrets

@@ -13,6 +13,9 @@ from pathlib import Path
 from typing import Callable, Optional
 
 ROOT = Path(__file__).resolve().parents[2]
+# The keys made here are throwaway ones, encrypted under the tests' passphrase.
+os.environ.setdefault("RAVKIT_KEY_PASSPHRASE_FILE", str(ROOT / "tests" / "publisher" / "throwaway-passphrase.txt"))
+PASSIN = ["-passin", "file:" + os.environ["RAVKIT_KEY_PASSPHRASE_FILE"]]
 RELEASE = ROOT / "tools" / "publisher" / "release.sh"
 MAKE_KEYS = ROOT / "tools" / "publisher" / "make-keys.sh"
 # The check the caller built (scripts/e2e.sh, ctest), else the one tools/publisher/build-check.sh builds.
@@ -44,14 +47,16 @@ def write_files(folder: Path, files: dict) -> Path:
 
 
 def release(out: Path, files: Path, key: Path, accept: list[Path], *, version: str = "3.3",
-            notes: str = "修复若干问题", host: str = "http://127.0.0.1:18765/", extra: tuple = ()):
+            notes: str = "修复若干问题", host: str = "http://127.0.0.1:18765/", extra: tuple = (),
+            environment: Optional[dict] = None):
     """release.sh's run; its completed process (output and code)."""
     command = [str(RELEASE), "--version", version, "--notes", notes, "--files", str(files), "--host", host,
                "--out", str(out), *extra]
     for accepted in accept:
         command += ["--accept", str(accepted)]
     return subprocess.run(command, capture_output=True, text=True,
-                          env={**os.environ, "RAVKIT_PUBLISHER_KEY": str(key), "RAVKIT_RELEASE_CHECK": str(CHECK)})
+                          env={**os.environ, "RAVKIT_PUBLISHER_KEY": str(key), "RAVKIT_RELEASE_CHECK": str(CHECK),
+                               **(environment or {})})
 
 
 def check(folder: Path, accept: list[Path], *extra: str):
@@ -66,7 +71,7 @@ def sign_statement(folder: Path, key: Path, version: str) -> None:
     by hand (as a publisher without the tool would)."""
     digest = hashlib.sha256((folder / "update.zip").read_bytes()).hexdigest()
     statement = f"ravkit-release\nversion {version}\nsha256 {digest}\n"
-    signature = subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key)], input=statement.encode(),
+    signature = subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key), *PASSIN], input=statement.encode(),
                                check=True, capture_output=True).stdout
     (folder / "update.zip.sig").write_bytes((statement + f"signature {signature.hex()}\n").encode())
 
@@ -164,7 +169,7 @@ def entry_holding_a_private_key(folder: Path, keys: Keys) -> None:
 
 
 def entry_holding_a_private_key_as_der(folder: Path, keys: Keys) -> None:
-    der = subprocess.run(["openssl", "pkey", "-in", str(keys.current), "-outform", "DER"], capture_output=True,
+    der = subprocess.run(["openssl", "pkey", "-in", str(keys.current), *PASSIN, "-outform", "DER"], capture_output=True,
                          check=True).stdout
     add_entries(folder, {"maps/data.bin": b"\0" * 100 + der + b"\0" * 100})
     sign_statement(folder, keys.current, "3.3")

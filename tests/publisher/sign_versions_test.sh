@@ -6,6 +6,7 @@ table=${1:?usage: sign_versions_test.sh TABLE}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export RAVKIT_KEY_PASSPHRASE_FILE="$root/tests/publisher/throwaway-passphrase.txt"
 "$root/tools/publisher/make-keys.sh" "$work/keys" >/dev/null
 printf 'an archive' >"$work/update.zip"
 failures=0 cases=0

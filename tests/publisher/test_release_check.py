@@ -173,3 +173,34 @@ def subprocess_in(folder: Path, run):
         return run()
     finally:
         os.chdir(before)
+
+
+def test_keys_are_made_encrypted_and_never_without_a_passphrase(tmp_path, keys):
+    import subprocess
+    from releases import MAKE_KEYS
+    text = keys.current.read_text()
+    assert "BEGIN ENCRYPTED PRIVATE KEY" in text and "BEGIN PRIVATE KEY" not in text and "BEGIN EC PRIVATE" not in text
+    # No passphrase at all (no setting, no terminal): one line, and no key written.
+    environment = {k: v for k, v in os.environ.items() if not k.startswith("RAVKIT_KEY_PASSPHRASE")}
+    made = subprocess.run([str(MAKE_KEYS), str(tmp_path / "k")], capture_output=True, text=True, env=environment,
+                          stdin=subprocess.DEVNULL, start_new_session=True)
+    assert made.returncode != 0
+    assert made.stderr.strip().splitlines() == [
+        "make-keys.sh: no passphrase: set RAVKIT_KEY_PASSPHRASE_FILE or RAVKIT_KEY_PASSPHRASE, or run it on a terminal"]
+    assert not (tmp_path / "k" / "private.pem").exists()
+
+
+@pytest.mark.parametrize("given", ["wrong", "unreadable file"])
+def test_a_wrong_passphrase_refuses_the_release_and_writes_nothing(tmp_path, keys, accepted, given):
+    files = write_files(tmp_path / "files", GOOD_FILES)
+    wrong = tmp_path / "wrong.txt"
+    wrong.write_text("not the passphrase\n")
+    setting = str(wrong) if given == "wrong" else str(tmp_path / "missing.txt")
+    done = release(tmp_path / "out", files, keys.current, accepted,
+                   environment={"RAVKIT_KEY_PASSPHRASE_FILE": setting})
+    assert done.returncode != 0
+    line = (f"release.sh: {keys.current}: the passphrase does not open this private key; nothing written"
+            if given == "wrong" else
+            f"release.sh: {setting}: the passphrase file (RAVKIT_KEY_PASSPHRASE_FILE) cannot be read")
+    assert done.stderr.strip().splitlines() == [line], done.stderr
+    assert not (tmp_path / "out").exists()

@@ -55,6 +55,13 @@ done
 [ -n "$version" ] && [ -n "$notes_given" ] && [ -n "$files" ] && [ -n "$host" ] && [ -n "$out" ] || usage
 [ ${#accept[@]} -gt 0 ] || { echo "release.sh: name the public keys the exes were built with (--accept)" >&2; exit 2; }
 : "${RAVKIT_PUBLISHER_KEY:?release.sh: RAVKIT_PUBLISHER_KEY must name the private key to sign with}"
+[ -f "$RAVKIT_PUBLISHER_KEY" ] || { echo "release.sh: $RAVKIT_PUBLISHER_KEY: no such private key" >&2; exit 2; }
+# The key's passphrase first, before anything is made: a wrong one refuses and writes nothing.
+source "$root/tools/publisher/passphrase.sh"
+if key_is_encrypted "$RAVKIT_PUBLISHER_KEY"; then
+  [ -n "${RAVKIT_KEY_PASSPHRASE:-}" ] || read_passphrase release.sh
+  check_passphrase release.sh "$RAVKIT_PUBLISHER_KEY"
+fi
 [ -d "$files" ] || { echo "release.sh: no folder $files" >&2; exit 2; }
 # A link would ship what it points to (a file outside the folder, the private key): refused, each
 # one named, and nothing is written.

@@ -4,6 +4,8 @@
 # P-256 over SHA-256, hexadecimal), then checks the signature against the key's public half, as
 # update.exe will. Publish it at the archive's URL + ".sig".
 #   RAVKIT_PUBLISHER_KEY=KEYDIR/private.pem tools/publisher/sign.sh VERSION ARCHIVE
+# An encrypted key's passphrase is asked on the terminal or read as tools/publisher/passphrase.sh
+# says; a wrong one refuses and writes nothing.
 # VERSION is the number the manifest announces (such as 3.3): update.exe installs the archive
 # only as a release newer than the program it belongs to, so an old archive cannot be replayed.
 # It must be written in the one form that update.exe reads as exactly the number written (see
@@ -11,6 +13,8 @@
 # point with digits after it that do not end in 0, at most 15 digits in all.
 set -euo pipefail
 export LC_ALL=C
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/passphrase.sh"
 usage="usage: RAVKIT_PUBLISHER_KEY=PRIVATE.pem $0 VERSION ARCHIVE"
 key=${RAVKIT_PUBLISHER_KEY:?$usage}
 [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
@@ -27,12 +31,19 @@ if ! [[ $version =~ ^(0|[1-9][0-9]*)(\.[0-9]*[1-9])?$ ]] || [ ${#digits} -gt 15 
   exit 2
 fi
 [ -f "$archive" ] || { echo "no archive $archive" >&2; exit 2; }
+[ -f "$key" ] || { echo "sign.sh: $key: no such private key" >&2; exit 2; }
+passin=()
+if key_is_encrypted "$key"; then
+  [ -n "${RAVKIT_KEY_PASSPHRASE:-}" ] || read_passphrase sign.sh
+  check_passphrase sign.sh "$key"
+  passin=(-passin env:RAVKIT_KEY_PASSPHRASE)
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'ravkit-release\nversion %s\nsha256 %s\n' "$version" "$(sha256sum "$archive" | cut -c1-64)" >"$work/statement"
-openssl dgst -sha256 -sign "$key" -out "$work/signature.der" "$work/statement"
-openssl ec -in "$key" -pubout -out "$work/public.pem" 2>/dev/null
+openssl dgst -sha256 -sign "$key" "${passin[@]}" -out "$work/signature.der" "$work/statement"
+openssl pkey -in "$key" "${passin[@]}" -pubout -out "$work/public.pem" 2>/dev/null
 openssl dgst -sha256 -verify "$work/public.pem" -signature "$work/signature.der" "$work/statement" >/dev/null
 {
   cat "$work/statement"

@@ -65,7 +65,8 @@ def sign_any_version(archive: Path, key: Path, version: str) -> bytes:
     """A release statement signed with `key` whatever its version text, as an older publisher's tool
     that took any dotted number would have written it."""
     statement = f"ravkit-release\nversion {version}\nsha256 {hashlib.sha256(archive.read_bytes()).hexdigest()}\n"
-    signature = subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key)], input=statement.encode(),
+    signature = subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key),
+                                "-passin", "file:" + os.environ["RAVKIT_KEY_PASSPHRASE_FILE"]], input=statement.encode(),
                                check=True, capture_output=True).stdout
     return (statement + f"signature {signature.hex()}\n").encode()
 

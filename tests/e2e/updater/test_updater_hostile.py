@@ -150,7 +150,8 @@ def hostile_bare_archive_signature(http, tmp_path, key):
     # A signature over the archive bytes alone, without a release statement: no version bound to it.
     archive = archive_file(tmp_path, {"readme.txt": b"signed bare"})
     bare = tmp_path / "bare.der"
-    subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key), "-out", str(bare), str(archive)], check=True)
+    subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key), "-passin",
+                    "file:" + os.environ["RAVKIT_KEY_PASSPHRASE_FILE"], "-out", str(bare), str(archive)], check=True)
     http.serve("/u.zip", archive.read_bytes())
     http.serve("/u.zip.sig", bare.read_bytes())
     return SIGNATURE_REFUSED
