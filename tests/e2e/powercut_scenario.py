@@ -34,6 +34,8 @@ from http_server import HttpServer
 
 ROOT = Path(__file__).resolve().parents[2]
 SIGN = ROOT / "tools" / "publisher" / "sign.sh"
+# The build's throwaway keys are encrypted under the tests' passphrase (scripts/build.sh).
+os.environ.setdefault("RAVKIT_KEY_PASSPHRASE_FILE", str(ROOT / "tests" / "publisher" / "throwaway-passphrase.txt"))
 TOKEN, TITLE = "调用凭证", "Ravkit升级"
 FILES = 150  # data files the update replaces, so that placing takes a while and has many moments
 
