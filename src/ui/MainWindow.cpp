@@ -132,6 +132,9 @@ LRESULT MainWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case update::kCheckAnsweredMessage:
       parts_.check.OnAnswered(wParam);
       return 0;
+    case update::kUpdaterStartedMessage:
+      ::DestroyWindow(hwnd);  // the Updater waits for this program to end
+      return 0;
     case WM_COMMAND:
       if (lParam != 0 && HIWORD(wParam) == BN_CLICKED) {
         for (const ChildRow& row : kChildRows) {

@@ -280,9 +280,8 @@ bool UpdateCheck::Prompt() {
     return false;
   }
   if (!LaunchUpdater(offer->commandLine)) return false;
-  // The program ends the way it always does: its window goes, its message loop returns, and the
-  // program's one end runs from there. The Updater waits for this process to end.
-  ::DestroyWindow(window_);
+  // The window that owns this check decides its own end (kUpdaterStartedMessage).
+  (void)::PostMessageA(window_, kUpdaterStartedMessage, 0, 0);
   return true;
 }
 

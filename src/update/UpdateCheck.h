@@ -16,6 +16,9 @@ namespace ravkit::update {
 
 // Posted by the fetch's thread to the window when it has its answer; wParam is the check's number.
 inline constexpr UINT kCheckAnsweredMessage = WM_APP + 1;
+// Posted by the check to the window once the Updater has started: the window then goes, as it does
+// when closed, and the program ends the way it always does. The Updater waits for that end.
+inline constexpr UINT kUpdaterStartedMessage = WM_APP + 2;
 // The window's timers of the check: the fetch's deadline, and the time "未检测到新版本" shows.
 inline constexpr UINT_PTR kCheckDeadlineTimer = 41;
 inline constexpr UINT_PTR kNoNewVersionTimer = 42;
@@ -44,7 +47,7 @@ class UpdateCheck {
   void Apply(CheckEvent event);
   void ShowUnreachable();
   // The offer's prompt and, when it is taken, the Updater's start. True when the Updater started:
-  // the program then ends (its window is being destroyed).
+  // the window is told (kUpdaterStartedMessage) and goes, and the program ends.
   bool Prompt();
 
   CheckPhase phase_ = CheckPhase::Idle;
