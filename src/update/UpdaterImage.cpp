@@ -6,6 +6,7 @@
 
 #include "base/Texts.h"
 #include "install/InstallPaths.h"
+#include "install/Win32TreeFileSystem.h"
 #include "platform/Win32Handles.h"
 
 namespace ravkit::update {
@@ -74,6 +75,8 @@ bool EnsureUpdaterFile(const std::string& programDirectory) {
   const std::string folder = install::UpdaterFolderOf(programDirectory);
   const std::string file = install::UpdaterFileOf(programDirectory);
   if (!Exists(folder)) (void)::CreateDirectoryA(folder.c_str(), nullptr);  // a failure shows when writing
+  // A folder that is a link leads elsewhere: nothing is written through it, and so nothing started.
+  if (Exists(folder) && !install::IsOwnFolder(folder)) return false;
   const std::string_view image = CarriedImage();
   if (image.empty()) return false;
   // The Updater that belongs to this program is the only one that runs: a file left by an older

@@ -132,6 +132,24 @@ def test_an_updater_file_held_by_another_program_is_never_started(start_ravkit, 
     assert updater_file.read_bytes() == build.game_exe.read_bytes()
 
 
+def test_an_updater_folder_that_is_a_link_is_never_written_through(start_ravkit, ravkit_dir, main_window, server,
+                                                                    probe, wine, build, tmp_path):
+    # Whoever can write the program's folder can make "升级文件" a link to another folder: the
+    # Updater is then neither written there nor started from there.
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    (elsewhere / "update.exe").write_bytes(b"another program's update.exe")
+    (ravkit_dir / "升级文件").symlink_to(elsewhere, target_is_directory=True)
+    ravkit, window, box = accept_offer(start_ravkit, main_window, server, probe, ravkit_dir)
+    assert box["text"] == UPDATER_NOT_REPLACED
+    probe.answer(NOTICE_TITLE, "确定", pid=ravkit.winpid())
+    assert wait_title(probe, window["hwnd"], "Ravkit", 4)
+    assert ravkit.alive(), "the program keeps running"
+    assert "update.exe" not in [p["name"].lower() for p in wine.processes()]
+    assert sorted(p.name for p in elsewhere.iterdir()) == ["update.exe"]
+    assert (elsewhere / "update.exe").read_bytes() == b"another program's update.exe"
+
+
 def test_an_updater_the_system_cannot_start_is_named_and_ravkit_keeps_running(start_ravkit, main_window,
                                                                               server, probe, wine, build, tmp_path):
     # A Ravkit whose carried Updater is no program: what it writes out is its own, byte for byte,
