@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -127,6 +128,10 @@ class CopyTreeTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
+  // Each case of a table starts from these folders gone.
+  void Clear(std::initializer_list<const char*> folders) {
+    for (const char* folder : folders) fs::remove_all(root_ / folder);
+  }
   void Write(const fs::path& relative, const std::string& content) {
     fs::create_directories((root_ / relative).parent_path());
     std::ofstream(root_ / relative, std::ios::binary) << content;
@@ -472,9 +477,7 @@ TEST_F(CopyTreeTest, AJournalLineThroughAnAliasOrALinkIsNeverActedOn) {
       {"moved\tlinked\\victim.txt", "elsewhere/victim.txt"},
   };
   for (const Case& c : cases) {
-    fs::remove_all(root_ / "target");
-    fs::remove_all(root_ / "backup");
-    fs::remove_all(root_ / "elsewhere");
+    Clear({"target", "backup", "elsewhere"});
     Write("target/升级文件/update.exe", "the Updater");
     Write("target/longname.dat", "an existing file");
     Write("target/datafolder/old.txt", "in an existing folder");
@@ -532,9 +535,7 @@ TEST_F(CopyTreeTest, NoWorkFolderIsFollowedThroughALink) {
       {"a folder inside the backup's files", "backup/files/data", "moved\tdata\\x.dat\r\n"},
   };
   for (const Case& c : cases) {
-    fs::remove_all(root_ / "target");
-    fs::remove_all(root_ / "backup");
-    fs::remove_all(root_ / "elsewhere");
+    Clear({"target", "backup", "elsewhere"});
     Write("target/data/x.dat", "the program's file");
     Write("elsewhere/x.dat", "outside the program folder");
     Write("elsewhere/data/x.dat", "outside the program folder");
@@ -578,9 +579,7 @@ TEST_F(CopyTreeTest, ACopyMadeFinalIsNeverPutBack) {
       {"held, and nothing can be written", 100, true, false, 9},
   };
   for (const Case& c : cases) {
-    fs::remove_all(root_ / "target");
-    fs::remove_all(root_ / "backup");
-    fs::remove_all(root_ / "source");
+    Clear({"target", "backup", "source"});
     Write("target/readme.txt", "old readme");
     Write("source/readme.txt", "new readme");
     TempTreeFileSystem files;
