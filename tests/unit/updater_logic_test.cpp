@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "common/DownloadAddress.h"
@@ -235,6 +237,43 @@ TEST(SafeZipEntryPath, NothingLeavesTheUnpackFolder) {
     EXPECT_EQ(target->relativePath, c.path) << c.name;
     EXPECT_EQ(target->isFolder, c.folder) << c.name;
   }
+}
+
+// The statement is read only in its one form: four lines in order, each ending in "\n"; what
+// an error page, a bare signature over the archive or a statement cut short holds is no statement.
+TEST(ParseReleaseStatement, OnlyTheFourLinesInTheirForm) {
+  const std::string sha(64, 'a');
+  const std::string head = "ravkit-release\nversion 3.3\nsha256 " + sha + "\n";
+  const std::optional<ReleaseStatement> good = ParseReleaseStatement(head + "signature 3045AbCd\n");
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good->signedPart, head);
+  EXPECT_EQ(good->versionText, "3.3");
+  EXPECT_EQ(good->sha256Hex, sha);
+  EXPECT_EQ(good->signatureDer, (std::vector<std::uint8_t>{0x30, 0x45, 0xab, 0xcd}));
+
+  const std::string bareDer("\x30\x45\x02\x21\x00\xa1", 6);  // a DER signature with no statement
+  const char* const refused[] = {
+      "",
+      "<html>not a signature</html>",
+      "ravkit-release\nversion 3.3\nsha256 ",
+      "ravkit-release\r\nversion 3.3\r\n",
+  };
+  for (const char* file : refused) EXPECT_FALSE(ParseReleaseStatement(file)) << file;
+  const std::string refusedToo[] = {
+      bareDer,
+      head + "signature 3045",                                   // the last line not ended
+      head + "signature 3045\nmore\n",                          // a line more
+      head + "signature 304\n",                                  // half a byte
+      head + "signature 30g5\n",                                 // not hexadecimal
+      head + "signature \n",                                     // no signature
+      "ravkit-release\nversion \nsha256 " + sha + "\nsignature 30\n",       // no version
+      "ravkit-release\nversion 3.3\nsha256 " + std::string(64, 'A') + "\nsignature 30\n",  // upper case
+      "ravkit-release\nversion 3.3\nsha256 " + std::string(63, 'a') + "\nsignature 30\n",  // 63 digits
+      "ravkit-release\nsha256 " + sha + "\nversion 3.3\nsignature 30\n",   // lines in another order
+      "ravkit-release\r\nversion 3.3\r\nsha256 " + sha + "\r\nsignature 30\r\n",
+      "Ravkit-release\nversion 3.3\nsha256 " + sha + "\nsignature 30\n",
+  };
+  for (const std::string& file : refusedToo) EXPECT_FALSE(ParseReleaseStatement(file)) << file;
 }
 
 // A statement whose signature holds installs only its own archive, only with a version written in

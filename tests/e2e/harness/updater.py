@@ -83,28 +83,6 @@ def make_zip(entries: dict) -> bytes:
     return buffer.getvalue()
 
 
-def declare_size(data: bytes, name: str, size: int) -> bytes:
-    """The archive with entry `name` declaring `size` unpacked bytes, in its local header and in the
-    central directory alike (its data and CRC stay as they were)."""
-    out = bytearray(data)
-    encoded = name.encode()
-    local = out.find(b"PK\x03\x04")
-    while local >= 0:
-        name_length = int.from_bytes(out[local + 26:local + 28], "little")
-        if out[local + 30:local + 30 + name_length] == encoded:
-            out[local + 22:local + 26] = size.to_bytes(4, "little")
-            break
-        local = out.find(b"PK\x03\x04", local + 4)
-    central = out.find(b"PK\x01\x02")
-    while central >= 0:
-        name_length = int.from_bytes(out[central + 28:central + 30], "little")
-        if out[central + 46:central + 46 + name_length] == encoded:
-            out[central + 24:central + 28] = size.to_bytes(4, "little")
-            return bytes(out)
-        central = out.find(b"PK\x01\x02", central + 4)
-    raise AssertionError(f"no entry {name}")
-
-
 def size_text(total: int) -> str:
     hundredths = (total + 5) // 10
     text = f"{hundredths // 100}.{hundredths % 100:02d}".rstrip("0").rstrip(".")

@@ -2,12 +2,10 @@
 program folder stays exactly as it was."""
 from __future__ import annotations
 
-import io
 import os
 import shutil
 import subprocess
 import sys
-import zipfile
 from pathlib import Path
 from typing import Callable
 
@@ -17,8 +15,8 @@ from harness import deadline, poll
 from harness import updater as updater_texts
 from harness.updater import (
     EARLIER_NOT_RESTORED, INSTALL_NOT_MENDED, MAKE_KEYS, NAME_REFUSED, OK_BUTTON, OLDER_REFUSED,
-    SIGNATURE_REFUSED, UNPACK_REFUSED, VERSION_UNREADABLE, archive_file, declare_size,
-    failed_download, items, make_program_folder, make_zip, refused_install, restarted_program, serve_signed, sign,
+    SIGNATURE_REFUSED, UNPACK_REFUSED, VERSION_UNREADABLE, archive_file,
+    failed_download, items, make_program_folder, refused_install, restarted_program, serve_signed, sign,
     sign_any_version, start_updater
 )
 
@@ -42,21 +40,8 @@ def hostile_500_page(http, tmp_path, key):
     return "failed"
 
 
-def hostile_corrupt_zip(http, tmp_path, key):
-    data = bytearray(make_zip({"readme.txt": os.urandom(50_000), "data/new.dat": b"new" * 1000}))
-    data[200:260] = b"\x00" * 60  # inside the first entry's compressed data
-    archive = tmp_path / "u.zip"
-    archive.write_bytes(bytes(data))
-    http.serve("/u.zip", bytes(data))
-    http.serve("/u.zip.sig", sign(archive, key))  # signed as it is: the unpacking must catch it
-    return UNPACK_REFUSED
 
 
-def hostile_not_a_zip(http, tmp_path, key):
-    archive = tmp_path / "u.zip"
-    archive.write_bytes(b"<html><body>this is not an archive</body></html>")
-    serve_signed(http, archive, key)
-    return UNPACK_REFUSED
 
 
 def hostile_zip_slip(http, tmp_path, key):
@@ -98,11 +83,6 @@ def hostile_changed_after_signing(http, tmp_path, key):
     return SIGNATURE_REFUSED
 
 
-def hostile_garbage_signature(http, tmp_path, key):
-    archive = archive_file(tmp_path, {"readme.txt": b"garbage signature"})
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", b"<html>not a signature</html>")
-    return SIGNATURE_REFUSED
 
 
 def hostile_signature_error_page(http, tmp_path, key):
@@ -121,13 +101,6 @@ def hostile_older_release_replayed(http, tmp_path, key):
     return OLDER_REFUSED
 
 
-def hostile_version_not_read_as_written(http, tmp_path, key):
-    # A signed statement whose version a double cannot hold: it read as infinity, newer than every
-    # program, so it could be replayed for ever.
-    archive = archive_file(tmp_path, {"readme.txt": b"a release numbered past every other"})
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign_any_version(archive, key, "1" + "0" * 400))
-    return VERSION_UNREADABLE
 
 
 def hostile_version_with_two_points(http, tmp_path, key):
@@ -137,36 +110,12 @@ def hostile_version_with_two_points(http, tmp_path, key):
     return VERSION_UNREADABLE
 
 
-def hostile_statement_of_another_archive(http, tmp_path, key):
-    # A correctly signed statement, served beside an archive whose SHA-256 is not the stated one.
-    signed = archive_file(tmp_path, {"readme.txt": b"the archive the publisher signed"})
-    statement = sign(signed, key)
-    http.serve("/u.zip", make_zip({"readme.txt": b"another archive"}))
-    http.serve("/u.zip.sig", statement)
-    return SIGNATURE_REFUSED
 
 
-def hostile_bare_archive_signature(http, tmp_path, key):
-    # A signature over the archive bytes alone, without a release statement: no version bound to it.
-    archive = archive_file(tmp_path, {"readme.txt": b"signed bare"})
-    bare = tmp_path / "bare.der"
-    subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key), "-passin",
-                    "file:" + os.environ["RAVKIT_KEY_PASSPHRASE_FILE"], "-out", str(bare), str(archive)], check=True)
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", bare.read_bytes())
-    return SIGNATURE_REFUSED
 
 
-def hostile_device_names(http, tmp_path, key):
-    archive = archive_file(tmp_path, {"readme.txt": b"harmless first entry", "data/NUL.txt": b"a device", "aux": b"x"})
-    serve_signed(http, archive, key)
-    return UNPACK_REFUSED
 
 
-def hostile_trailing_dot_or_space(http, tmp_path, key):
-    archive = archive_file(tmp_path, {"readme.txt": b"harmless", "Ravkit.exe.": b"written as Ravkit.exe", "b ": b"x"})
-    serve_signed(http, archive, key)
-    return UNPACK_REFUSED
 
 
 def hostile_into_own_folder(http, tmp_path, key):
@@ -182,57 +131,22 @@ def hostile_into_own_folder(http, tmp_path, key):
     return NAME_REFUSED
 
 
-def hostile_declares_too_much_in_all(http, tmp_path, key):
-    # Two small entries that declare 600 MB each: more than 4 x the build's download limit (256 MiB)
-    # in all. Refused before anything is written; an entry that ends short of its declared size
-    # was not even checked by its CRC before.
-    data = make_zip({"readme.txt": b"small", "data/big1.bin": b"x" * 1000, "data/big2.bin": b"y" * 1000})
-    data = declare_size(declare_size(data, "data/big1.bin", 600_000_000), "data/big2.bin", 600_000_000)
-    archive = tmp_path / "u.zip"
-    archive.write_bytes(data)
-    http.serve("/u.zip", data)
-    http.serve("/u.zip.sig", sign(archive, key))
-    return UNPACK_REFUSED
 
 
-def hostile_entry_shorter_than_declared(http, tmp_path, key):
-    data = declare_size(make_zip({"readme.txt": b"ten bytes!"}), "readme.txt", 1_000_000)
-    archive = tmp_path / "u.zip"
-    archive.write_bytes(data)
-    http.serve("/u.zip", data)
-    http.serve("/u.zip.sig", sign(archive, key))
-    return UNPACK_REFUSED
 
 
-def hostile_entry_inflating_past_its_size(http, tmp_path, key):
-    # 20 MB of zeros compress to a few KB; the entry says 1000 bytes.
-    data = declare_size(make_zip({"readme.txt": b"\0" * 20_000_000}), "readme.txt", 1000)
-    archive = tmp_path / "u.zip"
-    archive.write_bytes(data)
-    http.serve("/u.zip", data)
-    http.serve("/u.zip.sig", sign(archive, key))
-    return UNPACK_REFUSED
 
 
-def hostile_too_many_entries(http, tmp_path, key):
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as z:
-        for i in range(65_536):
-            z.writestr(f"many/{i}", b"")
-    archive = tmp_path / "u.zip"
-    archive.write_bytes(buffer.getvalue())
-    serve_signed(http, archive, key)
-    return UNPACK_REFUSED
 
 
+# One end to end per box the Updater shows, and the downloads that fail. The rules behind the other
+# refusals are tested where they live, without Windows: the archive's names, sizes, entries and
+# data (tests/unit/updater_archive_test.cpp), the statement's form, its version and the archive it
+# names (tests/unit/updater_logic_test.cpp); the publisher's check holds every release to them too.
 HOSTILE = [
-    hostile_dropped_every_time, hostile_404_page, hostile_500_page, hostile_corrupt_zip, hostile_not_a_zip,
-    hostile_zip_slip, hostile_missing_signature, hostile_wrong_signature, hostile_changed_after_signing,
-    hostile_garbage_signature, hostile_signature_error_page, hostile_older_release_replayed,
-    hostile_statement_of_another_archive, hostile_bare_archive_signature, hostile_device_names,
-    hostile_trailing_dot_or_space, hostile_into_own_folder, hostile_version_not_read_as_written,
-    hostile_version_with_two_points, hostile_declares_too_much_in_all, hostile_entry_shorter_than_declared,
-    hostile_entry_inflating_past_its_size, hostile_too_many_entries,
+    hostile_dropped_every_time, hostile_404_page, hostile_500_page, hostile_zip_slip, hostile_missing_signature,
+    hostile_wrong_signature, hostile_changed_after_signing, hostile_signature_error_page,
+    hostile_older_release_replayed, hostile_into_own_folder, hostile_version_with_two_points,
 ]
 
 
@@ -313,7 +227,10 @@ def test_a_release_installs_only_when_the_updater_lists_its_key(wine, probe, bui
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "publisher"))
 from releases import BAD_RELEASES, GOOD_FILES, check, keys_beside, release, write_files  # noqa: E402
 
-REFUSED_BY_THE_UPDATER = [bad for bad in BAD_RELEASES if bad.updater]
+# The first release of each box the Updater shows for it: the rules behind the others (too many
+# entries, an archive changed after signing) are tested without Windows on the Updater's side and
+# by the publisher's check on its own.
+REFUSED_BY_THE_UPDATER = list({bad.updater: bad for bad in reversed(BAD_RELEASES) if bad.updater}.values())[::-1]
 
 
 @pytest.fixture(scope="module")

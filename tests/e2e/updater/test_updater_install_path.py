@@ -162,18 +162,14 @@ def test_the_row_is_copied_from_the_hidden_templates(wine, probe, program, http,
     close_and_cancel(probe, process, window["hwnd"])
 
 
+# One line per item the Updater checks, through Wine's real command line: the Chinese token in the
+# code page, item 5 that is no plain file name (the program is then started by its own name), item 2
+# that is no http address. Every other line of each rule is tested without Windows
+# (tests/unit/updater_logic_test.cpp, CommandLineAccepted).
 @pytest.mark.parametrize("args", [
-    pytest.param(items("http://127.0.0.1:9/u.zip")[:5], id="five-items"),
     pytest.param(items("http://127.0.0.1:9/u.zip", token="调用凭芝"), id="token-one-byte-changed"),
-    pytest.param(items("http://127.0.0.1:9/u.zip", token="调用凭证X"), id="token-longer"),
-    pytest.param(items("http://127.0.0.1:9/u.zip")[1:] + ["x"], id="token-missing"),
-    # Item 5, the program started at the end, is only a plain file name of the program folder.
     pytest.param(items("http://127.0.0.1:9/u.zip", program_name="..\\evil.exe"), id="program-outside"),
-    pytest.param(items("http://127.0.0.1:9/u.zip", program_name="C:\\Windows\\evil.exe"), id="program-path"),
-    pytest.param(items("http://127.0.0.1:9/u.zip", program_name="CON"), id="program-device"),
-    # Item 2, where the archive comes from, is an http or https address and nothing else.
     pytest.param(items("file:///C:/u.zip"), id="address-file"),
-    pytest.param(items("ftp://127.0.0.1:9/u.zip"), id="address-ftp"),
 ])
 def test_a_bad_command_line_is_refused_and_the_program_started_again(wine, probe, program, http, args):
     args = [a.replace("http://127.0.0.1:9", f"http://127.0.0.1:{http.port}") for a in args]
