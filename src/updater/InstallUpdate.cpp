@@ -60,12 +60,6 @@ void StartAgain(const std::string& path) {
   (void)platform::StartProgram(path, "\"" + path + "\"", kProgramReadyMs);
 }
 
-InstallOutcome RefuseInstall(const InstallRequest& request, const char* message) {
-  ::MessageBoxA(nullptr, message, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
-  RestartProgram(request.updaterFolder, request.programName);
-  return InstallOutcome::Refused;
-}
-
 enum class Verdict { Install, NotSigned, VersionUnreadable, NotNewer, Cancelled };
 
 // Whether one of the keys this build accepts signed the statement: the current key, or the next one
@@ -214,14 +208,14 @@ bool SignalCame(HANDLE up, HANDLE process) {
 
 // Starts the installed program and waits until it says that its window is up (the signal of this
 // install, SignalCame), or it ends. A program that still runs then without a window is ended: its
-// files are about to be put back. True when it came up, and also when its signal cannot be made
-// (nothing could tell then, and the install stands as before there was one).
-bool InstalledProgramCameUp(const std::string& updaterFolder, const std::string& programName) {
+// files are about to be put back. When its signal cannot be made, it is started as after any
+// install (nothing could tell then, and the install stands as before there was one).
+NewProgram StartInstalledProgram(const std::string& updaterFolder, const std::string& programName) {
   std::string name;
   const KernelHandle up = MakeProgramUpSignal(install::DirectoryOf(updaterFolder), name);
   if (!up) {
     RestartProgram(updaterFolder, programName);
-    return true;
+    return NewProgram::NotWatched;
   }
   const std::string path = install::ProgramToRestart(updaterFolder, programName);
   // Only the program started here gets the name; this process's copy goes right after the start.
@@ -229,14 +223,119 @@ bool InstalledProgramCameUp(const std::string& updaterFolder, const std::string&
   KernelHandle process;
   const uint32_t error = platform::StartProgram(path, "\"" + path + "\"", 0, &process);
   (void)::SetEnvironmentVariableA(install::kProgramUpVariable, nullptr);
-  if (error != 0) return false;
-  if (SignalCame(up.Get(), process.Get())) return true;
+  if (error != 0) return NewProgram::DidNotComeUp;
+  if (SignalCame(up.Get(), process.Get())) return NewProgram::CameUp;
   if (::WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) {
     (void)::TerminateProcess(process.Get(), 1);
     (void)::WaitForSingleObject(process.Get(), 10000);
   }
-  return false;
+  return NewProgram::DidNotComeUp;
 }
+
+// The steps of the install as this Updater does them (updater/InstallJob.h gives their order).
+class InstallOnDisk final : public InstallSteps {
+ public:
+  explicit InstallOnDisk(InstallRequest& request)
+      : request_(request),
+        updaterFolder_(request.updaterFolder),
+        archive_(install::DownloadFile(updaterFolder_, request.task)),
+        unpack_(install::UnpackFolder(updaterFolder_)),
+        ownFolder_(install::LastComponent(updaterFolder_)),
+        file_(std::move(request.archive)),
+        lock_(install::DirectoryOf(updaterFolder_)) {}
+
+  // One handle from the first byte downloaded to the end of the unpacking, and no writer
+  // meanwhile: what is unpacked is exactly what was hashed as it arrived and then checked.
+  StatementCheck CheckStatement() override {
+    if (!file_.Valid()) {
+      file_.Reset(::CreateFileA(archive_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+      request_.archiveSha256.reset();  // not the file that was hashed
+    }
+    if (!file_.Valid()) return StatementCheck::NotSigned;
+    switch (JudgeReleaseKeepingWindowAlive(file_, request_.archiveSha256, request_.archiveUrl)) {
+      case Verdict::Install: return StatementCheck::Install;
+      case Verdict::NotNewer: return StatementCheck::NotNewer;
+      case Verdict::VersionUnreadable: return StatementCheck::VersionUnreadable;
+      case Verdict::Cancelled: return StatementCheck::Cancelled;
+      case Verdict::NotSigned: break;
+    }
+    return StatementCheck::NotSigned;
+  }
+
+  // A fresh unpack folder that is a folder of its own, not a link to somewhere else: files of an
+  // earlier update are never copied again, and nothing is written through a junction. The
+  // Updater's folder and its work folder are checked too: a link there leads every folder below it
+  // elsewhere.
+  bool Unpack() override {
+    (void)::CreateDirectoryA(unpack_.c_str(), nullptr);
+    unpackOwn_ = install::IsOwnFolder(updaterFolder_) && install::IsOwnFolder(install::DirectoryOf(archive_)) &&
+                 install::IsOwnFolder(unpack_);
+    const auto maxDownload = static_cast<std::uint64_t>(DefaultTransferSettings().maxBytes);
+    return unpackOwn_ && install::EmptyFolder(unpack_) && ExtractZipArchive(file_, unpack_, maxDownload);
+  }
+
+  void EmptyUnpackFolder() override {
+    if (unpackOwn_) (void)install::EmptyFolder(unpack_);
+  }
+
+  void RemoveArchive() override {
+    file_.Reset();
+    (void)::DeleteFileA(archive_.c_str());  // silent by design (docs/behaviour.md: errors)
+  }
+
+  bool WaitForProgramAndLock() override {
+    file_.Reset();  // unpacked: the download is not read again
+    const std::string program = install::ProgramToRestart(updaterFolder_, request_.programName);
+    if (ProgramRuns(program) && request_.appendLog) {
+      request_.appendLog(request_.logContext, text::kLogWaitingPrefix + request_.programName + text::kLogWaitingSuffix);
+    }
+    return WaitForProgramToEnd(program, kProgramEndWaitMs) && lock_.Take(kInstallLockWaitMs);
+  }
+
+  void ReleaseLock() override { lock_.Release(); }
+  bool Cancelled() override { return install::QuitRequested(); }
+
+  // CopyTree refuses a source that is a link, and the backup's folders are checked as the copy
+  // meets them.
+  bool UnpackFolderStillOwn() override { return install::IsOwnFolder(unpack_); }
+
+  // Nothing goes into the Updater's own folder, which sits inside the program folder. The unpacked
+  // files are moved into place, not written a second time: the unpack folder is emptied before
+  // every install anyway. The backup is kept until the installed program has come up.
+  install::CopyOutcome Place() override {
+    return install::CopyTree(files_, unpack_, install::InstallTarget(updaterFolder_),
+                             install::BackupFolder(updaterFolder_),
+                             {install::SourceFiles::Moved, ownFolder_, true, AnswerWindow});
+  }
+
+  NewProgram StartNewProgram() override { return StartInstalledProgram(updaterFolder_, request_.programName); }
+
+  // The journal goes by one rename of the backup, or the backup is marked final. A power cut before
+  // that leaves a journal, and the next start puts the old files back, the last version that came
+  // up. Ten tries over about five seconds: a virus checker or an indexer that reads the journal as
+  // it changed lets go of it within that.
+  bool MakeFinal() override {
+    const install::FinishRetry retry{10, [](void*) { ::Sleep(500); }, nullptr};
+    return install::FinishCopy(files_, install::BackupFolder(updaterFolder_), retry);
+  }
+
+  bool PutBack() override {
+    return install::RestoreLeftBackup(files_, install::InstallTarget(updaterFolder_),
+                                      install::BackupFolder(updaterFolder_), ownFolder_);
+  }
+
+ private:
+  InstallRequest& request_;
+  const std::string updaterFolder_;
+  const std::string archive_;
+  const std::string unpack_;
+  const std::string ownFolder_;
+  FileHandle file_;
+  install::InstallLock lock_;
+  install::Win32TreeFileSystem files_;
+  bool unpackOwn_ = false;
+};
 
 }  // namespace
 
@@ -257,125 +356,14 @@ EarlierInstall RestoreInterruptedInstall(const std::string& updaterFolder) {
 }
 
 InstallOutcome InstallUpdate(InstallRequest request) {
-  const std::string& updaterFolder = request.updaterFolder;
-  const std::string archive = install::DownloadFile(updaterFolder, request.task);
-  const std::string unpack = install::UnpackFolder(updaterFolder);
-
+  InstallEnd end;
   {
-    // One handle from the first byte downloaded to the end of the unpacking, and no writer
-    // meanwhile: what is unpacked is exactly what was hashed as it arrived and then checked.
-    FileHandle file = std::move(request.archive);
-    if (!file.Valid()) {
-      file.Reset(::CreateFileA(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-      request.archiveSha256.reset();  // not the file that was hashed
-    }
-    const bool opened = file.Valid();
-
-    // Nothing from the archive is unpacked before the publisher's statement has been checked.
-    const Verdict verdict =
-        opened ? JudgeReleaseKeepingWindowAlive(file, request.archiveSha256, request.archiveUrl) : Verdict::NotSigned;
-    if (verdict == Verdict::Cancelled || install::QuitRequested()) {
-      // Closed by the user before anything was placed: nothing is installed or started, and the
-      // download file stays, as after any close.
-      return InstallOutcome::Cancelled;
-    }
-    if (verdict != Verdict::Install) {
-      file.Reset();
-      (void)::DeleteFileA(archive.c_str());
-      return RefuseInstall(request, verdict == Verdict::NotNewer            ? text::kOlderReleaseRefused
-                             : verdict == Verdict::VersionUnreadable ? text::kVersionUnreadable
-                                                                     : text::kSignatureRefused);
-    }
-
-    // A fresh unpack folder that is a folder of its own, not a link to somewhere else: files of an
-    // earlier update are never copied again, and nothing is written through a junction.
-    // The Updater's folder and its work folder are checked too: a link there leads every folder
-    // below it elsewhere.
-    (void)::CreateDirectoryA(unpack.c_str(), nullptr);
-    const bool ownFolder = install::IsOwnFolder(updaterFolder) &&
-                           install::IsOwnFolder(install::DirectoryOf(archive)) && install::IsOwnFolder(unpack);
-    const bool emptied = ownFolder && install::EmptyFolder(unpack);
-    const auto maxDownload = static_cast<std::uint64_t>(DefaultTransferSettings().maxBytes);
-    if (!emptied || !ExtractZipArchive(file, unpack, maxDownload)) {
-      if (ownFolder) (void)install::EmptyFolder(unpack);
-      file.Reset();
-      (void)::DeleteFileA(archive.c_str());
-      return RefuseInstall(request, text::kUnpackRefused);
-    }
+    InstallOnDisk steps(request);
+    end = RunInstall(steps);
   }
-
-  // No file is placed while the program still runs (the one that started the Updater ends right
-  // after it), nor while the program mends an earlier install or another Updater installs.
-  const std::string program = install::ProgramToRestart(updaterFolder, request.programName);
-  if (ProgramRuns(program) && request.appendLog) {
-    request.appendLog(request.logContext, text::kLogWaitingPrefix + request.programName + text::kLogWaitingSuffix);
-  }
-  install::InstallLock lock(install::DirectoryOf(updaterFolder));
-  const bool programEnded = WaitForProgramToEnd(program, kProgramEndWaitMs);
-  const bool lockTaken = programEnded && lock.Take(kInstallLockWaitMs);
-  if (install::QuitRequested()) {
-    // Closed by the user during either wait, which the close ends at once: nothing is placed.
-    (void)install::EmptyFolder(unpack);
-    return InstallOutcome::Cancelled;
-  }
-  if (!lockTaken) {
-    (void)install::EmptyFolder(unpack);
-    (void)::DeleteFileA(archive.c_str());
-    ::MessageBoxA(nullptr, text::kProgramStillRunning, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
-    return InstallOutcome::ProgramRunning;  // it is not started a second time
-  }
-
-  // The waits above could last a minute: the unpacked files are taken only from the folder they
-  // were unpacked into, never from one put in its place since (CopyTree refuses a source that is a
-  // link, and the backup's folders are checked as the copy meets them).
-  if (!install::IsOwnFolder(unpack)) {
-    lock.Release();
-    return RefuseInstall(request, text::kUnpackRefused);
-  }
-  // All or nothing: if any file of the program folder cannot be replaced (in use, a full disk),
-  // every file already replaced is put back and the program restarts as it was. Nothing goes into
-  // the Updater's own folder, which sits inside the program folder.
-  install::Win32TreeFileSystem files;
-  // The unpacked files are moved into place, not written a second time: the unpack folder is
-  // emptied before every install anyway.
-  // The backup is kept until the installed program has come up: one that does not is undone.
-  const std::string ownFolder(install::LastComponent(updaterFolder));
-  const install::CopyOutcome outcome =
-      install::CopyTree(files, unpack, install::InstallTarget(updaterFolder), install::BackupFolder(updaterFolder),
-                        {install::SourceFiles::Moved, ownFolder, true, AnswerWindow});
-  (void)::DeleteFileA(archive.c_str());  // silent by design (docs/behaviour.md: errors)
-  if (outcome != install::CopyOutcome::Copied) {
-    (void)install::EmptyFolder(unpack);
-    // Let go before the box and the restart: a backup that could not be put back whole is mended
-    // by the program at its start, which it may do only while nobody holds the lock. Held on, the
-    // program restarted below would skip it, although the box says it is done at every start.
-    lock.Release();
-    return RefuseInstall(request, outcome == install::CopyOutcome::Refused  ? text::kNameRefused
-                           : outcome == install::CopyOutcome::PutBack ? text::kCopyRefused
-                                                             : text::kCopyNotPutBack);
-  }
-  if (InstalledProgramCameUp(updaterFolder, request.programName)) {
-    // Final now: the journal goes, then the backup. A power cut before that leaves a journal, and
-    // the next start puts the old files back, the last version that came up.
-    // Ten tries over about five seconds: a virus checker or an indexer that reads the journal as it
-    // changed lets go of it within that.
-    const install::FinishRetry retry{10, [](void*) { ::Sleep(500); }, nullptr};
-    if (!install::FinishCopy(files, install::BackupFolder(updaterFolder), retry)) {
-      // Neither renamed nor marked (the backup folder cannot be written): the next start of the
-      // program puts the old files back, the last version known to come up with its backup whole.
-      return InstallOutcome::NotFinal;
-    }
-    return InstallOutcome::Installed;
-  }
-  // The last version that worked is never lost: it is put back and started, and the box says so.
-  const bool putBack = install::RestoreLeftBackup(files, install::InstallTarget(updaterFolder),
-                                                  install::BackupFolder(updaterFolder), ownFolder);
-  lock.Release();
-  ::MessageBoxA(nullptr, putBack ? text::kUpdateDidNotStart : text::kCopyNotPutBack, text::kRefusedCaption,
-                MB_OK | MB_ICONWARNING | MB_TASKMODAL);
-  RestartProgram(updaterFolder, request.programName);
-  return InstallOutcome::Refused;
+  if (end.box) ::MessageBoxA(nullptr, end.box, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+  if (end.startProgram) RestartProgram(request.updaterFolder, request.programName);
+  return end.outcome;
 }
 
 }  // namespace ravkit::updater

@@ -1,12 +1,14 @@
-// The install step after a complete download: verify the publisher's release statement, unpack
-// into a freshly emptied unpack folder, copy over the main program's folder as one step, restart
-// the program, end.
+// The install after a complete download, done on disk (updater/InstallJob.h gives its steps and
+// decides its end): verify the publisher's release statement, unpack into a freshly emptied unpack
+// folder, copy over the main program's folder as one step, start the new program; then the box of
+// a refusal, and the program started again where the end says so.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "platform/Win32Handles.h"
+#include "updater/InstallJob.h"
 #include "updater/SignatureCheck.h"
 
 namespace ravkit::updater {
@@ -38,17 +40,7 @@ EarlierInstall RestoreInterruptedInstall(const std::string& updaterFolder);
 // Starts the main program `programName` of the folder above updaterFolder, as after an install.
 void RestartProgram(const std::string& updaterFolder, const std::string& programName);
 
-// How an install ended. The Updater ends after each (exit code 0); the box of a refusal has been
-// answered by then.
-enum class InstallOutcome {
-  Installed,       // the new version came up and the install is final
-  Refused,         // nothing of it stays (refused, or undone); the program was started again
-  Cancelled,       // the window was closed before anything was placed: nothing is started
-  ProgramRunning,  // the program did not end: nothing was placed, and it is not started again
-  NotFinal,        // the new version came up, but its backup could be neither renamed final nor
-                   // marked: the program's next start puts the old version back
-};
-
+// The box of a refusal has been answered when it returns.
 InstallOutcome InstallUpdate(InstallRequest request);
 
 }  // namespace ravkit::updater
