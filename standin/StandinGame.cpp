@@ -78,6 +78,10 @@ unsigned char* g_record = nullptr;  // the record the game keeps, wherever it li
 CRITICAL_SECTION g_recordLock;      // held while the record moves, and by the write log's watcher
 DWORD g_startTick = 0;
 bool g_moved = false;
+// The records of ended matches, kept mapped and marked (the newest kLeftKept of them).
+constexpr int kLeftKept = 256;
+unsigned char* g_left[kLeftKept] = {};
+int g_leftCount = 0;
 
 bool Owns(uint32_t address, uint32_t length) {
   const auto first = reinterpret_cast<uintptr_t>(g_space);
@@ -125,6 +129,16 @@ void NewMatch() {
   PointerSlot() = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_record));
   std::memcpy(left + kMoneyOffset, &kLeftMark, 4);
   std::memcpy(left + kPowerOffset, &kLeftMark, 4);
+  if (g_leftCount < kLeftKept) g_left[g_leftCount++] = left;
+  standin::LogState("match");
+  ::LeaveCriticalSection(&g_recordLock);
+}
+
+// The pointer to the record: 0 in the menu.
+void SetPointer(bool inMatch, const char* state) {
+  ::EnterCriticalSection(&g_recordLock);
+  PointerSlot() = inMatch ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_record)) : 0;
+  standin::LogState(state);
   ::LeaveCriticalSection(&g_recordLock);
 }
 
@@ -135,9 +149,9 @@ void RunCommand(const char* command) {
   } else if (std::strncmp(command, "match", 5) == 0) {
     NewMatch();
   } else if (std::strncmp(command, "menu", 4) == 0) {
-    PointerSlot() = 0;
+    SetPointer(false, "menu");
   } else if (std::strncmp(command, "enter", 5) == 0) {
-    PointerSlot() = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_record));
+    SetPointer(true, "enter");
   } else if (std::sscanf(command, "money %d", &value) == 1) {
     WriteField(kMoneyOffset, value);
   } else if (std::sscanf(command, "power %d", &value) == 1) {
@@ -264,8 +278,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   WriteField(kPowerOffset, g_options.power);
   if (g_options.writeLog != nullptr) {
     const standin::RecordAccess access{
-        ReadField, WriteField, [] { ::EnterCriticalSection(&g_recordLock); },
-        [] { ::LeaveCriticalSection(&g_recordLock); }};
+        ReadField,
+        WriteField,
+        [] { ::EnterCriticalSection(&g_recordLock); },
+        [] { ::LeaveCriticalSection(&g_recordLock); },
+        [] { return g_leftCount; },
+        [](int index, uint32_t offset) {
+          int32_t v = 0;
+          std::memcpy(&v, g_left[index] + offset, 4);
+          return v;
+        },
+        [](int index, uint32_t offset, int32_t v) { std::memcpy(g_left[index] + offset, &v, 4); },
+        kLeftMark};
     if (!standin::StartWriteLog(g_options.writeLog, access, kMoneyOffset, kPowerOffset)) return 6;
   }
   // Published only now: the write log has taken the starting values, so the first write of a

@@ -20,19 +20,36 @@ struct Watch {
 
 Watch g_watch;
 
+double SinceStartMs() {
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  return 1000.0 * static_cast<double>(now.QuadPart - g_watch.start.QuadPart) /
+         static_cast<double>(g_watch.frequency.QuadPart);
+}
+
+void LogLine(const char* name, long value) {
+  std::fprintf(g_watch.file, "%.1f %s %ld\n", SinceStartMs(), name, value);
+  std::fflush(g_watch.file);
+}
+
 DWORD WINAPI WatchThread(LPVOID) {
+  const char* const leftNames[2] = {"left-money", "left-power"};
   for (;;) {
     g_watch.access.lock();
     for (int i = 0; i < 2; ++i) {
       const int32_t value = g_watch.access.read(g_watch.offsets[i]);
       if (value == g_watch.own[i]) continue;
-      LARGE_INTEGER now{};
-      ::QueryPerformanceCounter(&now);
-      const double ms = 1000.0 * static_cast<double>(now.QuadPart - g_watch.start.QuadPart) /
-                        static_cast<double>(g_watch.frequency.QuadPart);
-      std::fprintf(g_watch.file, "%.1f %s %ld\n", ms, g_watch.names[i], static_cast<long>(value));
-      std::fflush(g_watch.file);
+      LogLine(g_watch.names[i], static_cast<long>(value));
       g_watch.access.write(g_watch.offsets[i], g_watch.own[i]);
+    }
+    const int left = g_watch.access.leftCount ? g_watch.access.leftCount() : 0;
+    for (int r = 0; r < left; ++r) {
+      for (int i = 0; i < 2; ++i) {
+        const int32_t value = g_watch.access.readLeft(r, g_watch.offsets[i]);
+        if (value == g_watch.access.leftMark) continue;
+        LogLine(leftNames[i], static_cast<long>(value));
+        g_watch.access.writeLeft(r, g_watch.offsets[i], g_watch.access.leftMark);
+      }
     }
     g_watch.access.unlock();
     ::Sleep(2);
@@ -58,6 +75,12 @@ bool StartWriteLog(const char* path, const RecordAccess& access, uint32_t moneyO
   if (thread == nullptr) return false;
   ::CloseHandle(thread);
   return true;
+}
+
+void LogState(const char* what) {
+  if (g_watch.file == nullptr) return;
+  std::fprintf(g_watch.file, "%.1f state %s\n", SinceStartMs(), what);
+  std::fflush(g_watch.file);
 }
 
 }  // namespace standin

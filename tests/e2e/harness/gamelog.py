@@ -16,6 +16,20 @@ def read_write_log(path: Path) -> dict[str, list[tuple[float, int]]]:
     return writes
 
 
+def read_game_events(path: Path) -> dict[str, list]:
+    """The rest of the log: {"states": [(ms, "menu"|"enter"|"match"), ...], "left": [(ms, field, value), ...]}
+    where "left" lists writes into the records of ended matches (field "money" or "power")."""
+    events: dict[str, list] = {"states": [], "left": []}
+    if path.exists():
+        for line in path.read_text(encoding="ascii", errors="replace").splitlines():
+            parts = line.split()
+            if len(parts) == 3 and parts[1] == "state":
+                events["states"].append((float(parts[0]), parts[2]))
+            elif len(parts) == 3 and parts[1] in ("left-money", "left-power"):
+                events["left"].append((float(parts[0]), parts[1].removeprefix("left-"), int(parts[2])))
+    return events
+
+
 def first_write_after(samples: list[tuple[float, int]], written: int, started: float, before: int,
                       period: float = 2.0, margin: float = 0.1) -> bool:
     """Whether the value `written` showed up in the game no earlier than one lock period after
