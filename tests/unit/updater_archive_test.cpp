@@ -4,10 +4,12 @@
 // byte where a case needs a header that no writer makes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,8 +38,12 @@ struct Entry {
 };
 
 std::string MakeZip(const std::vector<Entry>& entries) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("ravkit-archive-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".zip");
+  // A file of this process's own: the tests run as processes side by side.
+  std::string name = (std::filesystem::temp_directory_path() / "ravkit-archive-XXXXXX").string();
+  const int fd = ::mkstemp(name.data());
+  EXPECT_GE(fd, 0);
+  ::close(fd);
+  const std::filesystem::path path = name;
   zipFile zip = ::zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   EXPECT_NE(zip, nullptr);
   for (const Entry& e : entries) {
