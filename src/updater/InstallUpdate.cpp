@@ -60,8 +60,6 @@ void StartAgain(const std::string& path) {
   (void)platform::StartProgram(path, "\"" + path + "\"", kProgramReadyMs);
 }
 
-enum class Verdict { Install, NotSigned, VersionUnreadable, NotNewer, Cancelled };
-
 // Whether one of the keys this build accepts signed the statement: the current key, or the next one
 // that releases move to when the current key must go.
 bool SignedByAcceptedKey(const ReleaseStatement& statement, PublisherKeys keys) {
@@ -74,22 +72,22 @@ bool SignedByAcceptedKey(const ReleaseStatement& statement, PublisherKeys keys) 
 // The release statement at the archive's address + ".sig": the publisher's signature over it must
 // hold, the archive must be the one it names (its SHA-256), and the release must be newer than the
 // program this Updater belongs to.
-Verdict JudgeRelease(HANDLE archive, const std::optional<Sha256Digest>& archiveSha256,
+StatementCheck JudgeRelease(HANDLE archive, const std::optional<Sha256Digest>& archiveSha256,
                      const std::optional<std::vector<std::uint8_t>>& file, PublisherKeys keys) {
-  if (!file) return Verdict::NotSigned;
+  if (!file) return StatementCheck::NotSigned;
   const auto statement = ParseReleaseStatement(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
-  if (!statement || !SignedByAcceptedKey(*statement, keys)) return Verdict::NotSigned;
+  if (!statement || !SignedByAcceptedKey(*statement, keys)) return StatementCheck::NotSigned;
   const auto digest = archiveSha256 ? archiveSha256 : Sha256OfOpenFile(archive);
-  if (!digest) return Verdict::NotSigned;
+  if (!digest) return StatementCheck::NotSigned;
   const std::string archiveHex = HexOf(digest->data(), digest->size());
-  if (statement->sha256Hex != archiveHex) return Verdict::NotSigned;  // not the archive that was signed
+  if (statement->sha256Hex != archiveHex) return StatementCheck::NotSigned;  // not the archive that was signed
   switch (JudgeStatement(*statement, archiveHex, kBuiltVersion)) {
-    case StatementVerdict::Install: return Verdict::Install;
-    case StatementVerdict::OtherArchive: return Verdict::NotSigned;
-    case StatementVerdict::VersionUnreadable: return Verdict::VersionUnreadable;
-    case StatementVerdict::NotNewer: return Verdict::NotNewer;
+    case StatementVerdict::Install: return StatementCheck::Install;
+    case StatementVerdict::OtherArchive: return StatementCheck::NotSigned;
+    case StatementVerdict::VersionUnreadable: return StatementCheck::VersionUnreadable;
+    case StatementVerdict::NotNewer: return StatementCheck::NotNewer;
   }
-  return Verdict::NotSigned;
+  return StatementCheck::NotSigned;
 }
 
 // The statement's fetch and the archive's check run on a helper thread. While it fetches, the
@@ -104,7 +102,7 @@ struct ReleaseJob {
   std::string archiveUrl;
   PublisherKeys keys{};  // the build's own, never freed
   std::atomic<int> stage{kFetching};
-  Verdict verdict = Verdict::NotSigned;
+  StatementCheck verdict = StatementCheck::NotSigned;
 };
 
 DWORD WINAPI ReleaseThread(void* parameter) {
@@ -126,10 +124,10 @@ bool GiveUp(ReleaseJob& job) {
 // Fetching the statement and hashing a large archive take a while: the window keeps answering
 // (it shows "下载结束" meanwhile) while a helper thread does the work. The fetch has a deadline of
 // its own, whatever the server does, and closing the window during it cancels the update.
-Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::optional<Sha256Digest>& archiveSha256,
+StatementCheck JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::optional<Sha256Digest>& archiveSha256,
                                        const std::string& archiveUrl) {
   const PublisherKeys keys = PublisherPublicKeys();
-  if (keys.count == 0) return Verdict::NotSigned;  // a build without a publisher key installs nothing
+  if (keys.count == 0) return StatementCheck::NotSigned;  // a build without a publisher key installs nothing
   // Not make_shared: without type information it links a type comparison of the runtime.
   std::shared_ptr<ReleaseJob> job(new ReleaseJob);
   job->archive = archive;
@@ -154,13 +152,13 @@ Verdict JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::optional<Sha25
       case install::WaitEnd::Signalled:
         return job->verdict;
       case install::WaitEnd::TimedOut:
-        if (GiveUp(*job)) return Verdict::NotSigned;  // no statement in time
+        if (GiveUp(*job)) return StatementCheck::NotSigned;  // no statement in time
         continue;                                     // it is judging now: wait for it
       case install::WaitEnd::Closed:
         // The window was closed: the update is cancelled. A judging helper is let finish first, as
         // it reads the archive through the handle the caller closes next.
         if (!GiveUp(*job)) ::WaitForSingleObject(waitFor, INFINITE);
-        return Verdict::Cancelled;
+        return StatementCheck::Cancelled;
     }
   }
 }
@@ -253,14 +251,7 @@ class InstallOnDisk final : public InstallSteps {
       request_.archiveSha256.reset();  // not the file that was hashed
     }
     if (!file_.Valid()) return StatementCheck::NotSigned;
-    switch (JudgeReleaseKeepingWindowAlive(file_, request_.archiveSha256, request_.archiveUrl)) {
-      case Verdict::Install: return StatementCheck::Install;
-      case Verdict::NotNewer: return StatementCheck::NotNewer;
-      case Verdict::VersionUnreadable: return StatementCheck::VersionUnreadable;
-      case Verdict::Cancelled: return StatementCheck::Cancelled;
-      case Verdict::NotSigned: break;
-    }
-    return StatementCheck::NotSigned;
+    return JudgeReleaseKeepingWindowAlive(file_, request_.archiveSha256, request_.archiveUrl);
   }
 
   // A fresh unpack folder that is a folder of its own, not a link to somewhere else: files of an
