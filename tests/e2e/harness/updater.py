@@ -109,6 +109,14 @@ class ProgramFolder:
     def backup_folder(self) -> Path:
         return self.root / "升级文件" / "e_backup"
 
+    def holds(self, name: str, content: bytes) -> bool:
+        """Whether the file `name` is there now with exactly `content`. An install moves files in
+        and out: a file missing for a moment is not there yet, never an error of the scenario."""
+        try:
+            return (self.root / name).read_bytes() == content
+        except FileNotFoundError:
+            return False
+
     def fingerprint(self) -> dict:
         """Every file's hash and every folder under the program folder, 升级文件 left out."""
         result = {}

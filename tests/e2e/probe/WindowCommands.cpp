@@ -112,11 +112,12 @@ HWND DescendantWithId(HWND window, int id) {
 }  // namespace
 
 // Follows a window's text: every change with its time (t, ms) from the start of the watch and the
-// system's tick count then (tick: comparable between probes and with the stand-in's clocks); with
-// --control, the text of the descendant with that id and whether it is shown itself. With
-// --title or --class (and --pid) instead of a handle, it first says {"waiting": true}, then waits up to
-// --timeout for that dialog and follows it from the moment it appears (t = 0 then), so that a
-// caller started beforehand sees every text the dialog shows, however slow the machine.
+// system's tick count then, both taken as the reading ended (tick: comparable between probes and
+// with the stand-in's clocks); with --control, the text of the descendant with that id and whether
+// it is shown itself. With --title or --class (and --pid) instead of a handle, it first says
+// {"waiting": true}, then waits up to --timeout for that dialog and follows it from the moment it
+// appears (t = 0 then), so that a caller started beforehand sees every text the dialog shows,
+// however slow the machine.
 int CmdWatch(const Args& a) {
   if (a.positional.empty() && !a.Get(L"--title") && !a.Get(L"--class")) {
     return Usage(L"watch HWND|--title T|--class C [--pid P] [--control ID] [--duration MS] [--interval MS] [--until TEXT]");
@@ -145,8 +146,8 @@ int CmdWatch(const Args& a) {
   bool lastVisible = false;
   bool lastShown = false;
   for (;;) {
-    const DWORD now = ::GetTickCount() - start;
     if (!::IsWindow(window)) {
+      const DWORD now = ::GetTickCount() - start;
       Emit(Json().Int("t", now).Int("tick", start + now).Bool("gone", true));
       return 0;
     }
@@ -154,6 +155,10 @@ int CmdWatch(const Args& a) {
     const std::wstring text = target ? TextOf(target) : L"";
     const bool visible = ::IsWindowVisible(window) != FALSE;
     const bool shown = target != nullptr && ::IsWindowVisible(target) != FALSE;
+    // Stamped once the reading is done: reading another process's text waits until its thread
+    // takes the request, which may be after a handler of its own changed the text. What is read
+    // was there by now, not necessarily when the reading began.
+    const DWORD now = ::GetTickCount() - start;
     if (!last || *last != text || visible != lastVisible || shown != lastShown) {
       Emit(Json().Int("t", now).Int("tick", start + now).Str("text", text).Bool("visible", visible).Bool("shown", shown));
       last = text;

@@ -261,7 +261,7 @@ def test_only_the_program_the_install_started_can_make_it_final(wine, probe, bui
     serve_signed(http, archive, private_key)
     process = start_updater(wine, program, items(http.url("/u.zip")))
     updater_pid = process.winpid()
-    placed = poll(lambda: (program.root / "Ravkit.exe").read_bytes() == entries["Ravkit.exe"], 90, 0.2)
+    placed = poll(lambda: program.holds("Ravkit.exe", entries["Ravkit.exe"]), 90, 0.2)
     assert placed, "the broken program was placed"
     other = wine.start(program.root / "Other.exe", cwd=program.root)
     assert probe.one("find-window", "--class", "RavkitMainWindow", "--pid", other.winpid(), "--timeout", 30000)
