@@ -27,13 +27,7 @@ struct Step {
 // What the copy will do, in order: every folder before anything it holds, parents before their
 // sub-folders, whether or not a folder holds a file of its own (a folder that holds only folders
 // must exist before they can be made in it).
-void KeepAnswering(const CopyRules& rules) {
-  if (rules.keepAnswering != nullptr) rules.keepAnswering(rules.answeringContext);
-}
-
-void Plan(TreeFileSystem& fs, const CopyRules& rules, const std::string& source, const std::string& relative,
-          std::vector<Step>& steps) {
-  KeepAnswering(rules);
+void Plan(TreeFileSystem& fs, const std::string& source, const std::string& relative, std::vector<Step>& steps) {
   const std::string from = source + relative;
   if (!relative.empty()) steps.push_back({true, relative.substr(0, relative.size() - 1)});
   for (const std::string& name : fs.ListFiles(from + "*.*")) steps.push_back({false, relative + name});
@@ -43,7 +37,7 @@ void Plan(TreeFileSystem& fs, const CopyRules& rules, const std::string& source,
       steps.push_back({true, relative + name});  // other dot folders are made but not copied
       continue;
     }
-    Plan(fs, rules, source, relative + name + "\\", steps);
+    Plan(fs, source, relative + name + "\\", steps);
   }
 }
 
@@ -179,7 +173,7 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target,
   // The source is the unpacked folder, its files moved: one that is a link is no folder of ours.
   if (fs.IsLink(source.substr(0, source.size() - 1))) return CopyOutcome::Refused;
   std::vector<Step> steps;
-  Plan(fs, rules, source, "", steps);
+  Plan(fs, source, "", steps);
   if (steps.empty()) return CopyOutcome::Copied;
 
   // A backup with a journal is an earlier copy that ended part-way: it is put back first, and while
@@ -205,8 +199,8 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target,
   if (!fs.FolderExists(target.substr(0, target.size() - 1))) {
     ok = journal.Record(kNewFolder, "") && fs.CreateFolder(target.substr(0, target.size() - 1));
   }
-  for (std::size_t i = 0; ok && i < steps.size(); ++i) {
-    const Step& step = steps[i];
+  for (const Step& step : steps) {
+    if (!ok) break;
     const std::string destination = target + step.relative;
     if (step.folder) {
       if (!fs.FolderExists(destination)) ok = journal.Record(kNewFolder, step.relative) && fs.CreateFolder(destination);
@@ -221,7 +215,6 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target,
     } else {
       ok = journal.Record(kNewFile, step.relative) && place(source + step.relative, destination);
     }
-    if (i % 64 == 63) KeepAnswering(rules);
   }
   // The journal's removal is the moment the new files count as installed: a backup without a
   // journal is only removed by the next run, never put back.

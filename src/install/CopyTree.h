@@ -63,10 +63,6 @@ struct CopyRules {
   // Keep the backup and its journal after a complete copy, so that the copy can still be undone
   // (RestoreLeftBackup) until FinishCopy makes it final.
   bool keepBackup = false;
-  // Called for every folder planned and every 64 files placed, so that a window on the copying
-  // thread goes on answering (the Updater's runs its waiting messages). None: nothing is called.
-  void (*keepAnswering)(void* context) = nullptr;
-  void* answeringContext = nullptr;
 };
 
 enum class CopyOutcome {

@@ -47,15 +47,15 @@ void InstallLock::Release() {
   held_ = false;
 }
 
-bool InstallLock::Take(unsigned long timeoutMs) {
+bool InstallLock::Take(unsigned long timeoutMs, void* cancel) {
   if (held_) return true;
   if (!mutex_) return false;
   HANDLE mutex = mutex_.Get();
-  // Taken at once when free, also with the window already closed.
+  // Taken at once when free, also with the cancel already raised.
   const DWORD now = ::WaitForSingleObject(mutex, 0);
   if (now == WAIT_OBJECT_0 || now == WAIT_ABANDONED) return held_ = true;
   if (timeoutMs == 0) return false;
-  return held_ = WaitAnsweringWindow(&mutex, 1, timeoutMs) == WaitEnd::Signalled;
+  return held_ = WaitOrCancel(&mutex, 1, timeoutMs, cancel) == WaitEnd::Signalled;
 }
 
 }  // namespace ravkit::install

@@ -31,9 +31,8 @@ class InstallLock {
   InstallLock& operator=(const InstallLock&) = delete;
 
   // Takes the lock when nobody holds it (or its holder ended without letting go); waits at most
-  // timeoutMs for it, answering the window's messages meanwhile (a close of the window ends the
-  // wait: QuitRequested tells). True when it is held.
-  bool Take(unsigned long timeoutMs);
+  // timeoutMs for it, or until `cancel` (an event; none: nullptr) is raised. True when it is held.
+  bool Take(unsigned long timeoutMs, void* cancel = nullptr);
   bool Held() const { return held_; }
   // Lets go of a held lock before the holder ends, so that a program started meanwhile can take it.
   void Release();

@@ -21,42 +21,24 @@ std::vector<std::string> List(const std::string& pattern, bool folders) {
 
 }  // namespace
 
-bool ProcessPendingMessages() {
-  MSG message;
-  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      ::PostQuitMessage(static_cast<int>(message.wParam));  // keep it for the main loop
-      return false;
-    }
-    ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
+WaitEnd WaitOrCancel(void* const* handles, unsigned long count, unsigned long timeoutMs, void* cancel,
+                    unsigned long* signalled) {
+  HANDLE all[MAXIMUM_WAIT_OBJECTS];
+  if (count >= MAXIMUM_WAIT_OBJECTS) count = MAXIMUM_WAIT_OBJECTS - 1;  // room for the cancel
+  for (unsigned long i = 0; i < count; ++i) all[i] = handles[i];
+  const DWORD total = cancel != nullptr ? count + 1 : count;
+  if (cancel != nullptr) all[count] = cancel;
+  // The cancel is looked at first: once it is raised, every later wait ends at once.
+  if (cancel != nullptr && ::WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) return WaitEnd::Cancelled;
+  const DWORD result = ::WaitForMultipleObjects(total, all, FALSE, timeoutMs);
+  const bool objectSignalled = result - WAIT_OBJECT_0 < count;
+  if (objectSignalled || result - WAIT_ABANDONED_0 < count) {
+    if (signalled != nullptr) *signalled = objectSignalled ? result - WAIT_OBJECT_0 : result - WAIT_ABANDONED_0;
+    return WaitEnd::Signalled;
   }
-  return true;
+  if (cancel != nullptr && result == WAIT_OBJECT_0 + count) return WaitEnd::Cancelled;
+  return WaitEnd::TimedOut;  // the time is up (or the wait failed)
 }
-
-bool QuitRequested() {
-  MSG message;
-  return ::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
-}
-
-WaitEnd WaitAnsweringWindow(void* const* handles, unsigned long count, unsigned long timeoutMs,
-                            unsigned long* signalled) {
-  if (QuitRequested()) return WaitEnd::Closed;
-  const DWORD start = ::GetTickCount();
-  for (;;) {
-    const DWORD waited = ::GetTickCount() - start;
-    const DWORD left = timeoutMs == INFINITE ? INFINITE : waited >= timeoutMs ? 0 : timeoutMs - waited;
-    const DWORD result = ::MsgWaitForMultipleObjects(count, handles, FALSE, left, QS_ALLINPUT);
-    const bool objectSignalled = result - WAIT_OBJECT_0 < count;
-    if (objectSignalled || result - WAIT_ABANDONED_0 < count) {
-      if (signalled != nullptr) *signalled = objectSignalled ? result - WAIT_OBJECT_0 : result - WAIT_ABANDONED_0;
-      return WaitEnd::Signalled;
-    }
-    if (result != WAIT_OBJECT_0 + count) return WaitEnd::TimedOut;  // the time is up (or the wait failed)
-    if (!ProcessPendingMessages()) return WaitEnd::Closed;
-  }
-}
-
 
 std::vector<std::string> Win32TreeFileSystem::ListFiles(const std::string& pattern) { return List(pattern, false); }
 

@@ -43,21 +43,14 @@ bool IsOwnFolder(const std::string& folder);
 // afterwards, also when there is none.
 bool EmptyFolder(const std::string& folder);
 
-// Runs the window messages that are waiting, once. False when a quit request was among them
-// (it is kept for the main loop).
-bool ProcessPendingMessages();
+enum class WaitEnd { Signalled, TimedOut, Cancelled };
 
-// Whether the window was closed: its quit request waits for the main loop.
-bool QuitRequested();
-
-enum class WaitEnd { Signalled, TimedOut, Closed };
-
-// The one wait of the Updater's work on the window's thread: for any of `handles` (a process that
-// ends, a mutex that is taken; an abandoned mutex counts as taken), at most timeoutMs, answering
-// the window's messages meanwhile. A close of the window ends it at once, and so every later wait:
-// the quit request stays queued for the main loop, and waiting on with it queued would return at
-// once, turn after turn, until the time was up. `signalled` gets the index of the handle.
-WaitEnd WaitAnsweringWindow(void* const* handles, unsigned long count, unsigned long timeoutMs,
-                            unsigned long* signalled = nullptr);
+// The one wait of the install's steps: for any of `handles` (a process that ends, a mutex that is
+// taken; an abandoned mutex counts as taken), at most timeoutMs, or until `cancel` (an event; none:
+// nullptr) is raised. The steps run on a thread of their own, never the window's: nothing is
+// answered here. A raised cancel ends every later wait at once. `signalled` gets the index of the
+// handle.
+WaitEnd WaitOrCancel(void* const* handles, unsigned long count, unsigned long timeoutMs, void* cancel,
+                     unsigned long* signalled = nullptr);
 
 }  // namespace ravkit::install

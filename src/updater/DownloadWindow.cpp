@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "install/InstallPaths.h"
-#include "install/Win32TreeFileSystem.h"
 #include "platform/OwnPath.h"
+#include "platform/Win32Handles.h"
 #include "updater/CloseQuery.h"
 #include "updater/CommandLineItems.h"
 #include "updater/DownloadWindowLayout.h"
@@ -26,8 +26,10 @@ constexpr char kWindowClass[] = "RavkitUpdaterWindow";
 constexpr char kFrameClass[] = "RavkitUpdaterFrame";
 // A notice from the engine's thread, run on the UI thread: wParam is its code.
 constexpr UINT kTransferNoticeMessage = WM_APP + 1;
-// The download is complete and its file handed over, still open: the install runs.
+// The download is complete and its file handed over, still open: the install starts.
 constexpr UINT kDownloadCompleteMessage = WM_APP + 2;
+// A line for the log from the install's thread: lParam points to the text, kept until it returns.
+constexpr UINT kInstallLogMessage = WM_APP + 3;
 
 // The one task's row: ids 1000 + 10 * task + column.
 constexpr int kTask = 1;
@@ -99,29 +101,68 @@ void SetText(HWND control, const std::string& text) { ::SetWindowTextA(control, 
 
 enum RowColumn { kName, kSize, kProgress, kSpeed, kOperation, kSeparator };
 
-// The Updater's window: checks its command line, shows the one download's row and the log, runs
-// the install once the download is complete. Made once by RunDownloadWindow; it lives as long as
-// the program.
+// Whether the Updater may start its work, decided before its window is made: the command line is
+// accepted, its own folder is known, and no earlier install waits to be put back. After a
+// refusal its box has been answered and the program started again where that is safe; the
+// Updater then ends (nothing has started that needs ending).
+bool MayStart(const std::string& updaterFolder, const std::vector<std::string>& items) {
+  // Every refusal starts the program again: the one that started the Updater has ended.
+  if (!CommandLineAccepted(items)) {
+    ::MessageBoxA(nullptr, text::kBadCallText, text::kBadCallCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    // Started only from a folder read whole: a path cut short would name another folder's program.
+    if (!updaterFolder.empty()) RestartProgram(updaterFolder, ProgramAfterRefusal(items));
+    return false;
+  }
+  // Every folder the Updater works in or starts a program from (its work folder, the unpack folder,
+  // the backup, the program's folder) is built from its own. Without it nothing is done and nothing
+  // is started: no folder is known to be the program's.
+  if (updaterFolder.empty()) {
+    ::MessageBoxA(nullptr, text::kOwnPathUnreadable, text::kRefusedCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    return false;
+  }
+  // An install that ended part-way (a crash, a power cut) is put back before anything else. While
+  // it cannot be, nothing is installed over it: its backup and journal are all that know the old
+  // files.
+  if (RestoreInterruptedInstall(updaterFolder) == EarlierInstall::NotPutBack) {
+    ::MessageBoxA(nullptr, text::kEarlierInstallNotRestored, text::kRefusedCaption,
+                  MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+    RestartProgram(updaterFolder, ProgramAfterRefusal(items));
+    return false;
+  }
+  return true;
+}
+
+// The Updater's window: shows the one download's row and the log, and starts the install once the
+// download is complete. The install's steps run on a thread of their own: the window shows the
+// lines they send, raises their cancel when it is closed, and shows their end once the thread has
+// ended (ConcludeInstall); it never runs a step. Made once by RunDownloadWindow; it lives as long
+// as the program.
 class DownloadWindow {
  public:
-  DownloadWindow(HINSTANCE instance, std::string updaterFolder)
-      : instance_(instance), uiThread_(::GetCurrentThreadId()), updaterFolder_(std::move(updaterFolder)) {}
+  DownloadWindow(HINSTANCE instance, std::string updaterFolder, std::vector<std::string> items)
+      : instance_(instance),
+        uiThread_(::GetCurrentThreadId()),
+        items_(std::move(items)),
+        updaterFolder_(std::move(updaterFolder)) {}
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   HBRUSH BackgroundBrush() const { return backgroundBrush_; }
+  void StartDownload();
+  // The window's messages until the program is to end: the window is gone and no install runs.
+  void RunMessages();
 
  private:
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  bool Created();
   void CreateControls();
   HWND Control(int id) const;
   const std::string& Item(std::size_t number) const;
   void AppendLog(const std::string& text);
   void BuildTaskRow();
-  void StartDownload();
   static int DeliverNotice(void* context, NoticeCode code, TransferHandle handle);
   int OnTransferNotice(NoticeCode code);
-  void RunInstall();
+  void StartInstall();
+  static DWORD WINAPI InstallThread(void* parameter);
+  void InstallEnded();
   bool MayClose();
 
   HINSTANCE instance_;
@@ -137,6 +178,13 @@ class DownloadWindow {
   HWND row_[6] = {};  // name, size, progress, speed, operation, separator
   TransferSettings settings_;
   TransferHandle transfer_ = nullptr;
+  bool windowGone_ = false;
+  // The install: its request (the steps' thread reads it), the cancel it waits with, its thread
+  // (none: no install runs) and what became of it.
+  InstallRequest install_;
+  KernelHandle cancel_;
+  KernelHandle installThread_;
+  InstallEnd end_;
 };
 
 HWND DownloadWindow::Control(int id) const {
@@ -193,40 +241,6 @@ void DownloadWindow::BuildTaskRow() {
   }
 }
 
-// Everything up to the download's start runs inside WM_CREATE, before CreateWindowEx has returned.
-// False after a refusal, whose box has been answered: the window is then not made, and the program
-// ends from its entry as always (nothing has started that needs ending).
-bool DownloadWindow::Created() {
-  CreateControls();
-  items_ = SplitCommandLine(::GetCommandLineA());
-  // Every refusal starts the program again: the one that started the Updater has ended.
-  if (!CommandLineAccepted(items_)) {
-    ::MessageBoxA(nullptr, text::kBadCallText, text::kBadCallCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-    // Started only from a folder read whole: a path cut short would name another folder's program.
-    if (!updaterFolder_.empty()) RestartProgram(updaterFolder_, ProgramAfterRefusal(items_));
-    return false;
-  }
-  // Every folder the Updater works in or starts a program from (its work folder, the unpack folder,
-  // the backup, the program's folder) is built from its own. Without it nothing is done and nothing
-  // is started: no folder is known to be the program's.
-  if (updaterFolder_.empty()) {
-    ::MessageBoxA(nullptr, text::kOwnPathUnreadable, text::kRefusedCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-    return false;
-  }
-  // An install that ended part-way (a crash, a power cut) is put back before anything else. While
-  // it cannot be, nothing is installed over it: its backup and journal are all that know the old
-  // files.
-  if (RestoreInterruptedInstall(updaterFolder_) == EarlierInstall::NotPutBack) {
-    ::MessageBoxA(nullptr, text::kEarlierInstallNotRestored, text::kRefusedCaption,
-                  MB_OK | MB_ICONWARNING | MB_TASKMODAL);
-    RestartProgram(updaterFolder_, ProgramAfterRefusal(items_));
-    return false;
-  }
-  BuildTaskRow();
-  StartDownload();
-  return true;
-}
-
 void DownloadWindow::StartDownload() {
   settings_ = DefaultTransferSettings();
   AppendLog(text::kLogTaskPrefix + std::to_string(kTask));
@@ -240,8 +254,6 @@ void DownloadWindow::StartDownload() {
   transfer_ = CreateTransfer();
   // Not examined: a transfer that does not start sends no notice and the window stays open.
   (void)StartTransfer(transfer_, settings_);
-  // Once, so that the window paints before the first notice arrives.
-  install::ProcessPendingMessages();
 }
 
 // The engine calls this on its own thread: the notice runs on the UI thread, and the engine waits
@@ -272,7 +284,7 @@ int DownloadWindow::OnTransferNotice(NoticeCode code) {
       SetText(row_[kSpeed], "");
       AppendLog(NoticeLogLine(code));
       ::UpdateWindow(window_);
-      // The engine has handed the file over and ends once this notice returns; the install runs
+      // The engine has handed the file over and ends once this notice returns; the install starts
       // from the window's own queue, not inside the engine's wait.
       ::PostMessageA(window_, kDownloadCompleteMessage, 0, 0);
       break;
@@ -295,15 +307,42 @@ int DownloadWindow::OnTransferNotice(NoticeCode code) {
   return 1;
 }
 
-void DownloadWindow::RunInstall() {
-  const auto appendLog = [](void* context, const std::string& line) {
-    static_cast<DownloadWindow*>(context)->AppendLog(line);
-  };
-  // Whatever became of it, the Updater's work is done: the window goes and the program ends.
+void DownloadWindow::StartInstall() {
   DownloadedArchive archive = TakeDownloadedArchive(transfer_);
-  (void)InstallUpdate({updaterFolder_, kTask, Item(kItemUrl), Item(kItemProgram), appendLog, this,
-                       std::move(archive.file), archive.sha256});
-  ::DestroyWindow(window_);
+  cancel_.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  install_.updaterFolder = updaterFolder_;
+  install_.task = kTask;
+  install_.archiveUrl = Item(kItemUrl);
+  install_.programName = Item(kItemProgram);
+  // Sent, not posted: the line is in the log (and counts for a close) before the step goes on. A
+  // window already gone takes none, and the send returns at once.
+  install_.appendLog = [](void* context, const std::string& line) {
+    ::SendMessageA(static_cast<HWND>(context), kInstallLogMessage, 0, reinterpret_cast<LPARAM>(&line));
+  };
+  install_.logContext = window_;
+  install_.cancel = cancel_.Get();
+  install_.archive = std::move(archive.file);
+  install_.archiveSha256 = archive.sha256;
+  installThread_.Reset(::CreateThread(nullptr, 0, InstallThread, this, 0, nullptr));
+  if (!installThread_) {
+    // No thread for it: the steps run here, the window unanswered until they end.
+    end_ = InstallOnDiskInOrder(install_);
+    InstallEnded();
+  }
+}
+
+DWORD WINAPI DownloadWindow::InstallThread(void* parameter) {
+  auto* self = static_cast<DownloadWindow*>(parameter);
+  self->end_ = InstallOnDiskInOrder(self->install_);
+  return 0;
+}
+
+// Whatever became of the install, the Updater's work is done: its end shows, and the window goes
+// and the program ends.
+void DownloadWindow::InstallEnded() {
+  installThread_.Reset();
+  ConcludeInstall(end_, updaterFolder_, install_.programName);
+  if (!windowGone_) ::DestroyWindow(window_);
 }
 
 bool DownloadWindow::MayClose() {
@@ -328,7 +367,9 @@ LRESULT CALLBACK DownloadWindow::Procedure(HWND window, UINT message, WPARAM wPa
 LRESULT DownloadWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      return Created() ? 0 : -1;  // -1: CreateWindowEx destroys the window and returns no window
+      CreateControls();
+      BuildTaskRow();
+      return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT: {
       const HDC dc = reinterpret_cast<HDC>(wParam);
@@ -345,16 +386,54 @@ LRESULT DownloadWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kTransferNoticeMessage:
       return OnTransferNotice(static_cast<NoticeCode>(wParam));
     case kDownloadCompleteMessage:
-      RunInstall();
+      StartInstall();
+      return 0;
+    case kInstallLogMessage:
+      AppendLog(*reinterpret_cast<const std::string*>(lParam));
       return 0;
     case WM_CLOSE:
       if (MayClose()) ::DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
+      // A running install is cancelled: it ends as its steps decide for a cancel (nothing placed
+      // yet: nothing is; placing: it goes to its end), and its end still shows.
+      windowGone_ = true;
+      if (cancel_) ::SetEvent(cancel_.Get());
       ::PostQuitMessage(0);
       return 0;
     default:
       return ::DefWindowProcA(window_, message, wParam, lParam);
+  }
+}
+
+void DownloadWindow::RunMessages() {
+  for (;;) {
+    const HANDLE install = installThread_.Get();
+    const DWORD handles = install != nullptr ? 1 : 0;
+    const DWORD woke = ::MsgWaitForMultipleObjectsEx(handles, &install, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (handles == 1 && woke == WAIT_OBJECT_0) {
+      InstallEnded();
+      continue;
+    }
+    MSG message;
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        // The window is gone. An install that runs still comes to its end, which shows; the lines
+        // it sends meanwhile go nowhere, and the sends return at once.
+        if (installThread_) {
+          (void)::WaitForSingleObject(installThread_.Get(), INFINITE);
+          InstallEnded();
+        }
+        return;
+      }
+      // Esc anywhere in the window asks it to close, as its close button does.
+      if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
+        ::PostMessageA(window_, WM_CLOSE, 0, 0);
+        continue;
+      }
+      ::TranslateMessage(&message);
+      ::DispatchMessageA(&message);
+    }
   }
 }
 
@@ -365,7 +444,9 @@ int RunDownloadWindow(HINSTANCE instance) {
   if (const std::optional<std::string> ownPath = platform::WholePath(platform::ReadOwnPath())) {
     updaterFolder = install::DirectoryOf(*ownPath);
   }
-  DownloadWindow state(instance, std::move(updaterFolder));
+  std::vector<std::string> items = SplitCommandLine(::GetCommandLineA());
+  if (!MayStart(updaterFolder, items)) return 0;
+  DownloadWindow state(instance, std::move(updaterFolder), std::move(items));
 
   WNDCLASSEXA frameClass{sizeof frameClass};
   frameClass.lpfnWndProc = FrameProc;
@@ -390,20 +471,11 @@ int RunDownloadWindow(HINSTANCE instance) {
   const HWND window = ::CreateWindowExA(WS_EX_APPWINDOW, kWindowClass, text::kWindowCaption,
                                         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, left, top,
                                         kWindowWidth, kWindowHeight, nullptr, nullptr, instance, &state);
-  if (!window) return 0;  // refused before the download: the box has been answered
+  if (!window) return 0;
   ::ShowWindow(window, SW_SHOWNORMAL);
-  ::UpdateWindow(window);
-
-  MSG message;
-  while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
-    // Esc anywhere in the window asks it to close, as its close button does.
-    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
-      ::PostMessageA(window, WM_CLOSE, 0, 0);
-      continue;
-    }
-    ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
-  }
+  ::UpdateWindow(window);  // painted before the first notice arrives
+  state.StartDownload();
+  state.RunMessages();
   return 0;
 }
 

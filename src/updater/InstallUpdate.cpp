@@ -50,9 +50,6 @@ constexpr DWORD kStatementDeadlineMs = 20000;
 #endif
 constexpr double kBuiltVersion = RAVKIT_PROGRAM_VERSION;
 
-// The window goes on answering while a long copy runs on its thread.
-void AnswerWindow(void*) { (void)install::ProcessPendingMessages(); }
-
 // Started like the main program starts the Updater: window shown normally, not waited for,
 // at most 1000 ms to become ready for input, result ignored. The path is quoted and also given
 // as the application name, so a folder with spaces can never start another program.
@@ -121,11 +118,11 @@ bool GiveUp(ReleaseJob& job) {
   return job.stage.compare_exchange_strong(fetching, kAbandoned);
 }
 
-// Fetching the statement and hashing a large archive take a while: the window keeps answering
-// (it shows "下载结束" meanwhile) while a helper thread does the work. The fetch has a deadline of
-// its own, whatever the server does, and closing the window during it cancels the update.
-StatementCheck JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::optional<Sha256Digest>& archiveSha256,
-                                       const std::string& archiveUrl) {
+// The fetch of the statement has a deadline of its own, whatever the server does: a helper thread
+// fetches and judges while this one waits for it, at most until the deadline while it fetches.
+// A raised cancel (the window was closed) during it cancels the update.
+StatementCheck JudgeReleaseInTime(HANDLE archive, const std::optional<Sha256Digest>& archiveSha256,
+                                  const std::string& archiveUrl, HANDLE cancel) {
   const PublisherKeys keys = PublisherPublicKeys();
   if (keys.count == 0) return StatementCheck::NotSigned;  // a build without a publisher key installs nothing
   // Not make_shared: without type information it links a type comparison of the runtime.
@@ -148,13 +145,13 @@ StatementCheck JudgeReleaseKeepingWindowAlive(HANDLE archive, const std::optiona
       const DWORD waited = ::GetTickCount() - start;
       timeout = waited >= kStatementDeadlineMs ? 0 : kStatementDeadlineMs - waited;
     }
-    switch (install::WaitAnsweringWindow(&waitFor, 1, timeout)) {
+    switch (install::WaitOrCancel(&waitFor, 1, timeout, cancel)) {
       case install::WaitEnd::Signalled:
         return job->verdict;
       case install::WaitEnd::TimedOut:
         if (GiveUp(*job)) return StatementCheck::NotSigned;  // no statement in time
         continue;                                     // it is judging now: wait for it
-      case install::WaitEnd::Closed:
+      case install::WaitEnd::Cancelled:
         // The window was closed: the update is cancelled. A judging helper is let finish first, as
         // it reads the archive through the handle the caller closes next.
         if (!GiveUp(*job)) ::WaitForSingleObject(waitFor, INFINITE);
@@ -182,21 +179,17 @@ KernelHandle MakeProgramUpSignal(const std::string& programFolder, std::string& 
 // starting (it has not yet come to wait for input: the loader, a virus checker scanning the new
 // file at its first start, a slow machine) is given another slice, up to kProgramUpLongestMs in
 // all, so that a good install is never undone for slowness alone. One that waits for input without
-// having said it is up will not say it. True when the signal came.
+// having said it is up will not say it. A cancel changes nothing here: the program has started, and
+// only its signal decides whether the install stands. True when the signal came.
 bool SignalCame(HANDLE up, HANDLE process) {
   void* const handles[2] = {up, process};
   const DWORD begun = ::GetTickCount();
   unsigned long slice = kProgramUpWaitMs;
   for (;;) {
     unsigned long which = 1;
-    install::WaitEnd end = install::WaitAnsweringWindow(handles, 2, slice, &which);
-    if (end == install::WaitEnd::Closed) {
-      // The window was closed meanwhile: the wait still decides, without it.
-      const DWORD result = ::WaitForMultipleObjects(2, handles, FALSE, slice);
-      end = result - WAIT_OBJECT_0 < 2 ? install::WaitEnd::Signalled : install::WaitEnd::TimedOut;
-      which = result - WAIT_OBJECT_0;
+    if (install::WaitOrCancel(handles, 2, slice, nullptr, &which) == install::WaitEnd::Signalled) {
+      return which == 0 || ::WaitForSingleObject(up, 0) == WAIT_OBJECT_0;
     }
-    if (end == install::WaitEnd::Signalled) return which == 0 || ::WaitForSingleObject(up, 0) == WAIT_OBJECT_0;
     const DWORD waited = ::GetTickCount() - begun;
     const bool stillStarting = ::WaitForInputIdle(process, 0) == WAIT_TIMEOUT;
     if (!stillStarting || waited >= kProgramUpLongestMs) return false;
@@ -251,7 +244,7 @@ class InstallOnDisk final : public InstallSteps {
       request_.archiveSha256.reset();  // not the file that was hashed
     }
     if (!file_.Valid()) return StatementCheck::NotSigned;
-    return JudgeReleaseKeepingWindowAlive(file_, request_.archiveSha256, request_.archiveUrl);
+    return JudgeReleaseInTime(file_, request_.archiveSha256, request_.archiveUrl, request_.cancel);
   }
 
   // A fresh unpack folder that is a folder of its own, not a link to somewhere else: files of an
@@ -281,11 +274,14 @@ class InstallOnDisk final : public InstallSteps {
     if (ProgramRuns(program) && request_.appendLog) {
       request_.appendLog(request_.logContext, text::kLogWaitingPrefix + request_.programName + text::kLogWaitingSuffix);
     }
-    return WaitForProgramToEnd(program, kProgramEndWaitMs) && lock_.Take(kInstallLockWaitMs);
+    return WaitForProgramToEnd(program, kProgramEndWaitMs, request_.cancel) &&
+           lock_.Take(kInstallLockWaitMs, request_.cancel);
   }
 
   void ReleaseLock() override { lock_.Release(); }
-  bool Cancelled() override { return install::QuitRequested(); }
+  bool Cancelled() override {
+    return request_.cancel != nullptr && ::WaitForSingleObject(request_.cancel, 0) == WAIT_OBJECT_0;
+  }
 
   // CopyTree refuses a source that is a link, and the backup's folders are checked as the copy
   // meets them.
@@ -297,7 +293,7 @@ class InstallOnDisk final : public InstallSteps {
   install::CopyOutcome Place() override {
     return install::CopyTree(files_, unpack_, install::InstallTarget(updaterFolder_),
                              install::BackupFolder(updaterFolder_),
-                             {install::SourceFiles::Moved, ownFolder_, true, AnswerWindow});
+                             {install::SourceFiles::Moved, ownFolder_, true});
   }
 
   NewProgram StartNewProgram() override { return StartInstalledProgram(updaterFolder_, request_.programName); }
@@ -346,15 +342,14 @@ EarlierInstall RestoreInterruptedInstall(const std::string& updaterFolder) {
              : EarlierInstall::NotPutBack;
 }
 
-InstallOutcome InstallUpdate(InstallRequest request) {
-  InstallEnd end;
-  {
-    InstallOnDisk steps(request);
-    end = RunInstall(steps);
-  }
+InstallEnd InstallOnDiskInOrder(InstallRequest& request) {
+  InstallOnDisk steps(request);
+  return RunInstall(steps);  // the lock is let go and the archive closed as the steps go
+}
+
+void ConcludeInstall(const InstallEnd& end, const std::string& updaterFolder, const std::string& programName) {
   if (end.box) ::MessageBoxA(nullptr, end.box, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
-  if (end.startProgram) RestartProgram(request.updaterFolder, request.programName);
-  return end.outcome;
+  if (end.startProgram) RestartProgram(updaterFolder, programName);
 }
 
 }  // namespace ravkit::updater

@@ -1,7 +1,8 @@
 // The install after a complete download, done on disk (updater/InstallJob.h gives its steps and
 // decides its end): verify the publisher's release statement, unpack into a freshly emptied unpack
-// folder, copy over the main program's folder as one step, start the new program; then the box of
-// a refusal, and the program started again where the end says so.
+// folder, copy over the main program's folder as one step, start the new program. The steps run on
+// a thread of their own; the window's thread then shows the box of a refusal and starts the
+// program again where the end says so.
 #pragma once
 
 #include <optional>
@@ -18,8 +19,12 @@ struct InstallRequest {
   int task = 1;
   std::string archiveUrl;     // command-line item 2; its signature is at this URL + ".sig"
   std::string programName;    // command-line item 5
-  void (*appendLog)(void* context, const std::string& line) = nullptr;  // a line for the window's log
+  // A line for the window's log, called on the steps' thread.
+  void (*appendLog)(void* context, const std::string& line) = nullptr;
   void* logContext = nullptr;
+  // An event raised when the window is closed: a step that waits ends its wait, and the steps end
+  // as RunInstall decides for a cancel. None: nullptr.
+  void* cancel = nullptr;
   // The downloaded archive as the download left it: still open against writers (none: opened here),
   // and the SHA-256 of what it holds, made as it arrived (none: read here).
   FileHandle archive;
@@ -40,7 +45,12 @@ EarlierInstall RestoreInterruptedInstall(const std::string& updaterFolder);
 // Starts the main program `programName` of the folder above updaterFolder, as after an install.
 void RestartProgram(const std::string& updaterFolder, const std::string& programName);
 
-// The box of a refusal has been answered when it returns.
-InstallOutcome InstallUpdate(InstallRequest request);
+// Runs the install's steps in their order; never shows a box, never starts a program: the end
+// says which. For the install's own thread.
+InstallEnd InstallOnDiskInOrder(InstallRequest& request);
+
+// The one place an install's end shows: the box of a refusal (answered when it returns), then the
+// program started again where the end says so. On the window's thread.
+void ConcludeInstall(const InstallEnd& end, const std::string& updaterFolder, const std::string& programName);
 
 }  // namespace ravkit::updater

@@ -55,21 +55,21 @@ std::vector<KernelHandle> ProcessesRunning(const std::string& programPath) {
 
 bool ProgramRuns(const std::string& programPath) { return !ProcessesRunning(programPath).empty(); }
 
-bool WaitForProgramToEnd(const std::string& programPath, unsigned long timeoutMs) {
+bool WaitForProgramToEnd(const std::string& programPath, unsigned long timeoutMs, void* cancel) {
   const DWORD start = ::GetTickCount();
   for (;;) {
     std::vector<KernelHandle> running = ProcessesRunning(programPath);
     if (running.empty()) return true;
     const DWORD waited = ::GetTickCount() - start;
     if (waited >= timeoutMs) return false;
-    // Any one ending (or a message) ends the wait, and the next look sees who is left.
+    // Any one ending ends the wait, and the next look sees who is left.
     std::vector<HANDLE> handles;
     for (const KernelHandle& process : running) {
       if (handles.size() == MAXIMUM_WAIT_OBJECTS - 1) break;
       handles.push_back(process.Get());
     }
-    if (install::WaitAnsweringWindow(handles.data(), static_cast<DWORD>(handles.size()), timeoutMs - waited) ==
-        install::WaitEnd::Closed) {
+    if (install::WaitOrCancel(handles.data(), static_cast<DWORD>(handles.size()), timeoutMs - waited, cancel) ==
+        install::WaitEnd::Cancelled) {
       return false;
     }
   }

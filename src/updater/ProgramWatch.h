@@ -9,9 +9,8 @@ namespace ravkit::updater {
 // Whether a process other than this one runs the executable at programPath.
 bool ProgramRuns(const std::string& programPath);
 
-// Waits until no process runs the executable at programPath, answering the window's messages
-// meanwhile; true when none does (at once or within timeoutMs). A close of the window ends the
-// wait with false (QuitRequested tells).
-bool WaitForProgramToEnd(const std::string& programPath, unsigned long timeoutMs);
+// Waits until no process runs the executable at programPath; true when none does (at once or
+// within timeoutMs). A raised `cancel` (an event) ends the wait with false.
+bool WaitForProgramToEnd(const std::string& programPath, unsigned long timeoutMs, void* cancel);
 
 }  // namespace ravkit::updater

@@ -177,11 +177,7 @@ TEST_F(CopyTreeTest, CopiesFilesAndFoldersOverTheTarget) {
   Write("target/keep.txt", "kept");
 
   TempTreeFileSystem files;
-  int answered = 0;
-  CopyRules rules;
-  rules.keepAnswering = [](void* count) { ++*static_cast<int*>(count); };
-  rules.answeringContext = &answered;
-  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), rules), CopyOutcome::Copied);
+  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), CopyRules{}), CopyOutcome::Copied);
 
   EXPECT_EQ(Read("target/Ravkit.exe"), "new exe");
   EXPECT_EQ(Read("target/.config"), "dot file");
@@ -192,8 +188,6 @@ TEST_F(CopyTreeTest, CopiesFilesAndFoldersOverTheTarget) {
   EXPECT_TRUE(fs::is_directory(root_ / "target/.cache"));
   EXPECT_TRUE(fs::is_empty(root_ / "target/.cache"));
   EXPECT_FALSE(fs::exists(root_ / "backup")) << "the backup goes once the copy is complete";
-  // The copying thread's window is answered once per folder visited: source, data, data/maps, empty.
-  EXPECT_EQ(answered, 4);
 }
 
 // New folders that hold only folders, three levels deep, and dot names: each folder is made before
