@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,33 +31,10 @@ constexpr uint32_t kUnreachableTimeoutMs = 3000;
 constexpr UINT kNoNewVersionMs = 3000;
 constexpr DWORD kUpdaterReadyMs = 1000;
 
-// The notice "未接通升级服务器" closes itself after 3 s through MessageBoxTimeoutA. Wine's version of
-// that function shows the box but ignores the time-out, so a thread timer closes the box as well
-// when the system has not done so by then. The timer runs inside the box's own message loop, or
-// inside the loop of a later box: the notice leaves the main window enabled, so a second check
-// can open a second notice while the first is up. Each timer therefore remembers its own box,
-// caught by a thread hook as the box is created, and closes that box only.
-struct NoticeTimer {
-  UINT_PTR timer = 0;
-  HWND box = nullptr;
-};
-NoticeTimer g_notices[8];  // one per open notice; checks nest only as deep as a user clicks
-HHOOK g_catchHook = nullptr;
-NoticeTimer* g_catching = nullptr;
+// The notice being caught: the first dialog window this thread creates while the hook is set is
+// its box. A hook carries no context of its own, hence this one value.
+UnreachableNotices::Open* g_catching = nullptr;
 
-NoticeTimer* NoticeOf(UINT_PTR timer) {
-  for (NoticeTimer& n : g_notices)
-    if (n.timer == timer) return &n;
-  return nullptr;
-}
-
-void StopCatching() {
-  if (g_catchHook != nullptr) ::UnhookWindowsHookEx(g_catchHook);
-  g_catchHook = nullptr;
-  g_catching = nullptr;
-}
-
-// The first dialog window this thread creates after the hook is set is the notice box.
 LRESULT CALLBACK CatchNoticeBox(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_CREATEWND && g_catching != nullptr) {
     HWND window = reinterpret_cast<HWND>(wParam);
@@ -65,37 +43,9 @@ LRESULT CALLBACK CatchNoticeBox(int code, WPARAM wParam, LPARAM lParam) {
     if (std::string_view(className) == "#32770") {
       g_catching->box = window;
       g_catching = nullptr;
-      StopCatching();
     }
   }
   return ::CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-void CALLBACK OnNoticeTimeout(HWND, UINT, UINT_PTR timer, DWORD) {
-  ::KillTimer(nullptr, timer);
-  NoticeTimer* notice = NoticeOf(timer);
-  if (notice == nullptr) return;
-  if (notice->box != nullptr && ::IsWindow(notice->box)) ::EndDialog(notice->box, IDOK);
-  notice->timer = 0;
-  notice->box = nullptr;
-}
-
-void ShowServerUnreachable() {
-  NoticeTimer* notice = NoticeOf(0);
-  if (notice != nullptr) {
-    notice->timer = ::SetTimer(nullptr, 0, kUnreachableTimeoutMs, OnNoticeTimeout);
-    notice->box = nullptr;
-    g_catching = notice;
-    g_catchHook = ::SetWindowsHookExA(WH_CBT, CatchNoticeBox, nullptr, ::GetCurrentThreadId());
-  }
-  (void)base::CallApi(base::Api::MessageBoxTimeoutA, 0, text::kServerUnreachable, text::kNoticeTitle, 0, 0,
-                          kUnreachableTimeoutMs);
-  StopCatching();  // a box that could not be shown was never caught
-  if (notice != nullptr) {
-    if (notice->timer != 0) ::KillTimer(nullptr, notice->timer);
-    notice->timer = 0;
-    notice->box = nullptr;
-  }
 }
 
 // The system's own words for an error code, in the program's code page, without the line break
@@ -178,6 +128,35 @@ CheckEvent ReadReply(ManifestReply& reply, std::optional<UpdateOffer>& offer) {
 
 }  // namespace
 
+void UnreachableNotices::Show(HWND window) {
+  std::size_t place = 0;
+  while (place < std::size(open_) && open_[place].showing) ++place;
+  const UINT_PTR timer = kNoticeTimerFirst + place;
+  const bool timed = place < std::size(open_) && ::SetTimer(window, timer, kUnreachableTimeoutMs, nullptr) != 0;
+  HHOOK hook = nullptr;
+  if (timed) {
+    open_[place] = Open{true, nullptr};
+    g_catching = &open_[place];
+    hook = ::SetWindowsHookExA(WH_CBT, CatchNoticeBox, nullptr, ::GetCurrentThreadId());
+  }
+  (void)base::CallApi(base::Api::MessageBoxTimeoutA, 0, text::kServerUnreachable, text::kNoticeTitle, 0, 0,
+                      kUnreachableTimeoutMs);
+  g_catching = nullptr;  // a box that could not be shown was never caught
+  if (hook != nullptr) ::UnhookWindowsHookEx(hook);
+  if (timed) {
+    ::KillTimer(window, timer);
+    open_[place] = Open{};
+  }
+}
+
+bool UnreachableNotices::OnTimer(HWND window, UINT_PTR timer) {
+  if (timer < kNoticeTimerFirst || timer >= kNoticeTimerFirst + std::size(open_)) return false;
+  ::KillTimer(window, timer);
+  Open& notice = open_[timer - kNoticeTimerFirst];
+  if (notice.showing && notice.box != nullptr && ::IsWindow(notice.box)) ::EndDialog(notice.box, IDOK);
+  return true;
+}
+
 UpdateCheck::UpdateCheck() = default;
 UpdateCheck::~UpdateCheck() = default;
 
@@ -205,6 +184,7 @@ void UpdateCheck::OnAnswered(WPARAM number) {
 }
 
 bool UpdateCheck::OnTimer(UINT_PTR timer) {
+  if (notices_.OnTimer(window_, timer)) return true;
   if (timer != kCheckDeadlineTimer && timer != kNoNewVersionTimer) return false;
   // One-shot: stopped before any box opens, so that its message loop does not deliver it again.
   ::KillTimer(window_, timer);
@@ -250,7 +230,7 @@ void UpdateCheck::Apply(CheckEvent event) {
     }
     case CheckAction::ShowUnreachable:
       // The check is over once the notice shows; one started from it meanwhile runs as any other.
-      ShowServerUnreachable();
+      notices_.Show(window_);
       Apply(CheckEvent::NoticeClosed);
       break;
     case CheckAction::StartNoNewVersionTime:

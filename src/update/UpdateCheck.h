@@ -22,8 +22,33 @@ inline constexpr UINT kUpdaterStartedMessage = WM_APP + 2;
 // The window's timers of the check: the fetch's deadline, and the time "未检测到新版本" shows.
 inline constexpr UINT_PTR kCheckDeadlineTimer = 41;
 inline constexpr UINT_PTR kNoNewVersionTimer = 42;
+// The timers of open "未接通升级服务器" notices: kNoticeTimerFirst + the notice's place.
+inline constexpr UINT_PTR kNoticeTimerFirst = 43;
 
 struct FetchJob;
+
+// The notice "未接通升级服务器", which closes itself after 3 s through MessageBoxTimeoutA. Wine's
+// version of that function shows the box but ignores the time-out, so a timer of the window closes
+// the box as well when the system has not done so by then. The timer comes inside the box's own
+// message loop, or inside the loop of a later box: the notice leaves the main window enabled, so a
+// second check can open a second notice while the first is up. Each timer therefore closes only
+// its own box, caught as the box is created.
+class UnreachableNotices {
+ public:
+  // Shows a notice and returns once it is closed; `window` carries its timer.
+  void Show(HWND window);
+  // True when the timer was a notice's: its box is closed, if it is still up.
+  bool OnTimer(HWND window, UINT_PTR timer);
+
+  // A notice that is up; checks nest only as deep as a user clicks.
+  struct Open {
+    bool showing = false;
+    HWND box = nullptr;  // none until it is caught
+  };
+
+ private:
+  Open open_[8];
+};
 
 class UpdateCheck {
  public:
@@ -56,6 +81,7 @@ class UpdateCheck {
   std::shared_ptr<FetchJob> job_;  // the running check's fetch; empty when none is awaited
   unsigned number_ = 0;            // of the latest check, as its answer carries it
   std::optional<UpdateOffer> offer_;  // from the answer to the prompt
+  UnreachableNotices notices_;
 };
 
 }  // namespace ravkit::update
