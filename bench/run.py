@@ -217,7 +217,7 @@ class Bench:
 
 
 def updater_figures(build_root: Path, size_mb: int, runs: int) -> tuple[list[str], str]:
-    """Runs bench/updater_bench.py; returns its table rows and its whole output."""
+    """Runs bench/updater_bench.py; returns its table rows (per link speed) and its whole output."""
     env = dict(os.environ, RAVKIT_BUILD=str(build_root))
     done = subprocess.run([sys.executable, str(ROOT / "bench" / "updater_bench.py"), "--size-mb", str(size_mb),
                            "--runs", str(runs)], env=env, capture_output=True, text=True)
@@ -226,25 +226,33 @@ def updater_figures(build_root: Path, size_mb: int, runs: int) -> tuple[list[str
         return [f"| Updater | failed (exit {done.returncode}) | | |"], output
     rows = []
     header = re.search(r"archive ([\d.]+) MB \(([\d.]+) MB unpacked\)", output)
-    figures = {m.group(1).strip(): (float(m.group(2)), m.group(3))
-               for m in re.finditer(r"^\s+(updater download|curl download|updater install|unzip -o \+ cp)\s+"
-                                    r"([\d.]+) s\s+([\d.]+) MB/s", output, re.M)}
     if header:
         rows.append(f"| Updater archive | {header.group(1)} MB ({header.group(2)} MB unpacked), {runs} runs | | |")
-    ratios = {m.group(1): m.group(2) for m in re.finditer(r"^(download|install):\s+updater takes ([\d.]+)x", output, re.M)}
-    for name, yardstick, step in (("updater download", "curl download", "download"),
-                                  ("updater install", "unzip -o + cp", "install")):
-        if name in figures and yardstick in figures:
-            (mine, rate), (theirs, their_rate) = figures[name], figures[yardstick]
-            ratio = ratios.get(step) or f"{mine / theirs:.2f}"
-            rows.append(f"| {name} | {mine:.2f} s ({rate} MB/s) | {yardstick}: {theirs:.2f} s ({their_rate} MB/s) | "
-                        f"{ratio}x |")
-    parts = {m.group(1): float(m.group(2)) for m in re.finditer(r"^ {4}(\S.*?)\s+([\d.]+) s$", output, re.M)}
-    if parts:
-        rows.append(f"| install parts: {' / '.join(parts)} | {' / '.join(f'{v:.2f}' for v in parts.values())} s | | |")
-    if "unpack" in parts and "place" in parts and "unzip -o + cp" in figures:
-        both, theirs = parts["unpack"] + parts["place"], figures["unzip -o + cp"][0]
-        rows.append(f"| updater unpack + place | {both:.2f} s | unzip -o + cp: {theirs:.2f} s | {both / theirs:.2f}x |")
+    for block in re.split(r"^(?=link )", output, flags=re.M)[1:]:
+        link = block.splitlines()[0].removeprefix("link ").rstrip(":")
+        figures = {m.group(1).strip(): (float(m.group(2)), m.group(3))
+                   for m in re.finditer(r"^\s+(updater download|curl download|updater install|unzip -o \+ cp)\s+"
+                                        r"([\d.]+) s\s+([\d.]+) MB/s", block, re.M)}
+        ratios = {m.group(1): m.group(2)
+                  for m in re.finditer(r"^\s+(download|install):\s+updater takes ([\d.]+)x", block, re.M)}
+        for name, yardstick, step in (("updater download", "curl download", "download"),
+                                      ("updater install", "unzip -o + cp", "install")):
+            if name in figures and yardstick in figures:
+                (mine, rate), (theirs, their_rate) = figures[name], figures[yardstick]
+                ratio = ratios.get(step) or f"{mine / theirs:.2f}"
+                rows.append(f"| {name}, {link} | {mine:.2f} s ({rate} MB/s) | {yardstick}: {theirs:.2f} s "
+                            f"({their_rate} MB/s) | {ratio}x |")
+        cpu = re.search(r"updater processor time ([\d.]+) s per 100 MB", block)
+        if cpu:
+            rows.append(f"| updater processor time, {link} | {cpu.group(1)} s per 100 MB | | |")
+        parts = {m.group(1): float(m.group(2)) for m in re.finditer(r"^ {4}(\S.*?)\s+([\d.]+) s$", block, re.M)}
+        if parts:
+            rows.append(f"| install parts, {link}: {' / '.join(parts)} | "
+                        f"{' / '.join(f'{v:.2f}' for v in parts.values())} s | | |")
+        if "unpack" in parts and "place" in parts and "unzip -o + cp" in figures:
+            both, theirs = parts["unpack"] + parts["place"], figures["unzip -o + cp"][0]
+            rows.append(f"| updater unpack + place, {link} | {both:.2f} s | unzip -o + cp: {theirs:.2f} s | "
+                        f"{both / theirs:.2f}x |")
     return rows, output
 
 

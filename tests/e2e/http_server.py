@@ -18,6 +18,7 @@ an unknown path answers 404 with a small HTML page. Misbehaviour per route:
   delay_headers     seconds before the status line; delay_body: seconds between headers and body
   hold              a threading.Event: the status line waits until the test sets it (at most 120 s)
   chunk, chunk_delay  send the body in pieces of this size with a pause between them (slow)
+  rate              at most this many body bytes a second, paced over the whole body (a link's speed)
 """
 from __future__ import annotations
 
@@ -50,6 +51,7 @@ class Route:
     delay_body: float = 0.0
     chunk: int = 64 * 1024
     chunk_delay: float = 0.0
+    rate: Optional[float] = None       # bytes per second; None: as fast as the socket takes them
     served: int = 0                    # requests answered so far
 
 
@@ -227,12 +229,17 @@ class HttpServer:
         dropping = route.drop_after is not None and (route.drop_times is None or number <= route.drop_times)
         limit = min(route.drop_after, len(payload)) if dropping else len(payload)
         sent = 0
+        began = time.monotonic()
         while sent < limit:
             piece = payload[sent:min(limit, sent + route.chunk)]
             conn.sendall(piece)
             sent += len(piece)
             if route.chunk_delay and sent < limit:
                 time.sleep(route.chunk_delay)
+            if route.rate:
+                ahead = began + sent / route.rate - time.monotonic()
+                if ahead > 0:
+                    time.sleep(ahead)
         if dropping and route.drop_reset:
             # An abrupt end: the client sees a reset instead of the rest of the body.
             conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
