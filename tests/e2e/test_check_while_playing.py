@@ -99,7 +99,9 @@ def test_a_reply_that_never_ends_gives_up_at_the_checks_deadline(start_ravkit, r
     shown = box["tick"]
     assert box["text"] == "未接通升级服务器"
     began = next(line["tick"] for line in title.lines() if line.get("text") == TITLE_CHECKING)
-    probe.answer(NOTICE_TITLE, "确定", pid=pid)
+    # The notice closes itself 3 s after it shows; a slow machine may take that long to get here.
+    probe("answer", "--title", NOTICE_TITLE, "--button", "确定", "--timeout", 0, "--pid", pid, check=False)
+    assert probe.one("wait-gone", box["hwnd"], "--timeout", 8000, check=False).get("gone")
     # The follower reads the title every 10 ms, the wait for the box every 20 ms: each may see its
     # moment a little after it came.
     assert CHECK_DEADLINE_MS - 250 <= shown - began <= CHECK_DEADLINE_MS + LATE_MS, shown - began
