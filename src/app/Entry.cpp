@@ -4,14 +4,19 @@
 #include "base/ProgramServices.h"
 #include "platform/SystemLibraries.h"
 
-// The program takes no arguments and reads no settings. It ends here, whichever way its run went;
-// only a fatal report (app/FatalError.h) ends it from where the failure was found.
+// The program takes no arguments and reads no settings. It ends here, whichever way its run went,
+// also after a window that could not be made; only a failure found deep below, inside a call that
+// cannot go on (base::ReportFatalError), ends the process from there, after the same finish.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace ravkit;
   platform::LoadLibrariesFromSystemFolderOnly();  // before anything loads one
-  app::Program program;  // lives until the process ends, past the window
-  app::InstallFatalReport(program);
+  app::Program program;
+  app::ProgramFatalReport fatalReport(program);
   // Without its own folder (a path not read whole) the program stays in the folder it was started in.
   if (base::ProgramPathIsWhole()) ::SetCurrentDirectoryA(base::ProgramDirectory().c_str());
-  app::EndProgram(program, app::Run(instance, program));
+  const int exitCode = app::Run(instance, program);
+  app::FinishRun(program);
+  // The runtime's exit follows: it ends the process, and with it a manifest fetch that may still
+  // wait for its server on its own thread (the fetch holds its own share of what it uses).
+  return exitCode;
 }

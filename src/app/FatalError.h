@@ -10,7 +10,4 @@ namespace ravkit::app {
 // The report's text: head, then the code line when there is a code, then the message line.
 std::string FatalErrorText(std::optional<int> code, std::string_view message);
 
-// Shows the report and ends the program; never returns.
-[[noreturn]] void ReportFatalError(std::optional<int> code, std::string_view message);
-
 }  // namespace ravkit::app

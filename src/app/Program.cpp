@@ -13,22 +13,26 @@
 
 namespace ravkit::app {
 
-namespace {
-
-// The run a fatal report ends: the one program of this process, from its entry on.
-Program* g_reportedProgram = nullptr;
-
-}  // namespace
-
-void InstallFatalReport(Program& program) {
-  g_reportedProgram = &program;
-  base::SetFatalReport(ReportFatalError);
+ProgramFatalReport::ProgramFatalReport(Program& program) : program_(program) {
+  base::SetFatalReport(this);
 }
 
-void EndProgram(Program& program, int exitCode) {
+ProgramFatalReport::~ProgramFatalReport() { base::SetFatalReport(nullptr); }
+
+void ProgramFatalReport::Report(std::optional<int> code, std::string_view message) {
+  ShowFatalReport(program_, code, message);
+  FinishRun(program_);
+}
+
+void ShowFatalReport(Program& program, std::optional<int> code, std::string_view message) {
+  program.window.StopEvents();
+  const std::string body = FatalErrorText(code, message);
+  base::ShowMessage(body.c_str(), text::kErrorTitle, MB_ICONERROR);
+}
+
+void FinishRun(Program& program) {
   base::ReleaseApiBindings();
   program.window.Destroy();
-  ::ExitProcess(static_cast<UINT>(exitCode));
 }
 
 bool EnsureSingleInstance(std::string_view identifier) {
@@ -41,17 +45,6 @@ bool EnsureSingleInstance(std::string_view identifier) {
   // A failure leaves this instance running unguarded, which is what the user would rather have.
   (void)base::CallApi(base::Api::CreateEventA, 0, 0, 0, id.c_str());
   return true;
-}
-
-// The box must be the last thing the program does: the timers, the global keys and a running
-// update check's result stop before it shows, so that nothing runs inside its message loop and
-// stacks a second box on it.
-void ReportFatalError(std::optional<int> code, std::string_view message) {
-  if (g_reportedProgram != nullptr) g_reportedProgram->window.StopEvents();
-  const std::string body = FatalErrorText(code, message);
-  base::ShowMessage(body.c_str(), text::kErrorTitle, MB_ICONERROR);
-  if (g_reportedProgram != nullptr) EndProgram(*g_reportedProgram, -1);
-  ::ExitProcess(static_cast<UINT>(-1));
 }
 
 }  // namespace ravkit::app

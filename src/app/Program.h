@@ -10,6 +10,7 @@
 #include "features/BoxFeatures.h"
 #include "features/SessionGameAccess.h"
 #include "game/Game.h"
+#include "base/ProgramServices.h"
 #include "ui/MainWindow.h"
 #include "update/UpdateCheck.h"
 
@@ -25,12 +26,30 @@ struct Program {
   ui::MainWindow window{{game, features, updateCheck}};
 };
 
-// Hands the program's fatal report (app/FatalError.h), which ends `program`, to the parts that may
-// need it (base::ReportFatalError).
-void InstallFatalReport(Program& program);
+// The program's fatal report, handed to base (base::ReportFatalError) for as long as this object
+// lives: it stops the window's events, shows the report (app/FatalError.h) and finishes the run;
+// base then ends the process with -1.
+class ProgramFatalReport final : public base::FatalReport {
+ public:
+  explicit ProgramFatalReport(Program& program);
+  ~ProgramFatalReport();
+  ProgramFatalReport(const ProgramFatalReport&) = delete;
+  ProgramFatalReport& operator=(const ProgramFatalReport&) = delete;
 
-// Frees what the binding table loaded, destroys the window, ends the process with the code.
-[[noreturn]] void EndProgram(Program& program, int exitCode);
+  void Report(std::optional<int> code, std::string_view message) override;
+
+ private:
+  Program& program_;
+};
+
+// Shows the fatal report's box for `program`, once its timers, global keys and a running update
+// check's result have stopped, so that nothing runs inside the box's message loop and stacks a
+// second box on it. Returns when the box is closed.
+void ShowFatalReport(Program& program, std::optional<int> code, std::string_view message);
+
+// Lets go of what the run holds: frees what the binding table loaded, destroys the window. The
+// last thing of a run, whichever way it ends; the entry then returns the exit code.
+void FinishRun(Program& program);
 
 // True when no other instance holds the identifier; otherwise shows `notice` in an information
 // box, and this run is to end (with 0).

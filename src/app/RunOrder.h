@@ -12,7 +12,7 @@ class RunSteps {
   // own file, started in this run's place.
   virtual bool MendInterruptedInstall() = 0;
   virtual bool MakeWindow() = 0;       // hidden, with its controls; false on failure
-  virtual void ReportWindowFailed() = 0;  // the fatal report; never returns in the program
+  virtual void ReportWindowFailed() = 0;  // the fatal report's box; the run then ends with -1
   virtual bool OnlyInstance() = 0;       // false: another instance runs
   virtual void TellAlreadyRunning() = 0; // the notice that another instance runs
   virtual void StartWatch() = 0;

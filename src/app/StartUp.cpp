@@ -1,7 +1,6 @@
 // The steps of a run on the running system, taken in the order RunInOrder gives them.
 #include "app/Program.h"
 
-#include "app/FatalError.h"
 #include "app/RunOrder.h"
 #include "base/ProgramServices.h"
 #include "base/TimerPeriods.h"
@@ -21,7 +20,7 @@ class ProgramRun final : public RunSteps {
 
   bool MendInterruptedInstall() override { return app::MendInterruptedInstall(); }
   bool MakeWindow() override { return program_.window.Create(instance_); }
-  void ReportWindowFailed() override { ReportFatalError(std::nullopt, text::kErrorWindowFailed); }
+  void ReportWindowFailed() override { ShowFatalReport(program_, std::nullopt, text::kErrorWindowFailed); }
   bool OnlyInstance() override { return EnsureSingleInstance(base::ExecutableName()); }
   void TellAlreadyRunning() override { base::ShowMessage(text::kAlreadyRunning, text::kNoticeTitle, MB_ICONINFORMATION); }
   void StartWatch() override { program_.window.Controls().SetTimerInterval(Timer::Watch, kWatchIntervalMs); }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "base/ProgramPath.h"
 #include "platform/OwnPath.h"
 
@@ -14,7 +16,7 @@ const OwnProgram& Own() {
   return own;
 }
 
-FatalReport g_fatalReport = nullptr;
+FatalReport* g_fatalReport = nullptr;
 
 }  // namespace
 
@@ -26,10 +28,12 @@ int ShowMessage(const char* message, const char* title, uint32_t style) {
   return ::MessageBoxA(nullptr, message, title, TaskModalStyle(style));
 }
 
-void SetFatalReport(FatalReport report) { g_fatalReport = report; }
+void SetFatalReport(FatalReport* report) { g_fatalReport = report; }
 
 void ReportFatalError(std::optional<int> code, std::string_view message) {
-  if (g_fatalReport != nullptr) g_fatalReport(code, message);
+  // Taken off first: a failure inside the report itself ends the process at once, no second box.
+  FatalReport* const report = std::exchange(g_fatalReport, nullptr);
+  if (report != nullptr) report->Report(code, message);
   ::ExitProcess(static_cast<UINT>(-1));
 }
 

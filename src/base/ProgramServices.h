@@ -26,12 +26,23 @@ int ShowMessage(const char* message, const char* title, uint32_t style);
 
 // A failure the program cannot go on after (a system function the binding table cannot bind, a
 // call that leaves the stack wrong) is reported from where it happens, deep below the program's
-// entry. How the report ends the program (what it stops first, what it frees) is known only at the
-// top (app/), which hands it in at start-up; before that, the process simply ends with -1.
-using FatalReport = void (*)(std::optional<int> code, std::string_view message);
-void SetFatalReport(FatalReport report);
+// entry. What the report shows and stops, and what it lets go of, is known only at the top (app/),
+// which hands it in for the time its run lives; without one, the process simply ends with -1.
+class FatalReport {
+ public:
+  // Shows the report and lets go of what the run holds; the process ends right after.
+  virtual void Report(std::optional<int> code, std::string_view message) = 0;
 
-// Reports the failure ("错误") and ends the program with -1; never returns.
+ protected:
+  ~FatalReport() = default;
+};
+// The report to run from now on; nullptr: none (the run that handed it in is over).
+void SetFatalReport(FatalReport* report);
+
+// Reports the failure ("错误") and ends the process with -1; never returns. The failing call has
+// nothing to give back to its caller, and this build carries no exceptions that could take the
+// failure up to the program's entry (they would link the unwinder, about a fifth of the exe), so
+// this is the one place the process ends other than by leaving its entry.
 [[noreturn]] void ReportFatalError(std::optional<int> code, std::string_view message);
 
 }  // namespace ravkit::base

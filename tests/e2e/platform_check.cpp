@@ -12,7 +12,8 @@
 //                   is made once and both see it made
 //   static-again    a function-local static whose making uses itself: the program ends (abort, 3)
 //   new-too-much    operator new of more than there is: the program ends (abort, 3)
-// Ends through EndProgram like the program itself.
+// Ends as the program itself does: a failure through its fatal report, otherwise by finishing the
+// run and returning from the entry.
 #include <windows.h>
 
 #include <cstdint>
@@ -174,7 +175,7 @@ void NewTooMuch() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   static app::Program program;  // no window is made; the report ends it like the program's
-  app::InstallFatalReport(program);
+  app::ProgramFatalReport fatalReport(program);
   const std::string line = commandLine != nullptr ? commandLine : "";
   const std::size_t space = line.find(' ');
   const std::string command = line.substr(0, space);
@@ -195,7 +196,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   }
   else {
     PrintLine("{\"error\": \"usage\", \"detail\": " + Quoted(command) + "}");
-    app::EndProgram(program, 2);
+    app::FinishRun(program);
+    return 2;
   }
-  app::EndProgram(program, 0);
+  app::FinishRun(program);
+  return 0;
 }
