@@ -143,14 +143,14 @@ class Bench:
             args += ["--pid", pid]
         return self.probe.one("find-window", *args, timeout=timeout_ms / 1000 + 20)
 
-    def start_up(self, exe: Path, cls: str) -> float:
+    def start_up(self, exe: Path, cls: str, env: dict | None = None) -> float:
         """Seconds from starting the program to its window being visible. The probe is already
         polling (every 20 ms) when the program starts, and its line is caught as it is written."""
         watcher = self.session.start(self.probe.session.probe_exe,
                                      ["find-window", "--class", cls, "--timeout", "30000"], track=False)
         time.sleep(1.5)  # the probe is up and polling
         started = time.monotonic()
-        process = self.session.start(exe, cwd=exe.parent)
+        process = self.session.start(exe, cwd=exe.parent, env=env)
         seen = poll(lambda: "{" in watcher.stdout() or not watcher.alive(), 30, 0.005)
         shown = time.monotonic() - started
         watcher.wait(10)
