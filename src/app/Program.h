@@ -7,10 +7,10 @@
 
 #include <windows.h>
 
+#include "base/ProgramServices.h"
 #include "features/BoxFeatures.h"
 #include "features/SessionGameAccess.h"
 #include "game/Game.h"
-#include "base/ProgramServices.h"
 #include "ui/MainWindow.h"
 #include "update/UpdateCheck.h"
 
