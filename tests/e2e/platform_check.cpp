@@ -12,6 +12,8 @@
 //                   is made once and both see it made
 //   static-again    a function-local static whose making uses itself: the program ends (abort, 3)
 //   new-too-much    operator new of more than there is: the program ends (abort, 3)
+//   report-fails    a fatal report that itself fails: the process ends at once with -1, the report
+//                   run once
 // Ends as the program itself does: a failure through its fatal report, otherwise by finishing the
 // run and returning from the entry.
 #include <windows.h>
@@ -25,6 +27,7 @@
 #include "app/Program.h"
 #include "base/ApiBindingTable.h"
 #include "base/CallByAddress.h"
+#include "base/ProgramServices.h"
 #include "game/GameMemory.h"
 
 namespace {
@@ -119,6 +122,21 @@ void StackRow() {
   PrintLine("{\"returned\": " + std::to_string(r) + "}");
 }
 
+// A report whose own work fails (as a binding that cannot be made would, while the box is shown).
+class FailingReport final : public base::FatalReport {
+ public:
+  void Report(std::optional<int>, std::string_view message) override {
+    PrintLine("{\"reporting\": " + Quoted(std::string(message)) + "}");
+    base::ReportFatalError(std::nullopt, "inside the report");
+  }
+};
+
+void ReportFails() {
+  static FailingReport report;
+  base::SetFatalReport(&report);
+  base::ReportFatalError(std::nullopt, "first");
+}
+
 // The function-local statics of the programs are made under the runtime's guard, which this
 // project provides (src/platform/LeanRuntime.cpp).
 LONG g_makings = 0;
@@ -187,6 +205,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   else if (command == "stack") Stack();
   else if (command == "stack-row") StackRow();
   else if (command == "static-race") StaticRace();
+  else if (command == "report-fails") ReportFails();
   else if (command == "static-again" || command == "new-too-much") {
     // abort's message goes to standard error, not into a box that would wait for a click (the
     // runtime's choice for a windowed program).

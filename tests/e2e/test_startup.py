@@ -220,6 +220,12 @@ def test_fatal_error_report_and_exit_code_minus_1(wine, build, probe, command, t
     assert "calling" in printed and "returned" not in printed, "the program ended inside the call"
 
 
+def test_a_fatal_report_that_itself_fails_ends_the_process_at_once(wine, build):
+    code, lines = run_check(wine, build, "report-fails")
+    assert lines == [{"reporting": "first"}], "the report ran once, never for its own failure"
+    assert code == -1
+
+
 # -- the runtime's pieces the programs carry their own of (src/platform/LeanRuntime.cpp)
 
 def test_a_static_reached_by_two_threads_at_once_is_made_once(wine, build):
