@@ -63,8 +63,13 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
         if mixed:
             continue
         if operation["visible"] and operation["text"] == "下载开始":
-            assert state[ROW_NAME]["text"] == TITLE
-            assert state[ROW_SIZE]["text"] == size_text(len(data))
+            # The window writes the name and the size before the operation's text, but a reading
+            # may have taken them before it wrote them: a reading begun after the text was seen
+            # must hold them.
+            after = window_state(probe, window["hwnd"])
+            assert after is not None, "the window stays through the download"
+            assert after[ROW_NAME]["text"] == TITLE
+            assert after[ROW_SIZE]["text"] == size_text(len(data))
             assert not progress["visible"]
             assert log.startswith("执行下载任务1" + LOG_STARTED)
         if progress["visible"] and speed["text"]:
