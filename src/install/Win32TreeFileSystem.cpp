@@ -141,19 +141,19 @@ bool IsOwnFolder(const std::string& folder) {
          !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-bool EmptyFolder(const std::string& folder) {
-  // The folder itself, opened as it is (a junction or link is opened, not what it points to) and
-  // held without sharing its deletion: while it is held, nobody can rename it away and put a link
-  // in its place, so every name listed below lies in this folder.
-  const FileHandle held(::CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                      nullptr));
-  if (!held.Valid()) return ::GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES;  // nothing there
+HeldFolder::HeldFolder(const std::string& folder)
+    : held_(::CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) {
   BY_HANDLE_FILE_INFORMATION opened{};
-  if (!::GetFileInformationByHandle(held.Get(), &opened) || !(opened.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      (opened.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !IsOwnFolder(folder)) {
-    return false;  // a link: what lies behind it is none of ours, and nothing of it is deleted
-  }
+  own_ = held_.Valid() && ::GetFileInformationByHandle(held_.Get(), &opened) &&
+         (opened.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(opened.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         IsOwnFolder(folder);
+}
+
+bool EmptyFolder(const std::string& folder) {
+  const HeldFolder held(folder);
+  if (!held.Opened()) return ::GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES;  // nothing there
+  if (!held.Own()) return false;  // a link: what lies behind it is none of ours, and nothing of it is deleted
   WIN32_FIND_DATAA found{};
   FindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &found));
   if (!find) return true;

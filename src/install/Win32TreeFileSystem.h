@@ -4,6 +4,7 @@
 #include <string>
 
 #include "install/CopyTree.h"
+#include "platform/Win32Handles.h"
 
 namespace ravkit::install {
 
@@ -37,6 +38,21 @@ class Win32TreeFileSystem : public TreeFileSystem {
 
 // Whether folder is there and is a folder of its own, not a junction or other link.
 bool IsOwnFolder(const std::string& folder);
+
+// A folder opened as it is (a junction or link is opened, not what it points to) and held without
+// sharing its deletion while this lives: nobody can rename it away and put a link in its place
+// meanwhile, so every name under it lies in this folder. Own() says whether it is there and is a
+// folder of its own, by the handle and by the path.
+class HeldFolder {
+ public:
+  explicit HeldFolder(const std::string& folder);
+  bool Opened() const { return held_.Valid(); }
+  bool Own() const { return own_; }
+
+ private:
+  FileHandle held_;
+  bool own_ = false;
+};
 
 // Deletes everything inside folder (not the folder itself). Links inside are removed, never
 // followed; a folder that is itself a link is left whole (false). True when the folder is empty

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "install/InstallPaths.h"
+#include "install/Win32TreeFileSystem.h"
 #include "platform/OwnPath.h"
 #include "platform/Win32Handles.h"
 #include "updater/CloseQuery.h"
@@ -178,6 +179,8 @@ class DownloadWindow {
   HWND row_[6] = {};  // name, size, progress, speed, operation, separator
   TransferSettings settings_;
   TransferHandle transfer_ = nullptr;
+  // The work folder the download is written into, held from the download's start to the end.
+  std::optional<install::HeldFolder> workFolder_;
   bool windowGone_ = false;
   // The install: its request (the steps' thread reads it), the cancel it waits with, its thread
   // (none: no install runs) and what became of it.
@@ -248,6 +251,14 @@ void DownloadWindow::StartDownload() {
   settings_.title = Item(kItemTitle);
   (void)::CreateDirectoryA(install::WorkFolder(updaterFolder_).c_str(), nullptr);  // silent by design (docs/behaviour.md: errors)
   settings_.filePath = install::DownloadFile(updaterFolder_, kTask);
+  // Nothing is deleted or written through a link put in place of the work folder or the Updater's
+  // own: the update ends before anything is fetched, as an archive that cannot be unpacked does.
+  workFolder_.emplace(install::DirectoryOf(settings_.filePath));
+  if (!workFolder_->Own() || !install::IsOwnFolder(updaterFolder_)) {
+    end_ = WorkFolderRefused();
+    InstallEnded();
+    return;
+  }
   (void)::DeleteFileA(settings_.filePath.c_str());
   settings_.notice = DeliverNotice;
   settings_.noticeContext = this;
@@ -341,7 +352,7 @@ DWORD WINAPI DownloadWindow::InstallThread(void* parameter) {
 // and the program ends.
 void DownloadWindow::InstallEnded() {
   installThread_.Reset();
-  ConcludeInstall(end_, updaterFolder_, install_.programName);
+  ConcludeInstall(end_, updaterFolder_, Item(kItemProgram));
   if (!windowGone_) ::DestroyWindow(window_);
 }
 

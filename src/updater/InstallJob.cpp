@@ -46,6 +46,8 @@ InstallEnd PlaceAndStart(InstallSteps& steps) {
 
 }  // namespace
 
+InstallEnd WorkFolderRefused() { return Refused(text::kUnpackRefused); }
+
 InstallEnd RunInstall(InstallSteps& steps) {
   // Nothing from the archive is unpacked before the publisher's statement has been checked.
   const StatementCheck statement = steps.CheckStatement();

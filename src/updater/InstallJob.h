@@ -63,6 +63,10 @@ struct InstallEnd {
   bool startProgram = false;  // the program is started (again) after the box
 };
 
+// How the update ends when the folder the download would be written into is not a folder of its
+// own (a link put in its place): nothing is fetched, and the program is started again.
+InstallEnd WorkFolderRefused();
+
 // Runs the steps in order and says how the install ends; the caller shows the box, then starts the
 // program. The install lock is let go before the end (a backup left is mended by the program at
 // its start, which it may do only while nobody holds the lock).

@@ -53,6 +53,30 @@ def test_an_unpack_folder_that_is_a_link_is_refused(wine, probe, build, program,
     assert program.fingerprint() == before
 
 
+def test_a_work_folder_that_is_a_link_is_neither_downloaded_into_nor_emptied(wine, probe, program, http,
+                                                                           private_key, tmp_path):
+    # The work folder the archive is downloaded into made a link to another folder: nothing is
+    # fetched, and the file of the same name behind the link is neither replaced nor deleted.
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    (elsewhere / "temp1.zip").write_bytes(b"another program's temp1.zip")
+    program.download_file.parent.symlink_to(elsewhere, target_is_directory=True)
+    archive = archive_file(tmp_path, {"readme.txt": b"new readme"})
+    serve_signed(http, archive, private_key)
+    before = program.fingerprint()
+    process = start_updater(wine, program, items(http.url("/u.zip")))
+    updater_pid = process.winpid()
+    box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=25000)
+    assert box["text"] == UNPACK_REFUSED
+    probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
+    assert process.wait(deadline(20 + 30)) == 0
+    restarted_program(wine, probe, updater_pid)
+    assert http.requests_for("/u.zip") == [], "nothing is downloaded"
+    assert sorted(p.name for p in elsewhere.iterdir()) == ["temp1.zip"]
+    assert (elsewhere / "temp1.zip").read_bytes() == b"another program's temp1.zip"
+    assert program.fingerprint() == before
+
+
 def test_a_backup_left_by_an_interrupted_install_is_put_back_first(wine, probe, program, http, tmp_path):
     # What an Updater that died in the middle of its copy leaves: one file moved aside and replaced,
     # one new file written, and the journal of both. The next run puts the folder back first.
