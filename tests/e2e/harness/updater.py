@@ -128,6 +128,16 @@ class ProgramFolder:
         return result
 
 
+def read_only(path: Path) -> None:
+    """Makes a file read-only as Windows sees it: Wine reports a file that nobody may write as
+    FILE_ATTRIBUTE_READONLY."""
+    path.chmod(0o444)
+
+
+def is_read_only(path: Path) -> bool:
+    return not (path.stat().st_mode & 0o222)
+
+
 def make_program_folder(build, root: Path, updater: Optional[Path] = None) -> ProgramFolder:
     (root / "升级文件").mkdir(parents=True)
     shutil.copy2(build.ravkit_exe, root / "Ravkit.exe")

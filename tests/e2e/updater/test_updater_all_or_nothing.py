@@ -10,9 +10,9 @@ import pytest
 from harness import deadline, poll
 from harness.updater import (
     COPY_NOT_PUT_BACK, COPY_REFUSED, INSTALL_NOT_MENDED, OK_BUTTON, PROGRAM_END_WAIT,
-    UNPACK_REFUSED, UPDATE_DID_NOT_START, archive_file, failed_download, interrupted_install, items,
-    main_window_of_child, main_window_of_restarted, refused_install, restarted_program, serve_signed, start_updater,
-    updater_waiting_for_the_program
+    UNPACK_REFUSED, UPDATE_DID_NOT_START, archive_file, failed_download, interrupted_install, is_read_only,
+    items, main_window_of_child, main_window_of_restarted, read_only, refused_install, restarted_program,
+    serve_signed, start_updater, updater_waiting_for_the_program
 )
 
 
@@ -22,6 +22,7 @@ def test_a_file_in_use_installs_nothing_and_every_replaced_file_comes_back(wine,
     # (no sharing) cannot be replaced, so every file already replaced is put back, every new file
     # removed, and the old program restarts with one box saying so.
     (program.root / "zz-held.dat").write_bytes(b"in use by another program")
+    read_only(program.root / "readme.txt")  # replaced before the held file, and put back as it was
     entries = {"Ravkit.exe": build.ravkit_exe.read_bytes(), "readme.txt": b"new readme\n",
                "data/old.dat": b"new data", "data/maps/new.map": b"a new file in a new folder",
                "new.txt": b"a new file", "zz-held.dat": b"cannot be written"}
@@ -35,6 +36,7 @@ def test_a_file_in_use_installs_nothing_and_every_replaced_file_comes_back(wine,
     refused_install(wine, probe, program, process, COPY_REFUSED)
     holder.kill()
     assert program.fingerprint() == before
+    assert is_read_only(program.root / "readme.txt")
     assert not program.backup_folder.exists()
 
 
