@@ -128,14 +128,13 @@ class ProgramFolder:
         return result
 
 
+FILE_ATTRIBUTE_READONLY = 0x1
+
+
 def read_only(path: Path) -> None:
     """Makes a file read-only as Windows sees it: Wine reports a file that nobody may write as
-    FILE_ATTRIBUTE_READONLY."""
+    FILE_ATTRIBUTE_READONLY (and, run as root, still lets it be written, which Windows would not)."""
     path.chmod(0o444)
-
-
-def is_read_only(path: Path) -> bool:
-    return not (path.stat().st_mode & 0o222)
 
 
 def make_program_folder(build, root: Path, updater: Optional[Path] = None) -> ProgramFolder:

@@ -162,6 +162,15 @@ int CmdShortName(const Args& a) {
   return 0;
 }
 
+// The attributes the system reports for an existing file or folder: {"attributes": N}.
+int CmdAttributes(const Args& a) {
+  if (a.positional.empty()) return Usage(L"attributes PATH");
+  const DWORD attributes = ::GetFileAttributesW(a.positional[0].c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail("no-attributes", std::to_wstring(::GetLastError()));
+  Emit(Json().Int("attributes", attributes));
+  return 0;
+}
+
 // The handles a process holds in the system's handle table (NtQuerySystemInformation,
 // SystemHandleInformation), or -1 when that table cannot be read. Wine's GetProcessHandleCount
 // always answers 0, while its system handle table is kept by the server and is exact.

@@ -37,6 +37,7 @@ int CmdResources(const Args& a);
 int CmdHold(const Args& a);
 int CmdOpenForWriting(const Args& a);
 int CmdShortName(const Args& a);
+int CmdAttributes(const Args& a);
 int CmdHandles(const Args& a);
 int CmdResponding(const Args& a);
 int CmdMessages(const Args& a);

@@ -59,6 +59,7 @@ constexpr Command kCommands[] = {
     {L"hold", CmdHold, L"PATH MS [--when-made]"},
     {L"open-for-writing", CmdOpenForWriting, L"PATH"},
     {L"short-name", CmdShortName, L"PATH"},
+    {L"attributes", CmdAttributes, L"PATH"},
     {L"handles", CmdHandles, L"PID"},
     {L"responding", CmdResponding, L"HWND"},
     {L"hold-when", CmdHoldWhen, L"--class C --control ID --text TEXT [--timeout MS]"},

@@ -9,9 +9,9 @@ import pytest
 
 from harness import deadline, poll
 from harness.updater import (
-    COPY_NOT_PUT_BACK, COPY_REFUSED, INSTALL_NOT_MENDED, OK_BUTTON, PROGRAM_END_WAIT,
-    UNPACK_REFUSED, UPDATE_DID_NOT_START, archive_file, failed_download, interrupted_install, is_read_only,
-    items, main_window_of_child, main_window_of_restarted, read_only, refused_install, restarted_program,
+    COPY_NOT_PUT_BACK, COPY_REFUSED, FILE_ATTRIBUTE_READONLY, INSTALL_NOT_MENDED, OK_BUTTON, PROGRAM_END_WAIT,
+    UNPACK_REFUSED, UPDATE_DID_NOT_START, archive_file, failed_download, interrupted_install, items,
+    main_window_of_child, main_window_of_restarted, read_only, refused_install, restarted_program,
     serve_signed, start_updater, updater_waiting_for_the_program
 )
 
@@ -36,7 +36,7 @@ def test_a_file_in_use_installs_nothing_and_every_replaced_file_comes_back(wine,
     refused_install(wine, probe, program, process, COPY_REFUSED)
     holder.kill()
     assert program.fingerprint() == before
-    assert is_read_only(program.root / "readme.txt")
+    assert probe.one("attributes", wine.winpath(program.root / "readme.txt"))["attributes"] & FILE_ATTRIBUTE_READONLY
     assert not program.backup_folder.exists()
 
 

@@ -14,7 +14,7 @@ from harness import deadline, poll
 from harness.wine import NATIVE_LIBRARIES_FIRST
 from harness.updater import (
     LOG_DATA, LOG_ENDED, LOG_ID, LOG_STARTED, OK_BUTTON, OperationFollower, ROW_NAME, ROW_OPERATION,
-    ROW_PROGRESS, ROW_SEPARATOR, ROW_SIZE, ROW_SPEED, TITLE, WINDOW_TITLE, archive_file,
+    FILE_ATTRIBUTE_READONLY, ROW_PROGRESS, ROW_SEPARATOR, ROW_SIZE, ROW_SPEED, TITLE, WINDOW_TITLE, archive_file,
     assert_installed, close_and_cancel, good_entries, in_order, items, make_program_folder,
     make_zip, read_only, restarted_program, serve_signed, sign, size_text, start_updater, updater_window,
     window_state
@@ -37,8 +37,7 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
     (program.unpack_folder / "stale.txt").write_bytes(b"from an earlier update")
     # A read-only file (as every file copied from a disc is) is replaced like any other.
     read_only(program.root / "readme.txt")
-    (refused,) = probe("open-for-writing", wine.winpath(program.root / "readme.txt"), check=False)
-    assert refused == {"error": "cannot-open", "detail": "5"}, "ERROR_ACCESS_DENIED: the system sees it read-only"
+    assert probe.one("attributes", wine.winpath(program.root / "readme.txt"))["attributes"] & FILE_ATTRIBUTE_READONLY
 
     follower = OperationFollower(wine, build)
     process = start_updater(wine, program, items(http.url("/update.zip")))
