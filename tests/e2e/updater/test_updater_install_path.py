@@ -76,11 +76,15 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
             assert not progress["visible"]
             assert log.startswith("执行下载任务1" + LOG_STARTED)
         if progress["visible"] and speed["text"]:
+            # As at the start, the first time: the name and the size on a reading begun after the
+            # bar was seen (unless the window has gone since); from then on they were written
+            # before the reading began.
+            row = state if seen["progress"] else (window_state(probe, window["hwnd"]) or state)
+            assert row[ROW_NAME]["text"] == TITLE
+            assert row[ROW_SIZE]["text"] == size_text(len(data))
             seen["progress"] = True
             speeds.append(speed["text"])
             assert LOG_DATA in log
-            assert state[ROW_NAME]["text"] == TITLE
-            assert state[ROW_SIZE]["text"] == size_text(len(data))
         if operation["visible"] and operation["text"] == "下载结束":
             seen["ended"] = True
             assert not progress["visible"] and speed["text"] == ""
