@@ -75,6 +75,11 @@ inline constexpr char kUpdatePromptTitle[] = "版本升级";
 inline constexpr char kUpdaterNotReplaced[] =
     "升级程序文件“升级文件\\update.exe”正被其他程序占用，无法换成本程序自带的版本，因此没有启动升级。\r\n"
     "请关闭占用它的程序后再检测升级。";
+// The Updater's folder is a link or a file, not a folder of this program's own: nothing is written
+// through it, and the Updater is not started.
+inline constexpr char kUpdaterFolderNotOwn[] =
+    "升级文件夹“升级文件”不是本程序自己的文件夹（它是链接或文件），因此没有启动升级。\r\n"
+    "请移走它后再检测升级。";
 // The program's own path could not be read whole: the update's folders would be built from a
 // path that is not this program's, so no update is checked for.
 inline constexpr char kUpdatePathUnreadable[] =

@@ -256,7 +256,9 @@ bool UpdateCheck::Prompt() {
   // anyone. Held open against writers from the comparison until the system has started it.
   const FileHandle updater = HoldUpdaterFile(base::ProgramDirectory());
   if (!updater.Valid()) {
-    base::ShowMessage(text::kUpdaterNotReplaced, text::kNoticeTitle, MB_OK | MB_ICONERROR);
+    const bool folderOwn = UpdaterFolderIsOwn(base::ProgramDirectory());
+    base::ShowMessage(folderOwn ? text::kUpdaterNotReplaced : text::kUpdaterFolderNotOwn, text::kNoticeTitle,
+                      MB_OK | MB_ICONERROR);
     return false;
   }
   if (!LaunchUpdater(offer->commandLine)) return false;

@@ -102,4 +102,8 @@ FileHandle HoldUpdaterFile(const std::string& programDirectory) {
   return file;
 }
 
+bool UpdaterFolderIsOwn(const std::string& programDirectory) {
+  return install::IsOwnFolder(install::UpdaterFolderOf(programDirectory));
+}
+
 }  // namespace ravkit::update

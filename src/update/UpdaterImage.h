@@ -18,4 +18,8 @@ bool EnsureUpdaterFile(const std::string& programDirectory);
 // (or cannot be held as) exactly the carried Updater.
 FileHandle HoldUpdaterFile(const std::string& programDirectory);
 
+// Whether "<dir>\升级文件" is a folder of its own (not a link, not a file): when it is not, the
+// Updater cannot be held for that reason, not because another program holds its file.
+bool UpdaterFolderIsOwn(const std::string& programDirectory);
+
 }  // namespace ravkit::update

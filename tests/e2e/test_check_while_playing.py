@@ -18,6 +18,8 @@ from harness.updates import MANIFEST_PATH, NOTICE_TITLE, PROMPT_TITLE, TITLE_CHE
 FAST_BUILD_ID = 103
 UPDATER_NOT_REPLACED = ("升级程序文件“升级文件\\update.exe”正被其他程序占用，无法换成本程序自带的版本，因此没有启动升级。\r\n"
                         "请关闭占用它的程序后再检测升级。")
+UPDATER_FOLDER_NOT_OWN = ("升级文件夹“升级文件”不是本程序自己的文件夹（它是链接或文件），因此没有启动升级。\r\n"
+                          "请移走它后再检测升级。")
 PERIOD_MS = 2000
 CHECK_DEADLINE_MS = 15000
 # How far a write may come after its period on a busy machine; a window blocked by the fetch
@@ -134,22 +136,30 @@ def test_an_updater_file_held_by_another_program_is_never_started(start_ravkit, 
     assert updater_file.read_bytes() == build.game_exe.read_bytes()
 
 
-def test_an_updater_folder_that_is_a_link_is_never_written_through(start_ravkit, ravkit_dir, main_window, server,
-                                                                    probe, wine, build, tmp_path):
-    # Whoever can write the program's folder can make "升级文件" a link to another folder: the
-    # Updater is then neither written there nor started from there.
+@pytest.mark.parametrize("kind", ["link", "file"])
+def test_an_updater_folder_that_is_a_link_or_a_file_is_never_written_through(start_ravkit, ravkit_dir, main_window,
+                                                                              server, probe, wine, build, tmp_path,
+                                                                              kind):
+    # Whoever can write the program's folder can make "升级文件" a link to another folder, and a
+    # file may stand under that name: the Updater is then neither written there nor started from
+    # there, and the box says why.
     elsewhere = tmp_path / "elsewhere"
     elsewhere.mkdir()
     (elsewhere / "update.exe").write_bytes(b"another program's update.exe")
-    (ravkit_dir / "升级文件").symlink_to(elsewhere, target_is_directory=True)
+    if kind == "link":
+        (ravkit_dir / "升级文件").symlink_to(elsewhere, target_is_directory=True)
+    else:
+        (ravkit_dir / "升级文件").write_bytes(b"a file of the user's")
     ravkit, window, box = accept_offer(start_ravkit, main_window, server, probe, ravkit_dir)
-    assert box["text"] == UPDATER_NOT_REPLACED
+    assert box["text"] == UPDATER_FOLDER_NOT_OWN
     probe.answer(NOTICE_TITLE, "确定", pid=ravkit.winpid())
     assert wait_title(probe, window["hwnd"], "Ravkit", 4)
     assert ravkit.alive(), "the program keeps running"
     assert "update.exe" not in [p["name"].lower() for p in wine.processes()]
     assert sorted(p.name for p in elsewhere.iterdir()) == ["update.exe"]
     assert (elsewhere / "update.exe").read_bytes() == b"another program's update.exe"
+    if kind == "file":
+        assert (ravkit_dir / "升级文件").read_bytes() == b"a file of the user's"
 
 
 def test_an_updater_the_system_cannot_start_is_named_and_ravkit_keeps_running(start_ravkit, main_window,
