@@ -288,18 +288,22 @@ def failed_download(wine, probe, program, process) -> None:
     assert no_program_started(wine)
 
 
-def refused_install(wine, probe, program, process, message: str) -> None:
-    """An install that is refused says so once, then starts the untouched program and ends."""
+def refused_install(wine, probe, program, process, message: str, downloaded: bool = True) -> None:
+    """An install that is refused says so once, then starts the untouched program and ends. After
+    a download the window shows its end and the download file is removed; a refusal before any
+    download (`downloaded` False) has neither."""
     updater_pid = process.winpid()
     box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=25000)
     assert box["text"] == message
-    window = updater_window(probe, process)
-    state = window_state(probe, window["hwnd"])
-    assert state[ROW_OPERATION]["text"] == "下载结束" and LOG_ENDED in state[LOG_ID]["text"]
+    if downloaded:
+        window = updater_window(probe, process)
+        state = window_state(probe, window["hwnd"])
+        assert state[ROW_OPERATION]["text"] == "下载结束" and LOG_ENDED in state[LOG_ID]["text"]
     probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
     assert process.wait(deadline(20 + 30)) == 0
     restarted_program(wine, probe, updater_pid)
-    assert not program.download_file.exists()
+    if downloaded:
+        assert not program.download_file.exists()
 
 
 def interrupted_install(program: ProgramFolder) -> dict:

@@ -67,12 +67,7 @@ def test_a_work_folder_that_is_a_link_is_neither_downloaded_into_nor_emptied(win
     serve_signed(http, archive, private_key)
     before = program.fingerprint()
     process = start_updater(wine, program, items(http.url("/u.zip")))
-    updater_pid = process.winpid()
-    box = probe.dialog("提示信息", pid=updater_pid, timeout_ms=25000)
-    assert box["text"] == UNPACK_REFUSED
-    probe.answer("提示信息", OK_BUTTON, pid=updater_pid)
-    assert process.wait(deadline(20 + 30)) == 0
-    restarted_program(wine, probe, updater_pid)
+    refused_install(wine, probe, program, process, UNPACK_REFUSED, downloaded=False)
     assert http.requests_for("/u.zip") == [], "nothing is downloaded"
     assert sorted(p.name for p in elsewhere.iterdir()) == ["temp1.zip"]
     assert (elsewhere / "temp1.zip").read_bytes() == b"another program's temp1.zip"
