@@ -10,6 +10,7 @@ import pytest
 
 from harness import (BuildLayout, Probe, WineProcess, WineSession, build_from_environment, poll)
 from harness import retries
+from harness import runners
 from harness.messages import MessageRecorder
 from harness.workers import isolate_network, worker_prefix
 from harness.updates import update_port as update_port_of
@@ -19,6 +20,7 @@ MAIN_WINDOW_CLASS = "RavkitMainWindow"
 
 
 def pytest_configure(config):
+    runners.register(config)  # with a second runner beside this one, the claims (harness/runners.py)
     config.addinivalue_line(
         "markers", "timing(*timers): the scenario checks how soon or how evenly something comes, on a "
         "timer of the programs (the names given: about, lock, ...). Such a check may meet a host busy "
@@ -67,9 +69,10 @@ def build() -> BuildLayout:
 @pytest.fixture(scope="session")
 def wine(build: BuildLayout) -> Iterator[WineSession]:
     prefix = Path(os.environ.get("RAVKIT_E2E_PREFIX") or build.default_prefix)
-    worker = os.environ.get("PYTEST_XDIST_WORKER")
+    worker = os.environ.get("PYTEST_XDIST_WORKER") or os.environ.get("RAVKIT_E2E_RUNNER")
     if worker:
-        # Run beside other workers (pytest-xdist): a network, a prefix and a display of its own.
+        # Run beside other workers (pytest-xdist, or the second runner): a network, a prefix and a
+        # display of its own.
         isolate_network()
         prefix = worker_prefix(prefix, worker)
         os.environ.pop("RAVKIT_E2E_DISPLAY", None)
