@@ -40,10 +40,6 @@ def hostile_500_page(http, tmp_path, key):
     return "failed"
 
 
-
-
-
-
 def hostile_zip_slip(http, tmp_path, key):
     archive = archive_file(tmp_path, {
         "readme.txt": b"harmless first entry",
@@ -83,8 +79,6 @@ def hostile_changed_after_signing(http, tmp_path, key):
     return SIGNATURE_REFUSED
 
 
-
-
 def hostile_signature_error_page(http, tmp_path, key):
     archive = archive_file(tmp_path, {"readme.txt": b"signature behind an error page"})
     http.serve("/u.zip", archive.read_bytes())
@@ -101,21 +95,11 @@ def hostile_older_release_replayed(http, tmp_path, key):
     return OLDER_REFUSED
 
 
-
-
 def hostile_version_with_two_points(http, tmp_path, key):
     archive = archive_file(tmp_path, {"readme.txt": b"3.3.1 read as 3.3"})
     http.serve("/u.zip", archive.read_bytes())
     http.serve("/u.zip.sig", sign_any_version(archive, key, "3.3.1"))
     return VERSION_UNREADABLE
-
-
-
-
-
-
-
-
 
 
 def hostile_into_own_folder(http, tmp_path, key):
@@ -129,14 +113,6 @@ def hostile_into_own_folder(http, tmp_path, key):
     })
     serve_signed(http, archive, key)
     return NAME_REFUSED
-
-
-
-
-
-
-
-
 
 
 # One end to end per box the Updater shows, and the downloads that fail. The rules behind the other
