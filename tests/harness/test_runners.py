@@ -91,7 +91,8 @@ def run_two(tmp_path: Path, gate_open: bool, taken_before: tuple[str, ...] = (),
     env = dict(os.environ, RAVKIT_E2E_CLAIMS=str(claims), RAVKIT_E2E_GATE=str(gate), SUITE_LOG=str(log),
                **extra)
     env.pop("RAVKIT_E2E_RUNNER", None)
-    argv = [sys.executable, "-m", "pytest", "-p", "no:cacheprovider", "-q", "-rfER", str(suite)]
+    # The suite's own folder as the root, whatever the caller's: names are relative to it.
+    argv = [sys.executable, "-m", "pytest", "-p", "no:cacheprovider", "-q", "-rfER", "--rootdir", str(suite), str(suite)]
     first = subprocess.Popen(argv + ["--basetemp", str(tmp_path / "t1")], env=env, stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT, text=True)
     # The second joins once the first has claimed its first scenario, as in the guest, later.
