@@ -41,6 +41,8 @@ else
   else
     echo "== no second runner: the host's gate stayed closed"
   fi
+  # What follows runs its scenarios whole, claimed by no one.
+  unset RAVKIT_E2E_CLAIMS
 fi
 
 if [ "$whole" = 1 ]; then
