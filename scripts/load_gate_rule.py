@@ -28,14 +28,15 @@ class Gate:
         when the gate opens now, False when it closes now, None when it stays as it was."""
         self.samples.append(other_load)
         last = list(self.samples)
-        if not self.open:
-            window = last[-self.quiet_samples:]
-            if len(window) == self.quiet_samples and sum(window) / len(window) < OPEN_BELOW:
-                self.open, self.mean = True, sum(window) / len(window)
-                return True
-        else:
-            window = last[-self.busy_samples:]
-            if len(window) == self.busy_samples and sum(window) / len(window) > CLOSE_ABOVE:
-                self.open, self.mean = False, sum(window) / len(window)
-                return False
+        needed, opens = (self.busy_samples, False) if self.open else (self.quiet_samples, True)
+        window = last[-needed:]
+        if len(window) < needed:
+            return None
+        mean = sum(window) / len(window)
+        if (mean < OPEN_BELOW) if opens else (mean > CLOSE_ABOVE):
+            # What comes next is judged on samples taken after this change only: a gate that just
+            # closed does not open again on the quiet samples from before the load came.
+            self.open, self.mean = opens, mean
+            self.samples.clear()
+            return opens
         return None

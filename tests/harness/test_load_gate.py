@@ -42,6 +42,8 @@ def test_the_gate_opens_after_a_quiet_spell_and_closes_beside_a_build(loads, exp
     assert changes(loads) == expected
 
 
-def test_the_gate_can_open_again_after_a_build_ends():
+def test_the_gate_opens_again_only_after_a_whole_quiet_spell_once_the_build_ends():
     # The guest side lets the rest go for good once it closed; the gate only says what the host has.
-    assert changes(QUIET + BUILD + QUIET) == [(9, True), (11, False), (48, True)]
+    assert changes(QUIET + BUILD + QUIET) == [(9, True), (12, False), (48, True)]
+    # Closed by a build that ends at once: the quiet samples from before do not open it again.
+    assert changes(QUIET + [1.8] * 3 + [0.05] * 9) == [(9, True), (12, False)]
