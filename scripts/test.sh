@@ -38,6 +38,10 @@ kill_tree() {
   kill "$1" 2>/dev/null || true
 }
 trap 'kill_tree $e2e_pid' EXIT
+# The other tiers yield to the scenarios: they use what the scenarios' programs leave of the
+# processors, while the programs' timers keep their beat (the timing scenarios of the first
+# minutes met these builds at equal priority and were now and then run a second time).
+renice -n 10 $$ >/dev/null
 
 echo "== unit tests and the source layout"
 "$root/scripts/build.sh" native
