@@ -44,7 +44,7 @@ fi
 RAVKIT_E2E_GATE="$root/build/e2e-gate"
 export RAVKIT_E2E_GATE
 rm -rf "$RAVKIT_E2E_GATE"
-/usr/bin/python3 "$root/scripts/load-gate.py" "$RAVKIT_E2E_GATE" "^qemu-system" &
+/usr/bin/python3 "$root/scripts/load-gate.py" "$RAVKIT_E2E_GATE" qemu-system-x86_64 &
 gate_pid=$!
 trap 'kill $gate_pid 2>/dev/null || true' EXIT
 set +e

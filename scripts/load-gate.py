@@ -8,12 +8,11 @@ of everything else: the test command's own tiers at first, or a build someone ru
 gate opens once that load stayed under OPEN_BELOW processors for QUIET seconds, and closes as soon
 as it was over CLOSE_ABOVE for BUSY seconds. Each change is written to FOLDER/log with its time.
 
-    scripts/load-gate.py FOLDER EMULATOR_PATTERN
+    scripts/load-gate.py FOLDER EMULATOR_PROGRAM
 """
 from __future__ import annotations
 
 import os
-import subprocess
 import sys
 import time
 from pathlib import Path
@@ -31,30 +30,34 @@ def busy_ticks() -> int:
     return sum(fields) - fields[3] - fields[4]
 
 
-def emulator_ticks(pattern: str) -> int:
+def emulator_ticks(program: str) -> int:
+    """The processor ticks of every process whose program's name starts with `program`."""
     total = 0
-    found = subprocess.run(["pgrep", "-f", pattern], capture_output=True, text=True).stdout.split()
-    for pid in found:
+    for entry in os.scandir("/proc"):
+        if not entry.name.isdigit():
+            continue
         try:
-            with open(f"/proc/{pid}/stat", encoding="ascii") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])  # utime, stime
+            with open(f"/proc/{entry.name}/stat", encoding="ascii", errors="replace") as stat:
+                text = stat.read()
+            name, rest = text[text.index("(") + 1:text.rindex(")")], text[text.rindex(")") + 1:].split()
+            if name.startswith(program[:15]):  # the kernel keeps 15 characters of the name
+                total += int(rest[11]) + int(rest[12])  # utime, stime
         except (OSError, IndexError, ValueError):
             pass  # ended between the list and the read
     return total
 
 
 def main() -> int:
-    folder, pattern = Path(sys.argv[1]), sys.argv[2]
+    folder, program = Path(sys.argv[1]), sys.argv[2]
     folder.mkdir(parents=True, exist_ok=True)
     gate_file, log = folder / "open", folder / "log"
     gate_file.unlink(missing_ok=True)
     gate = Gate(PERIOD)
     start = time.monotonic()
-    last_busy, last_emulator, last_time = busy_ticks(), emulator_ticks(pattern), time.monotonic()
+    last_busy, last_emulator, last_time = busy_ticks(), emulator_ticks(program), time.monotonic()
     while True:
         time.sleep(PERIOD)
-        busy, emulator, now = busy_ticks(), emulator_ticks(pattern), time.monotonic()
+        busy, emulator, now = busy_ticks(), emulator_ticks(program), time.monotonic()
         # The emulator's own ticks are not "else"; one that ended in between counts as nothing.
         other = max(0, (busy - last_busy) - max(0, emulator - last_emulator)) / TICK / (now - last_time)
         last_busy, last_emulator, last_time = busy, emulator, now
