@@ -27,9 +27,8 @@ class Gate:
         """Takes one period's load of everything but the emulator, in processors; returns True
         when the gate opens now, False when it closes now, None when it stays as it was."""
         self.samples.append(other_load)
-        last = list(self.samples)
         needed, opens = (self.busy_samples, False) if self.open else (self.quiet_samples, True)
-        window = last[-needed:]
+        window = list(self.samples)[-needed:]
         if len(window) < needed:
             return None
         mean = sum(window) / len(window)

@@ -59,14 +59,15 @@ class Claims:
         except FileExistsError:
             self.passed_over += 1
             return False
-        (self.folder / name / "by").write_text(f"{'second' if self.second else 'first'}\n{nodeid}\n",
-                                               encoding="utf-8")
+        (self.folder / name / "by").write_text(f"{self.who()}\n{nodeid}\n", encoding="utf-8")
         self.taken += 1
         return True
 
+    def who(self) -> str:
+        return SECOND if self.second else "first"
+
     def summary(self) -> str:
-        who = "the second runner" if self.second else "the first runner"
-        line = f"{who} ran {self.taken} scenarios and passed over {self.passed_over}"
+        line = f"the {self.who()} runner ran {self.taken} scenarios and passed over {self.passed_over}"
         if self.second and self.let_go:
             line += " (it let the rest go when the host's gate closed)"
         return line
