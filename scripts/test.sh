@@ -16,19 +16,35 @@ cd "$root"
 mode=$("$root/scripts/wine-mode.sh")
 mkdir -p build
 
+# Each tier's header, and after it what the tier took: seconds on the clock, and the processor time
+# of the tiers so far (bash counts a child once it is waited for; the scenarios, running in the
+# background, are counted only at the end).
+tier_start=$SECONDS
+tier() {
+  local cpu
+  if [ -n "${tier_name:-}" ]; then
+    cpu=$(times | sed -n 2p)
+    echo "-- $tier_name: $((SECONDS - tier_start)) s (the tiers' processor time so far, user and system: $cpu)"
+  fi
+  tier_name=$1
+  tier_start=$SECONDS
+  [ -n "$1" ] && echo "== $1"
+  return 0
+}
+
 if [ "$mode" = guest ]; then
   # The guest image is built (or found in the cache) while the host builds the test build.
   "$root/scripts/guest.sh" image >build/guest-image.log 2>&1 &
 fi
 
-echo "== the test build of the exes (build/windows-test)"
+tier "the test build of the exes (build/windows-test)"
 "$root/scripts/build.sh" test-windows
 export RAVKIT_BUILD="$root/build/windows-test"
 
 e2e_log="$root/build/e2e.log"
 # In the guest, the image build started above holds the image lock: the run waits for it and then
 # finds the image (or, had it failed, tries once more and says why).
-echo "== end-to-end under Wine ($mode): started, its output follows at the end"
+tier "end-to-end under Wine ($mode): started, its output follows at the end"
 "$root/scripts/e2e.sh" "$@" >"$e2e_log" 2>&1 &
 e2e_pid=$!
 # Whatever ends this script ends the scenarios too (the guest's emulator is a grandchild).
@@ -43,27 +59,28 @@ trap 'kill_tree $e2e_pid' EXIT
 # minutes met these builds at equal priority and were now and then run a second time).
 renice -n 10 $$ >/dev/null
 
-echo "== unit tests and the source layout"
+tier "unit tests and the source layout"
 "$root/scripts/build.sh" native
 ctest --preset native -j 2
 
-echo "== the same under AddressSanitizer and UndefinedBehaviorSanitizer"
+tier "the same under AddressSanitizer and UndefinedBehaviorSanitizer"
 "$root/scripts/build.sh" sanitize
 ctest --preset native-sanitize -j 2
 
-echo "== fuzz targets, short pass"
+tier "fuzz targets, short pass"
 "$root/scripts/fuzz.sh" short
 
-echo "== the exes as Windows reads them: headers, imports, version, manifest, signatures"
+tier "the exes as Windows reads them: headers, imports, version, manifest, signatures"
 "$root/scripts/build.sh" windows
 ctest --preset windows-test-exe
 ctest --preset windows-exe
 
-echo "== end-to-end under Wine ($mode): waiting for it to end"
+tier "end-to-end under Wine ($mode): waiting for it to end"
 set +e
 wait "$e2e_pid"
 e2e_rc=$?
 set -e
+tier ""
 trap - EXIT
 if [ "$mode" = guest ] && [ "$e2e_rc" -ne 0 ]; then
   echo "-- the guest image's log (build/guest-image.log), last lines:"
