@@ -23,7 +23,9 @@ tier_start=$SECONDS
 tier() {
   local cpu
   if [ -n "${tier_name:-}" ]; then
-    cpu=$(times | sed -n 2p)
+    # Not in a command substitution: its subshell would count only children of its own.
+    times >build/tier-times
+    cpu=$(sed -n 2p build/tier-times)
     echo "-- $tier_name: $((SECONDS - tier_start)) s (the tiers' processor time so far, user and system: $cpu)"
   fi
   tier_name=$1
