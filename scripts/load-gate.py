@@ -4,7 +4,9 @@
 runner, and closes it when that is no longer so.
 
 The guest's emulator wants about one of the host's processors per runner. What matters is the load
-of everything else: the test command's own tiers at first, or a build someone runs beside it. The
+of everything else that does not yield to it: a build someone runs beside it, say. The test
+command's own tiers run at a positive nice value and take only what the emulator leaves, so they
+are not counted, and the second runner joins about 20 s after the first. The
 gate opens once that load stayed under OPEN_BELOW processors for QUIET seconds, and closes as soon
 as it was over CLOSE_ABOVE for BUSY seconds. Each change is written to FOLDER/log with its time.
 
@@ -17,22 +19,22 @@ import sys
 import time
 from pathlib import Path
 
-from load_gate_rule import Gate
+from load_gate_rule import Gate, other_load
 
 TICK = os.sysconf("SC_CLK_TCK")
 PERIOD = 2.0
 
 
-def busy_ticks() -> int:
-    """The host's busy processor ticks since boot (all but idle and waiting for the disk)."""
+def processor_line() -> str:
+    """The first line of /proc/stat: the host's processor ticks since boot, by kind."""
     with open("/proc/stat", encoding="ascii") as stat:
-        fields = [int(v) for v in stat.readline().split()[1:]]
-    return sum(fields) - fields[3] - fields[4]
+        return stat.readline()
 
 
-def emulator_ticks(program: str) -> int:
-    """The processor ticks of every process whose program's name starts with `program`."""
-    total = 0
+def emulator_ticks(program: str) -> tuple[int, bool]:
+    """The processor ticks of every process whose program's name starts with `program`, and whether
+    any of them runs at a positive nice value."""
+    total, niced = 0, False
     for entry in os.scandir("/proc"):
         if not entry.name.isdigit():
             continue
@@ -42,9 +44,10 @@ def emulator_ticks(program: str) -> int:
             name, rest = text[text.index("(") + 1:text.rindex(")")], text[text.rindex(")") + 1:].split()
             if name.startswith(program[:15]):  # the kernel keeps 15 characters of the name
                 total += int(rest[11]) + int(rest[12])  # utime, stime
+                niced = niced or int(rest[16]) > 0
         except (OSError, IndexError, ValueError):
             pass  # ended between the list and the read
-    return total
+    return total, niced
 
 
 def main() -> int:
@@ -54,13 +57,12 @@ def main() -> int:
     gate_file.unlink(missing_ok=True)
     gate = Gate(PERIOD)
     start = time.monotonic()
-    last_busy, last_emulator, last_time = busy_ticks(), emulator_ticks(program), time.monotonic()
+    last_line, (last_emulator, _), last_time = processor_line(), emulator_ticks(program), time.monotonic()
     while True:
         time.sleep(PERIOD)
-        busy, emulator, now = busy_ticks(), emulator_ticks(program), time.monotonic()
-        # The emulator's own ticks are not "else"; one that ended in between counts as nothing.
-        other = max(0, (busy - last_busy) - max(0, emulator - last_emulator)) / TICK / (now - last_time)
-        last_busy, last_emulator, last_time = busy, emulator, now
+        line, (emulator, niced), now = processor_line(), emulator_ticks(program), time.monotonic()
+        other = other_load(last_line, line, emulator - last_emulator, now - last_time, TICK, niced)
+        last_line, last_emulator, last_time = line, emulator, now
         change = gate.add(other)
         if change is None:
             continue

@@ -1,5 +1,5 @@
 """When the gate of the scenarios' second runner opens and closes (scripts/load-gate.py), from the
-host's load other than the guest's emulator, sampled once a period. Kept apart so that it is tested
+host's load other than the guest's emulator and what yields to it, sampled once a period. Kept apart so that it is tested
 natively over made-up load lists (tests/harness/test_load_gate.py)."""
 from __future__ import annotations
 
@@ -8,11 +8,34 @@ from typing import Optional
 
 # Opens once everything else took under this many processors for QUIET seconds; closes once it
 # took more than CLOSE_ABOVE for BUSY seconds. A build beside the scenarios takes a processor or
-# more; the tiers of the test command itself do, too, until they end.
+# more; the tiers of the test command itself run at a positive nice value and yield, so they are
+# not counted.
 OPEN_BELOW = 0.35
 QUIET = 20.0
 CLOSE_ABOVE = 0.7
 BUSY = 6.0
+
+
+def other_load(stat_before: str, stat_after: str, emulator_ticks: int, seconds: float, tick: int,
+               emulator_niced: bool = False) -> float:
+    """The load, in processors, of everything but the emulator and the processes that yield to it,
+    between two readings of the first line of /proc/stat, given the emulator's ticks in between.
+
+    The line's fields are user, nice, system, idle, iowait, irq, softirq, steal, guest and
+    guest_nice (kernels may add more); guest time is counted in user and nice already. A process
+    at a positive nice value (as the test command's own tiers are) takes a processor only where
+    nothing at nice 0 wants it, so it takes nothing from an emulator at nice 0; its user time is
+    the nice field (its system time stays in system, a small part of a build's). An emulator that
+    runs niced itself yields as well: then nothing niced is left out, as nothing yields to it."""
+    def fields(line: str) -> list[int]:
+        values = [int(v) for v in line.split()[1:]] + [0] * 10
+        return values[:10]
+
+    before, after = fields(stat_before), fields(stat_after)
+    user, nice, system, _idle, _iowait, irq, softirq, steal = [a - b for a, b in zip(after, before)][:8]
+    busy = user + system + irq + softirq + steal + (nice if emulator_niced else 0)
+    # An emulator that ended in between counts as nothing, and no load is below none.
+    return max(0, busy - max(0, emulator_ticks)) / tick / seconds
 
 
 class Gate:

@@ -9,7 +9,7 @@ from pathlib import Path
 import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
-from load_gate_rule import Gate  # noqa: E402
+from load_gate_rule import Gate, other_load  # noqa: E402
 
 PERIOD = 2.0
 TIERS = [1.9] * 150          # the test command's own builds: both processors for 5 minutes
@@ -47,3 +47,39 @@ def test_the_gate_opens_again_only_after_a_whole_quiet_spell_once_the_build_ends
     assert changes(QUIET + BUILD + QUIET) == [(9, True), (12, False), (48, True)]
     # Closed by a build that ends at once: the quiet samples from before do not open it again.
     assert changes(QUIET + [1.8] * 3 + [0.05] * 9) == [(9, True), (12, False)]
+
+
+def stat_line(user=0, nice=0, system=0, idle=0, iowait=0, irq=0, softirq=0, steal=0, guest=0, guest_nice=0):
+    return f"cpu  {user} {nice} {system} {idle} {iowait} {irq} {softirq} {steal} {guest} {guest_nice}\n"
+
+
+START = stat_line(100_000, 50_000, 20_000, 900_000, 1_000, 0, 500, 0, 0, 0)
+
+
+def after(**ticks):
+    """START plus the ticks of 2 s (100 a second on each processor) given by kind."""
+    fields = dict(zip(["user", "nice", "system", "idle", "iowait", "irq", "softirq", "steal", "guest", "guest_nice"],
+                      [int(v) for v in START.split()[1:]]))
+    return stat_line(**{k: v + ticks.get(k, 0) for k, v in fields.items()})
+
+
+@pytest.mark.parametrize("ticks, emulator, niced, load", [
+    # The emulator alone, at nice 0: nothing else.
+    (dict(user=180, system=20, idle=200), 200, False, 0.0),
+    # The test command's own tiers beside it, at nice 10: their user time yields, their system
+    # time is counted.
+    (dict(user=190, nice=150, system=40, idle=20), 200, False, 0.15),
+    # A build at nice 0 beside the emulator is counted whole.
+    (dict(user=370, system=30, idle=0), 200, False, 1.0),
+    # Guest time is part of user time already, not counted twice.
+    (dict(user=200, guest=200, system=0, idle=200), 100, False, 0.5),
+    # Interrupts and time stolen by a hypervisor take a processor too.
+    (dict(user=100, irq=20, softirq=20, steal=60, idle=200), 100, False, 0.5),
+    # An emulator that runs niced itself: a niced build beside it no longer yields to it.
+    (dict(nice=400), 200, True, 1.0),
+    # An emulator that ended in between counts as nothing, and no load is below none.
+    (dict(user=100, idle=300), -5_000, False, 0.5),
+    (dict(user=10, idle=390), 200, False, 0.0),
+])
+def test_the_other_load_leaves_out_the_emulator_and_what_yields_to_it(ticks, emulator, niced, load):
+    assert other_load(START, after(**ticks), emulator, 2.0, 100, niced) == pytest.approx(load)
