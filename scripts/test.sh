@@ -17,8 +17,8 @@ mode=$("$root/scripts/wine-mode.sh")
 mkdir -p build
 
 # Each tier's header, and after it what the tier took: seconds on the clock, and the processor time
-# of the tiers so far (bash counts a child once it is waited for; the scenarios, running in the
-# background, are counted only at the end).
+# of the tiers so far (bash counts a child once it has ended; the scenarios, running in the
+# background, are counted from the tier in which they end).
 tier_start=$SECONDS
 tier() {
   local cpu

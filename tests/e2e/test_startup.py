@@ -132,30 +132,6 @@ def test_the_watch_ticks_every_2000ms(start_ravkit, ravkit_dir, main_window, mes
 
 # -- what the executable carries
 
-def test_version_resource(build, wine, probe):
-    # The program's own version (3.2 is 3.2.0.0), so that each update changes the file's version.
-    version = build.version_resource_text
-    assert version == "3.2.0.0"
-    info = probe.one("version-info", wine.winpath(build.ravkit_exe))
-    assert info["file_version_fixed"] == version
-    assert info["product_version_fixed"] == version
-    assert info["file_version"] == version
-    assert info["product_version"] == version
-    assert info["file_description"] == "有辅助好轻松"
-    assert info["product_name"] == "Ravkit"
-
-
-def test_icon_and_manifest_resources(build, wine, probe):
-    resources = probe("resources", wine.winpath(build.ravkit_exe))
-    group_icons = [r["name"] for r in resources if r["type"] == "#14"]
-    assert "DEFAULT_ICON" in group_icons
-    manifests = [r for r in resources if r["type"] == "#24"]
-    assert len(manifests) == 1 and manifests[0]["name"] == "#1"
-    text = manifests[0]["text"]
-    assert 'name="Microsoft.Windows.Common-Controls"' in text and 'version="6.0.0.0"' in text
-    assert '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' in text
-
-
 # -- the binding table and CallByAddress, through Ravkit's own code
 
 def run_check(wine, build, *args) -> tuple[int, list[dict]]:

@@ -45,6 +45,20 @@ def test_the_version_resource_carries_the_programs_version(build, exe):
     assert checks.version_faults(image_of(build, exe), build.setting("RAVKIT_PROGRAM_VERSION")) == []
 
 
+# What Explorer shows of each exe: its description and product, and the icon it draws it with.
+IDENTITY = {"Ravkit.exe": ("有辅助好轻松", "Ravkit"), "update.exe": ("软件升级程序", "升级插件"),
+            EMBEDDED: ("软件升级程序", "升级插件")}
+
+
+def test_each_exe_names_itself_and_carries_its_icon(build, exe):
+    image = image_of(build, exe)
+    description, product = IDENTITY[exe]
+    strings = image.version().strings
+    assert (strings.get("FileDescription"), strings.get("ProductName")) == (description, product)
+    assert "DEFAULT_ICON" in [r.name for r in image.resources_of_type(pe.RT_GROUP_ICON)]
+    assert image.resources_of_type(pe.RT_ICON), "the icon group's images"
+
+
 def test_the_manifest_runs_as_invoked_names_the_supported_systems_and_common_controls_6(build, exe):
     assert checks.manifest_faults(image_of(build, exe)) == []
 

@@ -62,12 +62,6 @@ class BuildLayout:
                 return line.split("=", 1)[1]
         raise KeyError(f"{name} is not set in {self.root / 'CMakeCache.txt'}")
 
-    @property
-    def version_resource_text(self) -> str:
-        """The program's version as its exes' version resources give it: "3.2" is "3.2.0.0"."""
-        parts = [str(int(p)) for p in self.setting("RAVKIT_PROGRAM_VERSION").split(".")]
-        return ".".join(parts + ["0"] * (4 - len(parts)))
-
 
 def build_from_environment() -> BuildLayout:
     """The build named by RAVKIT_BUILD; an error (never a skip) when it is missing or incomplete."""

@@ -19,7 +19,6 @@ from .wine import deadline, poll
 
 ROOT = Path(__file__).resolve().parents[3]
 SIGN = ROOT / "tools" / "publisher" / "sign.sh"
-MAKE_KEYS = ROOT / "tools" / "publisher" / "make-keys.sh"
 WINDOW_TITLE = "下载管理器"
 WINDOW_CLASS = "RavkitUpdaterWindow"
 TOKEN = "调用凭证"

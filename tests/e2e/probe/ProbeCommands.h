@@ -32,8 +32,6 @@ int CmdProcesses(const Args& a);
 int CmdKill(const Args& a);
 int CmdReadMem(const Args& a);
 int CmdWriteMem(const Args& a);
-int CmdVersionInfo(const Args& a);
-int CmdResources(const Args& a);
 int CmdHold(const Args& a);
 int CmdOpenForWriting(const Args& a);
 int CmdShortName(const Args& a);

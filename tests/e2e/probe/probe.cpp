@@ -54,8 +54,6 @@ constexpr Command kCommands[] = {
     {L"kill", CmdKill, L"PID [EXITCODE]"},
     {L"read-mem", CmdReadMem, L"PID|NAME ADDR(hex) LEN"},
     {L"write-mem", CmdWriteMem, L"PID|NAME ADDR(hex) HEXBYTES"},
-    {L"version-info", CmdVersionInfo, L"PATH"},
-    {L"resources", CmdResources, L"PATH"},
     {L"hold", CmdHold, L"PATH MS [--when-made]"},
     {L"open-for-writing", CmdOpenForWriting, L"PATH"},
     {L"short-name", CmdShortName, L"PATH"},

@@ -4,7 +4,6 @@ from __future__ import annotations
 
 import os
 import shutil
-import subprocess
 import sys
 from pathlib import Path
 from typing import Callable
@@ -14,7 +13,7 @@ import pytest
 from harness import deadline, poll
 from harness import updater as updater_texts
 from harness.updater import (
-    EARLIER_NOT_RESTORED, INSTALL_NOT_MENDED, MAKE_KEYS, NAME_REFUSED, OK_BUTTON, OLDER_REFUSED,
+    EARLIER_NOT_RESTORED, INSTALL_NOT_MENDED, NAME_REFUSED, OK_BUTTON, OLDER_REFUSED,
     SIGNATURE_REFUSED, UNPACK_REFUSED, VERSION_UNREADABLE, archive_file,
     failed_download, items, make_program_folder, refused_install, restarted_program, serve_signed, sign,
     sign_any_version, start_updater
@@ -35,11 +34,6 @@ def hostile_404_page(http, tmp_path, key):
     return "failed"
 
 
-def hostile_500_page(http, tmp_path, key):
-    http.serve("/u.zip", status=500, body=b"<html><body>500 Internal Server Error</body></html>")
-    return "failed"
-
-
 def hostile_zip_slip(http, tmp_path, key):
     archive = archive_file(tmp_path, {
         "readme.txt": b"harmless first entry",
@@ -51,21 +45,6 @@ def hostile_zip_slip(http, tmp_path, key):
     })
     serve_signed(http, archive, key)
     return UNPACK_REFUSED
-
-
-def hostile_missing_signature(http, tmp_path, key):
-    archive = archive_file(tmp_path, {"readme.txt": b"unsigned"})
-    http.serve("/u.zip", archive.read_bytes())
-    return SIGNATURE_REFUSED
-
-
-def hostile_wrong_signature(http, tmp_path, key):
-    other = tmp_path / "other-keys"
-    subprocess.run([str(MAKE_KEYS), str(other)], check=True, stdout=subprocess.DEVNULL)
-    archive = archive_file(tmp_path, {"readme.txt": b"signed by someone else"})
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, other / "private.pem"))
-    return SIGNATURE_REFUSED
 
 
 def hostile_changed_after_signing(http, tmp_path, key):
@@ -119,10 +98,14 @@ def hostile_into_own_folder(http, tmp_path, key):
 # refusals are tested where they live, without Windows: the archive's names, sizes, entries and
 # data (tests/unit/updater_archive_test.cpp), the statement's form, its version and the archive it
 # names (tests/unit/updater_logic_test.cpp); the publisher's check holds every release to them too.
+# A signature by a key this build does not list is a row of the key table below; a missing
+# signature is refused as the one behind an error page is, which is the stronger case (its bytes
+# are good, only the status says they are no answer); an archive behind a 500 page fails as the
+# 404 page does.
 HOSTILE = [
-    hostile_dropped_every_time, hostile_404_page, hostile_500_page, hostile_zip_slip, hostile_missing_signature,
-    hostile_wrong_signature, hostile_changed_after_signing, hostile_signature_error_page,
-    hostile_older_release_replayed, hostile_into_own_folder, hostile_version_with_two_points,
+    hostile_dropped_every_time, hostile_404_page, hostile_zip_slip, hostile_changed_after_signing,
+    hostile_signature_error_page, hostile_older_release_replayed, hostile_into_own_folder,
+    hostile_version_with_two_points,
 ]
 
 

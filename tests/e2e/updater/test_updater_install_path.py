@@ -262,20 +262,3 @@ def test_a_program_folder_longer_than_260_gbk_bytes_is_updated_in_place(wine, pr
     assert (program.root / "readme.txt").read_bytes() == b"new readme\n"
     assert sorted(p.name for p in tmp_path.iterdir()) == ["u.zip", "u.zip.sig", "红警" * 35], "nothing above it"
     assert [p.name for p in root.parent.iterdir()] == [root.name]
-
-
-def test_update_exe_carries_its_version_icon_and_manifest(wine, probe, build):
-    info = probe.one("version-info", wine.winpath(build.updater_exe))
-    # The version of the program it belongs to: the one whose floor it holds.
-    version = build.version_resource_text
-    assert info["file_version"] == info["product_version"] == version
-    assert info["file_version_fixed"] == info["product_version_fixed"] == version
-    assert info["file_description"] == "软件升级程序"
-    assert info["product_name"] == "升级插件"
-    resources = probe("resources", wine.winpath(build.updater_exe))
-    assert any(r["type"] == "#14" and r["name"] == "DEFAULT_ICON" for r in resources)
-    manifest = next(r for r in resources if r["type"] == "#24")
-    assert "Microsoft.Windows.Common-Controls" in manifest["text"] and "6.0.0.0" in manifest["text"]
-    assert '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' in manifest["text"]
-    updater_icons = {r["size"] for r in resources if r["type"] == "#3"}
-    assert updater_icons, "update.exe has icon images of its own"
