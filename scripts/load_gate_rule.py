@@ -8,12 +8,13 @@ from typing import Optional
 
 # Opens once everything else took under this many processors for QUIET seconds; closes once it
 # took more than CLOSE_ABOVE for BUSY seconds. A build beside the scenarios takes a processor or
-# more; the tiers of the test command itself run at a positive nice value and yield, so they are
-# not counted.
+# more; one compile at a time beside both runners takes about 0.6-0.75 (three threads that want a
+# processor, two processors). The tiers of the test command itself run at a positive nice value and
+# yield, so they are not counted but for their system time (about 0.0-0.3 beside both runners).
 OPEN_BELOW = 0.35
 QUIET = 20.0
-CLOSE_ABOVE = 0.7
-BUSY = 6.0
+CLOSE_ABOVE = 0.55
+BUSY = 8.0
 
 
 def other_load(stat_before: str, stat_after: str, emulator_ticks: int, seconds: float, tick: int,

@@ -28,10 +28,14 @@ def changes(loads):
     (TIERS + QUIET + [0.05] * 50, [(158, True)]),
     # A short spike after the tiers (a link step after a pause) is taken into that mean.
     (TIERS + [0.05] * 6 + [1.5] + QUIET, [(159, True)]),
-    # A build beside the scenarios closes it within 6 s (three samples) of its start.
+    # A build beside the scenarios closes it within 8 s (four samples) of its start.
     (QUIET + [0.05] * 10 + BUILD, [(9, True), (21, False)]),
-    # One busy sample among quiet ones (a compile of a second) does not close it.
+    # So does one compile at a time, which beside both runners gets about 0.6 of a processor.
+    (QUIET + [0.05] * 10 + [0.6] * 10, [(9, True), (23, False)]),
+    # One busy sample among quiet ones (a compile of a second) does not close it, nor do the
+    # yielding tiers' system time and its spikes.
     (QUIET + [1.9] + [0.05] * 20, [(9, True)]),
+    (QUIET + [0.3, 0.1, 0.4, 0.2, 0.75, 0.3, 0.1, 0.45] * 5, [(9, True)]),
     # A host busy all the time never opens it: one runner, as before.
     ([1.0] * 400, []),
     # Just under the opening load opens, just over does not.
@@ -44,9 +48,9 @@ def test_the_gate_opens_after_a_quiet_spell_and_closes_beside_a_build(loads, exp
 
 def test_the_gate_opens_again_only_after_a_whole_quiet_spell_once_the_build_ends():
     # The guest side lets the rest go for good once it closed; the gate only says what the host has.
-    assert changes(QUIET + BUILD + QUIET) == [(9, True), (12, False), (48, True)]
+    assert changes(QUIET + BUILD + QUIET) == [(9, True), (13, False), (48, True)]
     # Closed by a build that ends at once: the quiet samples from before do not open it again.
-    assert changes(QUIET + [1.8] * 3 + [0.05] * 9) == [(9, True), (12, False)]
+    assert changes(QUIET + [1.8] * 3 + [0.05] * 9) == [(9, True), (13, False)]
 
 
 def stat_line(user=0, nice=0, system=0, idle=0, iowait=0, irq=0, softirq=0, steal=0, guest=0, guest_nice=0):
