@@ -6,9 +6,9 @@ runner, and closes it when that is no longer so.
 The guest's emulator wants about one of the host's processors per runner. What matters is the load
 of everything else that does not yield to it: a build someone runs beside it, say. The test
 command's own tiers run at a positive nice value and take only what the emulator leaves, so they
-are not counted, and the second runner joins about 20 s after the first. The
-gate opens once that load stayed under OPEN_BELOW processors for QUIET seconds, and closes as soon
-as it was over CLOSE_ABOVE for BUSY seconds. Each change is written to FOLDER/log with its time.
+are not counted, and the second runner joins about 20 s after the first. The gate opens once that
+load stayed under OPEN_BELOW processors for QUIET seconds, and closes as soon as it was over
+CLOSE_ABOVE for BUSY seconds. Each change is written to FOLDER/log with its time.
 
     scripts/load-gate.py FOLDER EMULATOR_PROGRAM
 """

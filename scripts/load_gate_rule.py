@@ -1,6 +1,6 @@
 """When the gate of the scenarios' second runner opens and closes (scripts/load-gate.py), from the
-host's load other than the guest's emulator and what yields to it, sampled once a period. Kept apart so that it is tested
-natively over made-up load lists (tests/harness/test_load_gate.py)."""
+host's load other than the guest's emulator and what yields to it, sampled once a period. Kept
+apart so that it is tested natively over made-up load lists (tests/harness/test_load_gate.py)."""
 from __future__ import annotations
 
 from collections import deque
@@ -26,7 +26,7 @@ def other_load(stat_before: str, stat_after: str, emulator_ticks: int, seconds: 
     guest_nice (kernels may add more); guest time is counted in user and nice already. A process
     at a positive nice value (as the test command's own tiers are) takes a processor only where
     nothing at nice 0 wants it, so it takes nothing from an emulator at nice 0; its user time is
-    the nice field (its system time stays in system, a small part of a build's). An emulator that
+    the nice field (its system time stays in system: about a quarter of a build's). An emulator that
     runs niced itself yields as well: then nothing niced is left out, as nothing yields to it."""
     def fields(line: str) -> list[int]:
         values = [int(v) for v in line.split()[1:]] + [0] * 10
