@@ -70,8 +70,8 @@ def after(**ticks):
 @pytest.mark.parametrize("ticks, emulator, niced, load", [
     # The emulator alone, at nice 0: nothing else.
     (dict(user=180, system=20, idle=200), 200, False, 0.0),
-    # The test command's own tiers beside it, at a positive nice value: their user time yields, their system
-    # time is counted.
+    # The test command's own tiers beside it, at a positive nice value: their user time yields,
+    # their system time is counted.
     (dict(user=190, nice=150, system=40, idle=20), 200, False, 0.15),
     # A build at nice 0 beside the emulator is counted whole.
     (dict(user=370, system=30, idle=0), 200, False, 1.0),
