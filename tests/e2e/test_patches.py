@@ -9,6 +9,7 @@ import pytest
 from harness import box_state, click_box, poll
 from harness.messages import caught_up
 from harness.game import FAST_BUILD, PATCHES, POWER_LOAD, Patch, patch_bytes
+from harness.probe import ProbeError
 
 BLANK = 0xCC  # the rest of both code pages, and both ranges with --blank-code
 MARGIN = 4    # bytes read on each side of a range
@@ -25,7 +26,16 @@ def framed(body: bytes) -> bytes:
 
 
 def wait_bytes(probe, game, patch: Patch, expected: bytes) -> None:
-    got = poll(lambda: around(probe, game, patch) == expected, 5, 0.1)
+    def holds() -> bool:
+        try:
+            return around(probe, game, patch) == expected
+        except ProbeError as error:
+            # A game just started has a Windows id before its loader has mapped its image: until
+            # then its memory cannot be read at all (seen in the guest on a busy host).
+            if any(line.get("error") == "read-failed" for line in error.lines):
+                return False
+            raise
+    got = poll(holds, 5, 0.1)
     assert got, f"{patch.caption}: {around(probe, game, patch).hex(' ')} != {expected.hex(' ')}"
 
 
