@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test tier: native unit tests and the source layout (plain and under
-# sanitizers), a short fuzz pass, the built exes read as Windows reads them (the test and the
+# Sets up, builds and runs every test tier: native unit tests and the source layout (under
+# AddressSanitizer and UndefinedBehaviorSanitizer), a short fuzz pass, the built exes read as Windows reads them (the test and the
 # release build), and the real exes under Wine against the stand-in game and a local HTTP server
 # (scripts/e2e.sh; in the emulated guest where this host runs no 32-bit code). Each tier is also a
 # ctest label of its build (unit, layout, fuzz, exe, e2e). Arguments go to the scenarios' pytest.
@@ -63,11 +63,10 @@ trap 'kill_tree $e2e_pid' EXIT
 # (scripts/load-gate.py), so it joins from the start, and the tiers fill the gaps.
 renice -n 19 $$ >/dev/null
 
-tier "unit tests and the source layout"
-"$root/scripts/build.sh" native
-ctest --preset native -j 2
-
-tier "the same under AddressSanitizer and UndefinedBehaviorSanitizer"
+# The unit tests run once, in the sanitizers' build: it is the plain debug build with the sanitizers'
+# checks added, so a plain run would check nothing more and cost a build of its own (about three
+# processor-minutes here, which the scenarios' emulator wants).
+tier "unit tests and the source layout, under AddressSanitizer and UndefinedBehaviorSanitizer"
 "$root/scripts/build.sh" sanitize
 ctest --preset native-sanitize -j 2
 
