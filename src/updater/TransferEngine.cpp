@@ -9,6 +9,7 @@
 
 #include "platform/InternetHandle.h"
 #include "platform/Win32Handles.h"
+#include "updater/DownloadLimit.h"
 #include "updater/ResumeCheck.h"
 #include "updater/TransferNotices.h"
 
@@ -253,9 +254,7 @@ DWORD WINAPI TransferThread(void* parameter) {
 
 TransferSettings DefaultTransferSettings() {
   TransferSettings settings;
-#ifdef RAVKIT_UPDATE_MAX_MB
-  settings.maxBytes = std::int64_t{RAVKIT_UPDATE_MAX_MB} << 20;  // the build setting
-#endif
+  settings.maxBytes = DownloadLimitBytes();
   return settings;
 }
 

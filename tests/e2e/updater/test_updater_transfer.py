@@ -13,7 +13,7 @@ from harness import deadline, poll
 from harness.updater import (
     CANCEL_BUTTON, LOG_DATA, LOG_ENDED, LOG_ID, LOG_STARTED, OK_BUTTON, ROW_SPEED,
     SIGNATURE_REFUSED, WINDOW_TITLE, archive_file, close_and_cancel, failed_download,
-    items, log_text, make_zip, no_program_started, restarted_program, sign, start_updater,
+    items, log_text, make_program_folder, make_zip, no_program_started, restarted_program, sign, start_updater,
     updater_window, wait_for_log, window_state
 )
 
@@ -158,14 +158,19 @@ def test_closing_the_window_while_the_statement_is_fetched_cancels_the_update(wi
 
 
 @pytest.mark.parametrize("how", ["announced", "streamed"])
-def test_a_download_beyond_the_size_limit_ends_and_leaves_nothing(wine, probe, build, program, http, private_key,
+def test_a_download_beyond_the_size_limit_ends_and_leaves_nothing(wine, probe, build, http, private_key,
                                                                   tmp_path, how):
     # The build's limit (RAVKIT_UPDATE_MAX_MB): a longer announced length is refused before a byte
-    # is written; a body without a length that grows past it is stopped and its file deleted.
-    limit = int(build.setting("RAVKIT_UPDATE_MAX_MB")) << 20
+    # is written. A body without a length that grows past the limit is stopped and its file
+    # deleted; that runs against the same Updater built with a limit of a few MiB, so the body
+    # that passes it is small.
     if how == "announced":
+        program = make_program_folder(build, tmp_path / "游戏")
+        limit = int(build.setting("RAVKIT_UPDATE_MAX_MB")) << 20
         http.serve("/u.zip", os.urandom(100_000), no_length=True, headers={"Content-Length": str(limit + 1)})
     else:
+        program = make_program_folder(build, tmp_path / "游戏", updater=build.root / "updater" / "update_small_limit.exe")
+        limit = int(build.setting("RAVKIT_E2E_SMALL_MAX_MB")) << 20
         http.serve("/u.zip", bytes(limit + (1 << 20)), no_length=True)
     before = program.fingerprint()
     process = start_updater(wine, program, items(http.url("/u.zip")))
