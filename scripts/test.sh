@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test tier: native unit tests and the source layout (under
-# AddressSanitizer and UndefinedBehaviorSanitizer), a short fuzz pass, the built exes read as Windows reads them (the test and the
-# release build), and the real exes under Wine against the stand-in game and a local HTTP server
+# AddressSanitizer and UndefinedBehaviorSanitizer), a short fuzz pass, the built exes read as
+# Windows reads them (the test and the release build), and the real exes under Wine against the
+# stand-in game and a local HTTP server
 # (scripts/e2e.sh; in the emulated guest where this host runs no 32-bit code). Each tier is also a
 # ctest label of its build (unit, layout, fuzz, exe, e2e). Arguments go to the scenarios' pytest.
 #
