@@ -2,9 +2,9 @@
 # Sets up, builds and runs every test tier: native unit tests and the source layout (under
 # AddressSanitizer and UndefinedBehaviorSanitizer), a short fuzz pass, the built exes read as
 # Windows reads them (the test and the release build), and the real exes under Wine against the
-# stand-in game and a local HTTP server
-# (scripts/e2e.sh; in the emulated guest where this host runs no 32-bit code). Each tier is also a
-# ctest label of its build (unit, layout, fuzz, exe, e2e). Arguments go to the scenarios' pytest.
+# stand-in game and a local HTTP server (scripts/e2e.sh; in the emulated guest where this host runs
+# no 32-bit code). Each tier is also a ctest label of its build (unit, layout, fuzz, exe, e2e).
+# Arguments go to the scenarios' pytest.
 #
 # The end-to-end scenarios take most of the time and need only the test build: they start as soon
 # as it is built and run while the host builds and runs the other tiers; their output follows at
