@@ -165,13 +165,14 @@ def test_a_download_beyond_the_size_limit_ends_and_leaves_nothing(wine, probe, b
     # deleted; that runs against the same Updater built with a limit of a few MiB, so the body
     # that passes it is small.
     if how == "announced":
-        program = make_program_folder(build, tmp_path / "游戏")
+        updater = None
         limit = int(build.setting("RAVKIT_UPDATE_MAX_MB")) << 20
         http.serve("/u.zip", os.urandom(100_000), no_length=True, headers={"Content-Length": str(limit + 1)})
     else:
-        program = make_program_folder(build, tmp_path / "游戏", updater=build.root / "updater" / "update_small_limit.exe")
+        updater = build.root / "updater" / "update_small_limit.exe"
         limit = int(build.setting("RAVKIT_E2E_SMALL_MAX_MB")) << 20
         http.serve("/u.zip", bytes(limit + (1 << 20)), no_length=True)
+    program = make_program_folder(build, tmp_path / "游戏", updater=updater)
     before = program.fingerprint()
     process = start_updater(wine, program, items(http.url("/u.zip")))
     failed_download(wine, probe, program, process)
