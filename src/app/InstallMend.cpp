@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/ApiBindingTable.h"
 #include "base/ProgramServices.h"
 #include "base/Texts.h"
 #include "install/CopyTree.h"
@@ -86,7 +87,9 @@ void SayProgramIsUp() {
   if (!base::ProgramPathIsWhole()) return;
   const std::string mine = install::ProgramUpEventName(base::ProgramDirectory()) + "-";
   if (std::string_view(name, length).substr(0, mine.size()) != mine || length == mine.size()) return;
-  const KernelHandle up(::OpenEventA(EVENT_MODIFY_STATE, FALSE, name));
+  // A named event: opened through the binding table, as every named event of the program is.
+  const uint32_t opened = base::CallApi(base::Api::OpenEventA, EVENT_MODIFY_STATE, 0, name);
+  const KernelHandle up(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(opened)));
   if (up) (void)::SetEvent(up.Get());
 }
 

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "base/ApiBindingTable.h"
 #include "base/ProgramPath.h"
 #include "platform/OwnPath.h"
 
@@ -11,8 +12,16 @@ namespace ravkit::base {
 
 namespace {
 
+// The program's own path is converted through the binding table, as every code-page conversion of
+// the program is.
+int BoundWideToNarrow(UINT codePage, DWORD flags, const wchar_t* wide, int wideLength, char* narrow, int narrowSize,
+                      BOOL* usedDefault) {
+  return static_cast<int>(CallApi(Api::WideCharToMultiByte, codePage, flags, wide, wideLength, narrow, narrowSize,
+                                  nullptr, usedDefault));
+}
+
 const OwnProgram& Own() {
-  static const OwnProgram own = KnownProgramPath(platform::ReadOwnPath());
+  static const OwnProgram own = KnownProgramPath(platform::ReadOwnPath(BoundWideToNarrow));
   return own;
 }
 

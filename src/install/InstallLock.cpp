@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/Utf8.h"
 #include "install/InstallPaths.h"
 #include "install/Win32TreeFileSystem.h"
 
@@ -23,14 +24,10 @@ std::string FolderIdentity(const std::string& programFolder) {
     }
     path.resize(length + 1);  // the size it needs, its zero included
   }
-  // Only hashed into a name: UTF-8 keeps every character apart.
-  const int needed = ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0,
-                                           nullptr, nullptr);
-  if (needed <= 0) return programFolder;
-  std::string identity(static_cast<std::size_t>(needed), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), identity.data(), needed, nullptr,
-                        nullptr);
-  return identity;
+  // Only hashed into a name: UTF-8 keeps every character apart. Worked out here, not by a system
+  // conversion: the program converts code pages only through its binding table, and the Updater
+  // shares this code.
+  return Utf16ToUtf8(std::u16string(path.begin(), path.end()));
 }
 
 std::string ProgramUpEventName(const std::string& programFolder) {
