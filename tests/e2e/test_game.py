@@ -5,7 +5,6 @@ from __future__ import annotations
 
 import json
 import shutil
-import subprocess
 
 import pytest
 
@@ -30,18 +29,13 @@ def status(probe, window) -> dict:
     return next(c for c in probe.controls(window["hwnd"]) if c["id"] == STATUS_ID)
 
 
-def text_colour(wine, label: dict) -> str | None:
+def text_colour(probe, label: dict) -> str | None:
     """'blue' or 'red' when the label's text is drawn in that colour, read from the screen."""
     x, y, w, h = label["screen"]
-    out = subprocess.run(["import", "-display", wine.env["DISPLAY"], "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
-                          "txt:-"], capture_output=True, text=True, timeout=30, check=True).stdout
+    rgb = probe.one("pixels", x, y, w, h)["rgb"]
     blue = red = 0
-    for line in out.splitlines()[1:]:
-        try:
-            rgb = line.split("(", 1)[1].split(")", 1)[0].split(",")[:3]
-            r, g, b = (int(float(v)) for v in rgb)
-        except (IndexError, ValueError):
-            continue
+    for at in range(0, len(rgb), 6):
+        r, g, b = (int(rgb[at + i:at + i + 2], 16) for i in (0, 2, 4))
         if b > 150 and r < 90 and g < 90:
             blue += 1
         elif r > 150 and g < 90 and b < 90:
@@ -60,7 +54,7 @@ def wait_status(wine, probe, window, text: str, colour: str | None, timeout: flo
         label = status(probe, window)
         if label["text"] != text:
             return None
-        return label if colour is None or text_colour(wine, label) == colour else None
+        return label if colour is None or text_colour(probe, label) == colour else None
     label = poll(seen, timeout, 0.2)
     assert label, f"status line never read {colour} {text!r}: {status(probe, window)}"
     return label

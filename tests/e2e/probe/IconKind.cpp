@@ -7,9 +7,6 @@
 
 namespace probe {
 
-namespace {
-
-// The pixels of a screen rectangle, 32 bits each.
 std::vector<uint32_t> ScreenPixels(const RECT& r) {
   const int w = r.right - r.left;
   const int h = r.bottom - r.top;
@@ -30,6 +27,8 @@ std::vector<uint32_t> ScreenPixels(const RECT& r) {
   ::ReleaseDC(nullptr, screen);
   return out;
 }
+
+namespace {
 
 // An icon drawn the way a static control draws it, on a given background.
 std::vector<uint32_t> IconPixels(HICON icon, int w, int h, uint32_t background) {

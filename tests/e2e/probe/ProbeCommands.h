@@ -28,6 +28,7 @@ int CmdPopupMenu(const Args& a);
 int CmdMenuChoose(const Args& a);
 int CmdScreen(const Args& a);
 int CmdPixel(const Args& a);
+int CmdPixels(const Args& a);
 int CmdProcesses(const Args& a);
 int CmdKill(const Args& a);
 int CmdReadMem(const Args& a);

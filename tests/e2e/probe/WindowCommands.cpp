@@ -361,6 +361,26 @@ int CmdPixel(const Args& a) {
   return 0;
 }
 
+// The pixels of a screen rectangle, read from the screen in one copy: "rgb" holds six hexadecimal
+// digits a pixel, row by row.
+int CmdPixels(const Args& a) {
+  if (a.positional.size() < 4) return Usage(L"pixels X Y W H");
+  const int x = static_cast<int>(ToInt(a.positional[0], 10));
+  const int y = static_cast<int>(ToInt(a.positional[1], 10));
+  const int w = static_cast<int>(ToInt(a.positional[2], 10));
+  const int h = static_cast<int>(ToInt(a.positional[3], 10));
+  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return Usage(L"pixels X Y W H: a rectangle of at most 4096 x 4096");
+  std::wstring rgb;
+  rgb.reserve(static_cast<std::size_t>(w) * h * 6);
+  for (const uint32_t pixel : ScreenPixels(RECT{x, y, x + w, y + h})) {
+    wchar_t hex[8];
+    std::swprintf(hex, 8, L"%06x", static_cast<unsigned>(pixel & 0xFFFFFF));
+    rgb += hex;
+  }
+  Emit(Json().Int("width", w).Int("height", h).Str("rgb", rgb));
+  return 0;
+}
+
 // Whether a window's thread still handles messages: WM_NULL, given up after 2000 ms or at once
 // when the system already considers the thread hung.
 int CmdResponding(const Args& a) {

@@ -49,6 +49,7 @@ constexpr Command kCommands[] = {
     {L"popup-menu", CmdPopupMenu, L"[--timeout MS]"},
     {L"menu-choose", CmdMenuChoose, L"TEXT [TEXT...] [--timeout MS]"},
     {L"pixel", CmdPixel, L"X Y"},
+    {L"pixels", CmdPixels, L"X Y W H"},
     {L"screen", CmdScreen, L""},
     {L"processes", CmdProcesses, L""},
     {L"kill", CmdKill, L"PID [EXITCODE]"},
