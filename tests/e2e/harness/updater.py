@@ -47,27 +47,34 @@ LOG_WAITING = "等待 Ravkit.exe 退出后安装\r\n"
 OK_BUTTON, CANCEL_BUTTON = "确定", "取消"
 
 
-def sign(archive: Path, key: Path, version: str = "3.3") -> bytes:
+def sign_with_tool(archive: Path, key: Path, version: str = "3.3") -> bytes:
     """The release statement of `archive` as `version`, signed with `key` by the publisher's tool."""
     subprocess.run([str(SIGN), version, str(archive)], check=True, stdout=subprocess.DEVNULL,
                    env={**os.environ, "RAVKIT_PUBLISHER_KEY": str(key)})
     return archive.with_name(archive.name + ".sig").read_bytes()
 
 
-def serve_signed(http, archive: Path, key: Path) -> None:
-    """Serves `archive` at /u.zip and its release statement, signed with `key`, beside it."""
-    http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign(archive, key))
-
-
 def sign_any_version(archive: Path, key: Path, version: str) -> bytes:
-    """A release statement signed with `key` whatever its version text, as an older publisher's tool
-    that took any dotted number would have written it."""
+    """The release statement of `archive` as `version`, signed with `key`: the text the publisher's
+    tool writes, whatever the version text (as an older tool that took any dotted number wrote it).
+    One run of openssl, where the tool takes four and a shell (about a second of the emulated
+    guest's processor): the scenarios that are about the tool run the tool itself."""
     statement = f"ravkit-release\nversion {version}\nsha256 {hashlib.sha256(archive.read_bytes()).hexdigest()}\n"
     signature = subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key),
                                 "-passin", "file:" + os.environ["RAVKIT_KEY_PASSPHRASE_FILE"]], input=statement.encode(),
                                check=True, capture_output=True).stdout
     return (statement + f"signature {signature.hex()}\n").encode()
+
+
+def sign(archive: Path, key: Path, version: str = "3.3") -> bytes:
+    """The release statement of `archive` as `version` (a release version), signed with `key`."""
+    return sign_any_version(archive, key, version)
+
+
+def serve_signed(http, archive: Path, key: Path) -> None:
+    """Serves `archive` at /u.zip and its release statement, signed with `key`, beside it."""
+    http.serve("/u.zip", archive.read_bytes())
+    http.serve("/u.zip.sig", sign(archive, key))
 
 
 def make_zip(entries: dict) -> bytes:

@@ -16,7 +16,8 @@ from harness.updater import (
     LOG_DATA, LOG_ENDED, LOG_ID, LOG_STARTED, OK_BUTTON, OperationFollower, ROW_NAME, ROW_OPERATION,
     FILE_ATTRIBUTE_READONLY, ROW_PROGRESS, ROW_SEPARATOR, ROW_SIZE, ROW_SPEED, TITLE, WINDOW_TITLE, archive_file,
     assert_installed, close_and_cancel, good_entries, in_order, items, make_program_folder,
-    make_zip, read_only, restarted_program, serve_signed, sign, size_text, start_updater, updater_window,
+    make_zip, read_only, restarted_program, serve_signed, sign, sign_with_tool, size_text, start_updater,
+    updater_window,
     window_state
 )
 
@@ -31,7 +32,8 @@ def test_good_signed_archive_is_shown_installed_and_the_program_restarted(wine, 
     # window takes seconds on a busy machine, and a bar of a few seconds fell between two of them);
     # the signature answers late so that the end of the download can be seen before the install.
     http.serve("/update.zip", data, delay_body=2.5, chunk=16 * 1024, chunk_delay=0.45)
-    http.serve("/update.zip.sig", sign(archive, private_key), delay_headers=3.0)
+    # Signed by the publisher's tool itself: what it writes is what the Updater installs.
+    http.serve("/update.zip.sig", sign_with_tool(archive, private_key), delay_headers=3.0)
     # Left by an earlier update: the unpack folder is emptied first, so it is never copied again.
     program.unpack_folder.mkdir()
     (program.unpack_folder / "stale.txt").write_bytes(b"from an earlier update")
