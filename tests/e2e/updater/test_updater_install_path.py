@@ -262,5 +262,5 @@ def test_a_program_folder_longer_than_260_gbk_bytes_is_updated_in_place(wine, pr
     restarted_program(wine, probe, updater_pid)
     assert (program.root / "data" / "new.dat").read_bytes() == b"new"
     assert (program.root / "readme.txt").read_bytes() == b"new readme\n"
-    assert sorted(p.name for p in tmp_path.iterdir()) == ["u.zip", "u.zip.sig", "红警" * 35], "nothing above it"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["u.zip", "红警" * 35], "nothing above it"
     assert [p.name for p in root.parent.iterdir()] == [root.name]
