@@ -6,7 +6,7 @@ runner, and closes it when that is no longer so.
 The guest's emulator wants about one of the host's processors per runner. What matters is the load
 of everything else that does not yield to it: a build someone runs beside it, say. The test
 command's own tiers run at a positive nice value and take only what the emulator leaves, so they
-are not counted, and the second runner joins about 20 s after the first. The gate opens once that
+are not counted (their system time neither), and the second runner joins about 20 s after the first. The gate opens once that
 load stayed under OPEN_BELOW processors for QUIET seconds, and closes as soon as it was over
 CLOSE_ABOVE for BUSY seconds. Each change is written to FOLDER/log with its time.
 
@@ -31,10 +31,10 @@ def processor_line() -> str:
         return stat.readline()
 
 
-def emulator_ticks(program: str) -> tuple[int, bool]:
-    """The processor ticks of every process whose program's name starts with `program`, and whether
-    any of them runs at a positive nice value."""
-    total, niced = 0, False
+def emulator_ticks(program: str) -> tuple[int, int, bool]:
+    """The user and the system ticks of every process whose program's name starts with `program`,
+    and whether any of them runs at a positive nice value."""
+    user, system, niced = 0, 0, False
     for entry in os.scandir("/proc"):
         if not entry.name.isdigit():
             continue
@@ -43,11 +43,12 @@ def emulator_ticks(program: str) -> tuple[int, bool]:
                 text = stat.read()
             name, rest = text[text.index("(") + 1:text.rindex(")")], text[text.rindex(")") + 1:].split()
             if name.startswith(program[:15]):  # the kernel keeps 15 characters of the name
-                total += int(rest[11]) + int(rest[12])  # utime, stime
+                user += int(rest[11])  # utime
+                system += int(rest[12])  # stime
                 niced = niced or int(rest[16]) > 0
         except (OSError, IndexError, ValueError):
             pass  # ended between the list and the read
-    return total, niced
+    return user, system, niced
 
 
 def main() -> int:
@@ -57,12 +58,12 @@ def main() -> int:
     gate_file.unlink(missing_ok=True)
     gate = Gate(PERIOD)
     start = time.monotonic()
-    last_line, (last_emulator, _), last_time = processor_line(), emulator_ticks(program), time.monotonic()
+    last_line, (last_user, last_system, _), last_time = processor_line(), emulator_ticks(program), time.monotonic()
     while True:
         time.sleep(PERIOD)
-        line, (emulator, niced), now = processor_line(), emulator_ticks(program), time.monotonic()
-        other = other_load(last_line, line, emulator - last_emulator, now - last_time, TICK, niced)
-        last_line, last_emulator, last_time = line, emulator, now
+        line, (user, system, niced), now = processor_line(), emulator_ticks(program), time.monotonic()
+        other = other_load(last_line, line, user - last_user, system - last_system, now - last_time, TICK, niced)
+        last_line, last_user, last_system, last_time = line, user, system, now
         change = gate.add(other)
         if change is None:
             continue

@@ -10,23 +10,26 @@ from typing import Optional
 # took more than CLOSE_ABOVE for BUSY seconds. A build beside the scenarios takes a processor or
 # more; one compile at a time beside both runners takes about 0.6-0.75 (three threads that want a
 # processor, two processors). The tiers of the test command itself run at a positive nice value and
-# yield, so they are not counted but for their system time (about 0.0-0.3 beside both runners).
+# yield, so they are not counted, their system time included (other_load).
 OPEN_BELOW = 0.35
 QUIET = 20.0
 CLOSE_ABOVE = 0.55
 BUSY = 8.0
 
 
-def other_load(stat_before: str, stat_after: str, emulator_ticks: int, seconds: float, tick: int,
-               emulator_niced: bool = False) -> float:
+def other_load(stat_before: str, stat_after: str, emulator_user: int, emulator_system: int, seconds: float,
+               tick: int, emulator_niced: bool = False) -> float:
     """The load, in processors, of everything but the emulator and the processes that yield to it,
-    between two readings of the first line of /proc/stat, given the emulator's ticks in between.
+    between two readings of the first line of /proc/stat, given the emulator's user and system
+    ticks in between.
 
     The line's fields are user, nice, system, idle, iowait, irq, softirq, steal, guest and
     guest_nice (kernels may add more); guest time is counted in user and nice already. A process
     at a positive nice value (as the test command's own tiers are) takes a processor only where
     nothing at nice 0 wants it, so it takes nothing from an emulator at nice 0; its user time is
-    the nice field (its system time stays in system: about a quarter of a build's). An emulator that
+    the nice field. The line does not tell whose the system time is: what is not the emulator's is
+    shared out as the user time is, between the nice-0 processes and the niced ones (a build's
+    system time is about a quarter of its user time, whatever its nice value). An emulator that
     runs niced itself yields as well: then nothing niced is left out, as nothing yields to it."""
     def fields(line: str) -> list[int]:
         values = [int(v) for v in line.split()[1:]] + [0] * 10
@@ -34,9 +37,16 @@ def other_load(stat_before: str, stat_after: str, emulator_ticks: int, seconds: 
 
     before, after = fields(stat_before), fields(stat_after)
     user, nice, system, _idle, _iowait, irq, softirq, steal = [a - b for a, b in zip(after, before)][:8]
-    busy = user + system + irq + softirq + steal + (nice if emulator_niced else 0)
     # An emulator that ended in between counts as nothing, and no load is below none.
-    return max(0, busy - max(0, emulator_ticks)) / tick / seconds
+    emulator_user, emulator_system = max(0, emulator_user), max(0, emulator_system)
+    if emulator_niced:
+        busy = user + nice + system + irq + softirq + steal - emulator_user - emulator_system
+    else:
+        others_user = max(0, user - emulator_user)
+        others_system = max(0, system - emulator_system)
+        share = others_user / (others_user + nice) if others_user + nice > 0 else 0.0
+        busy = others_user + others_system * share + irq + softirq + steal
+    return max(0, busy) / tick / seconds
 
 
 class Gate:

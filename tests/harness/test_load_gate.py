@@ -69,21 +69,27 @@ def after(**ticks):
 
 @pytest.mark.parametrize("ticks, emulator, niced, load", [
     # The emulator alone, at nice 0: nothing else.
-    (dict(user=180, system=20, idle=200), 200, False, 0.0),
+    (dict(user=180, system=20, idle=200), (180, 20), False, 0.0),
     # The test command's own tiers beside it, at a positive nice value: their user time yields,
-    # their system time is counted.
-    (dict(user=190, nice=150, system=40, idle=20), 200, False, 0.15),
+    # and so does their system time (shared out as the user time is).
+    (dict(user=180, nice=150, system=60, idle=10), (180, 20), False, 0.0),
+    # A little at nice 0 beside them: its share of the system time is counted with it.
+    (dict(user=190, nice=150, system=40, idle=20), (180, 20), False, (10 + 20 * 10 / 160) / 200),
     # A build at nice 0 beside the emulator is counted whole.
-    (dict(user=370, system=30, idle=0), 200, False, 1.0),
+    (dict(user=370, system=30, idle=0), (180, 20), False, 1.0),
+    # A build at nice 0 beside the emulator and the niced tiers: its user time and its half of the
+    # others' system time.
+    (dict(user=280, nice=100, system=60, idle=0), (180, 20), False, (100 + 40 * 0.5) / 200),
     # Guest time is part of user time already, not counted twice.
-    (dict(user=200, guest=200, system=0, idle=200), 100, False, 0.5),
+    (dict(user=200, guest=200, system=0, idle=200), (100, 0), False, 0.5),
     # Interrupts and time stolen by a hypervisor take a processor too.
-    (dict(user=100, irq=20, softirq=20, steal=60, idle=200), 100, False, 0.5),
+    (dict(user=100, irq=20, softirq=20, steal=60, idle=200), (100, 0), False, 0.5),
     # An emulator that runs niced itself: a niced build beside it no longer yields to it.
-    (dict(nice=400), 200, True, 1.0),
+    (dict(nice=400), (200, 0), True, 1.0),
+    (dict(nice=300, system=100), (150, 50), True, 1.0),
     # An emulator that ended in between counts as nothing, and no load is below none.
-    (dict(user=100, idle=300), -5_000, False, 0.5),
-    (dict(user=10, idle=390), 200, False, 0.0),
+    (dict(user=100, idle=300), (-5_000, -100), False, 0.5),
+    (dict(user=10, idle=390), (200, 0), False, 0.0),
 ])
 def test_the_other_load_leaves_out_the_emulator_and_what_yields_to_it(ticks, emulator, niced, load):
-    assert other_load(START, after(**ticks), emulator, 2.0, 100, niced) == pytest.approx(load)
+    assert other_load(START, after(**ticks), *emulator, 2.0, 100, niced) == pytest.approx(load)
