@@ -54,7 +54,7 @@ def sign_with_tool(archive: Path, key: Path, version: str = "3.3") -> bytes:
     return archive.with_name(archive.name + ".sig").read_bytes()
 
 
-def sign_any_version(archive: Path, key: Path, version: str) -> bytes:
+def sign(archive: Path, key: Path, version: str = "3.3") -> bytes:
     """The release statement of `archive` as `version`, signed with `key`: the text the publisher's
     tool writes, whatever the version text (as an older tool that took any dotted number wrote it).
     One run of openssl, where the tool takes four and a shell (about a second of the emulated
@@ -64,11 +64,6 @@ def sign_any_version(archive: Path, key: Path, version: str) -> bytes:
                                 "-passin", "file:" + os.environ["RAVKIT_KEY_PASSPHRASE_FILE"]], input=statement.encode(),
                                check=True, capture_output=True).stdout
     return (statement + f"signature {signature.hex()}\n").encode()
-
-
-def sign(archive: Path, key: Path, version: str = "3.3") -> bytes:
-    """The release statement of `archive` as `version` (a release version), signed with `key`."""
-    return sign_any_version(archive, key, version)
 
 
 def serve_signed(http, archive: Path, key: Path) -> None:

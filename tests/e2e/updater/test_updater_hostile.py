@@ -16,7 +16,7 @@ from harness.updater import (
     EARLIER_NOT_RESTORED, INSTALL_NOT_MENDED, NAME_REFUSED, OK_BUTTON, OLDER_REFUSED,
     SIGNATURE_REFUSED, UNPACK_REFUSED, VERSION_UNREADABLE, archive_file,
     failed_download, items, make_program_folder, refused_install, restarted_program, serve_signed, sign,
-    sign_any_version, start_updater
+    start_updater
 )
 
 
@@ -77,7 +77,7 @@ def hostile_older_release_replayed(http, tmp_path, key):
 def hostile_version_with_two_points(http, tmp_path, key):
     archive = archive_file(tmp_path, {"readme.txt": b"3.3.1 read as 3.3"})
     http.serve("/u.zip", archive.read_bytes())
-    http.serve("/u.zip.sig", sign_any_version(archive, key, "3.3.1"))
+    http.serve("/u.zip.sig", sign(archive, key, "3.3.1"))
     return VERSION_UNREADABLE
 
 
