@@ -4,7 +4,7 @@
 # run (no scenarios selected), the quick proof that the timing checks fail a test build whose
 # timers have the wrong periods (tests/e2e/timing_proof.py --quick). Fails when either fails.
 #
-# With RAVKIT_E2E_GATE (a folder on the host's share, scripts/e2e.sh): a second runner joins the
+# With RAVKIT_E2E_GATE (a folder of the host's, shared with the guest: scripts/e2e.sh): a second runner joins the
 # first once the host opens that gate, and the two share the scenarios (tests/e2e/harness/runners.py);
 # the second one's output follows the first one's.
 set -uo pipefail

@@ -1,10 +1,12 @@
 """When the gate of the scenarios' second runner opens and closes (scripts/load-gate.py), from the
-host's load other than the guest's emulator and what yields to it, sampled once a period. Kept
-apart so that it is tested natively over made-up load lists (tests/harness/test_load_gate.py)."""
+host's load other than the scenarios' own (the guest's emulator, or where Wine runs on the host,
+the runners' process tree) and what yields to them, sampled once a period. Kept apart so that it
+is tested natively over made-up load lists and process lists (tests/harness/test_load_gate.py)."""
 from __future__ import annotations
 
 from collections import deque
-from typing import Optional
+from dataclasses import dataclass
+from typing import Iterable, Optional
 
 # Opens once everything else took under this many processors for QUIET seconds; closes once it
 # took more than CLOSE_ABOVE for BUSY seconds. A build beside the scenarios takes a processor or
@@ -15,6 +17,63 @@ OPEN_BELOW = 0.35
 QUIET = 20.0
 CLOSE_ABOVE = 0.55
 BUSY = 8.0
+
+
+@dataclass(frozen=True)
+class Process:
+    """One process as /proc/PID/stat shows it: processor ticks of its own, and of its children
+    that ended and were waited for (with theirs in turn)."""
+    pid: int
+    parent: int
+    name: str
+    user: int
+    system: int
+    children_user: int
+    children_system: int
+    nice: int
+
+
+def parse_stat(text: str) -> Process:
+    """A /proc/PID/stat line. The name lies in parentheses and may hold spaces and parentheses."""
+    pid, name = int(text[:text.index("(")]), text[text.index("(") + 1:text.rindex(")")]
+    rest = text[text.rindex(")") + 1:].split()
+    # rest[0] is field 3 (state): ppid is field 4, utime..cstime 14-17, nice 19.
+    return Process(pid, int(rest[1]), name, int(rest[11]), int(rest[12]), int(rest[13]), int(rest[14]),
+                   int(rest[16]))
+
+
+def program_ticks(processes: Iterable[Process], program: str) -> tuple[int, int, bool]:
+    """The user and the system ticks of every process whose program's name starts with `program`
+    (the guest's emulator), and whether any of them runs at a positive nice value."""
+    user, system, niced = 0, 0, False
+    for p in processes:
+        if p.name.startswith(program[:15]):  # the kernel keeps 15 characters of the name
+            user, system, niced = user + p.user, system + p.system, niced or p.nice > 0
+    return user, system, niced
+
+
+def tree_ticks(processes: Iterable[Process], root: int) -> tuple[int, int, bool]:
+    """The user and the system ticks of the process `root` and all below it, ended ones included,
+    and whether any of them runs at a positive nice value.
+
+    A process that ended and was waited for leaves its ticks to the one that waited: its parent,
+    or `root` for a program left behind by its parent (Wine's server detaches itself, and the
+    programs it starts outlive their starters), when `root` takes those over (scripts/subreaper.py).
+    So the sum only grows while `root` lives, and a scenario's program that ended between two
+    readings is not taken for load of someone else's."""
+    processes = list(processes)
+    children: dict[int, list[Process]] = {}
+    for p in processes:
+        children.setdefault(p.parent, []).append(p)
+    user, system, niced = 0, 0, False
+    todo = [p for p in processes if p.pid == root]
+    while todo:
+        p = todo.pop()
+        user += p.user + p.children_user
+        system += p.system + p.children_system
+        niced = niced or p.nice > 0
+        todo.extend(children.get(p.pid, []))
+    return user, system, niced
 
 
 def other_load(stat_before: str, stat_after: str, emulator_user: int, emulator_system: int, seconds: float,

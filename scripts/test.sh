@@ -60,7 +60,7 @@ trap 'kill_tree $e2e_pid' EXIT
 # The other tiers yield to the scenarios: they use what the scenarios' programs leave of the
 # processors, while the programs' timers keep their beat (the timing scenarios of the first
 # minutes met these builds at equal priority and were now and then run a second time). Yielding,
-# they leave the guest's second runner its processor too: its gate counts no niced load
+# they leave the second runner its processor too: its gate counts no niced load
 # (scripts/load-gate.py), so it joins from the start, and the tiers fill the gaps.
 renice -n 19 $$ >/dev/null
 

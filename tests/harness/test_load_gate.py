@@ -1,15 +1,21 @@
 """The gate of the scenarios' second runner (scripts/load_gate_rule.py), over made-up lists of the
 host's other load, one sample every 2 s: it opens only after a quiet spell, closes soon after a
-build starts beside the scenarios, and does not flap on single spikes."""
+build starts beside the scenarios, and does not flap on single spikes. Also what it counts as the
+scenarios' own load: the guest's emulator, or the runners' process tree with what Wine's programs
+leave behind (scripts/subreaper.py, run for real here)."""
 from __future__ import annotations
 
+import os
+import subprocess
 import sys
+import time
 from pathlib import Path
 
 import pytest
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
-from load_gate_rule import Gate, other_load  # noqa: E402
+SCRIPTS = Path(__file__).resolve().parents[2] / "scripts"
+sys.path.insert(0, str(SCRIPTS))
+from load_gate_rule import Gate, Process, other_load, parse_stat, program_ticks, tree_ticks  # noqa: E402
 
 PERIOD = 2.0
 TIERS = [1.9] * 150          # the test command's own builds: both processors for 5 minutes
@@ -93,3 +99,104 @@ def after(**ticks):
 ])
 def test_the_other_load_leaves_out_the_emulator_and_what_yields_to_it(ticks, emulator, niced, load):
     assert other_load(START, after(**ticks), *emulator, 2.0, 100, niced) == pytest.approx(load)
+
+
+def proc(pid, parent, name="wine", user=0, system=0, children_user=0, children_system=0, nice=0):
+    return Process(pid, parent, name, user, system, children_user, children_system, nice)
+
+
+# The host's processes while Wine runs there: the subreaper (100) runs the runners' script (101)
+# and has taken over Wine's server (103, detached by its starter) and a Windows program (104)
+# whose starter ended; it waited for programs that ended before (its children's ticks). Beside
+# them: a build at nice 0 (200, with a compiler below it), the test command's tiers at nice 19 (300).
+HOST = [
+    proc(1, 0, "init", 5, 5),
+    proc(100, 1, "python3", 10, 2, 400, 100),
+    proc(101, 100, "bash", 1, 1, 50, 20),
+    proc(102, 101, "python3", 300, 60),
+    proc(103, 100, "wineserver", 200, 150),
+    proc(104, 100, "Ravkit.exe", 80, 40),
+    proc(105, 104, "Game.exe", 30, 10, 0, 0),
+    proc(200, 1, "make", 1, 1, 900, 300),
+    proc(201, 200, "cc1plus", 700, 50),
+    proc(300, 1, "ctest", 2, 1, 0, 0, 19),
+    proc(301, 300, "unit_tests", 600, 30, 0, 0, 19),
+    proc(400, 1, "qemu-system-x86_64", 5000, 700),
+    proc(401, 1, "qemu-system-x86", 11, 1, 0, 0, 5),
+]
+
+
+@pytest.mark.parametrize("how, processes, expected", [
+    # The runners' tree: its own ticks and its ended children's, nothing of the build or the tiers.
+    (("tree", 100), HOST, (10 + 400 + 1 + 50 + 300 + 200 + 80 + 30, 2 + 100 + 1 + 20 + 60 + 150 + 40 + 10, False)),
+    # A subtree counts only what lies below it.
+    (("tree", 104), HOST, (110, 50, False)),
+    # The program 104 ended and was waited for by the subreaper: its ticks (and its child's, which it
+    # had waited for) move to the subreaper's children's, and the sum stays.
+    (("tree", 100), [p for p in HOST if p.pid not in (100, 104, 105)] + [proc(100, 1, "python3", 10, 2, 510, 150)],
+     (10 + 510 + 1 + 50 + 300 + 200, 2 + 150 + 1 + 20 + 60 + 150, False)),
+    # A root that is gone has nothing; a niced process in the tree is said.
+    (("tree", 999), HOST, (0, 0, False)),
+    (("tree", 300), HOST, (602, 31, True)),
+    # The guest's emulator by its program's name, of which the kernel keeps 15 characters.
+    (("program", "qemu-system-x86_64"), HOST, (5011, 701, True)),
+    (("program", "cc1plus"), HOST, (700, 50, False)),
+])
+def test_the_scenarios_own_ticks_are_their_trees_or_their_emulators(how, processes, expected):
+    kind, what = how
+    assert (tree_ticks(processes, what) if kind == "tree" else program_ticks(processes, what)) == expected
+
+
+def test_a_stat_line_is_read_by_its_fields_whatever_the_programs_name():
+    line = "4242 (a (b) c) S 17 4242 4242 0 -1 4194560 500 0 0 0 123 45 6 7 20 5 1 0 100 0 0\n"
+    assert parse_stat(line) == Process(4242, 17, "a (b) c", 123, 45, 6, 7, 5)
+    with open(f"/proc/{os.getpid()}/stat", encoding="ascii", errors="replace") as stat:
+        me = parse_stat(stat.read())
+    assert (me.pid, me.parent) == (os.getpid(), os.getppid())
+
+
+ORPHAN = """
+import os, sys, time
+if os.fork():
+    os._exit(0)          # the orphan's starter ends at once, as a Wine program's does
+while time.process_time() < 0.5:
+    pass                 # half a second of processor time of its own
+with open(sys.argv[1] + ".part", "w") as out:
+    out.write(str(os.getpid()))
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+"""
+
+
+def test_a_program_left_behind_under_the_subreaper_counts_as_the_runners_when_it_ended(tmp_path):
+    """The orphan runs and ends while the runners' script still runs; its processor time must be in
+    the tree's sum. Without the subreaper it would be the system's first process's child, and the
+    gate would have taken it for load of another program."""
+    done, release, orphan = tmp_path / "done", tmp_path / "release", tmp_path / "orphan.py"
+    orphan.write_text(ORPHAN, encoding="utf-8")
+    script = f"{sys.executable} {orphan} {done}; while [ ! -e {release} ]; do sleep 0.05; done"
+    runners = subprocess.Popen([sys.executable, str(SCRIPTS / "subreaper.py"), "sh", "-c", script])
+    try:
+        deadline = time.monotonic() + 60
+        # Wait for the orphan's end, then for it to be waited for (its process is gone, not a zombie).
+        while not done.exists() or Path(f"/proc/{done.read_text()}").exists():
+            assert time.monotonic() < deadline, "the orphan did not end and was not waited for in 60 s"
+            assert runners.poll() is None, "the subreaper ended before its command"
+            time.sleep(0.05)
+        user, system, _ = tree_ticks(all_processes(), runners.pid)
+        assert user + system >= 0.5 * os.sysconf("SC_CLK_TCK")
+    finally:
+        release.touch()
+        assert runners.wait(timeout=60) == 0
+
+
+def all_processes() -> list[Process]:
+    found = []
+    for entry in os.scandir("/proc"):
+        if entry.name.isdigit():
+            try:
+                with open(f"/proc/{entry.name}/stat", encoding="ascii", errors="replace") as stat:
+                    found.append(parse_stat(stat.read()))
+            except (OSError, ValueError, IndexError):
+                pass
+    return found
+

@@ -1,5 +1,5 @@
-"""Two runners of the scenarios in one guest, the second only while the host has a processor to
-spare for it.
+"""Two runners of the scenarios where Wine runs (in the guest, or on the host), the second only
+while the host has a processor to spare for it.
 
 The first runner goes through the scenarios in their order, the second (started later, when the
 host's gate opens) from the end. Before a runner starts a scenario it claims it, by making a folder
