@@ -9,6 +9,7 @@ import os
 import re
 import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -159,3 +160,37 @@ def test_every_scenario_runs_exactly_once(tmp_path, gate_open, taken_before, ext
     assert (passed(out1), passed(out2)) == (len(first), len(second))
     check_pairs(lines, "first")
     check_pairs(lines, "second")
+
+
+def test_the_second_runners_prefix_is_a_copy_of_the_first_ones_only_once_it_is_whole(tmp_path):
+    """Where Wine runs on the host, a fresh checkout's first runner makes its prefix while the
+    second starts: the second waits for the first boot to end rather than copy it half made."""
+    sys.path.insert(0, str(HARNESS))
+    from harness import workers
+
+    ready = tmp_path / "ready" / "e2e-wine"
+    ready.mkdir(parents=True)
+    (ready / "system.reg").write_text("whole")
+    assert (workers.worker_prefix(ready, "second") / "system.reg").read_text() == "whole"
+
+    nothing = tmp_path / "nothing" / "e2e-wine"
+    nothing.mkdir(parents=True)
+    assert not (workers.worker_prefix(nothing, "second") / "system.reg").exists()
+
+    booting = tmp_path / "booting" / "e2e-wine"
+    booting.mkdir(parents=True)
+    (booting / "system.reg").write_text("half")
+    (booting / workers.BOOTING).touch()
+
+    def first_boot_ends() -> None:
+        time.sleep(1)
+        (booting / "user.reg").write_text("whole")
+        (booting / "system.reg").write_text("whole")
+        (booting / workers.BOOTING).unlink()
+
+    boot = threading.Thread(target=first_boot_ends)
+    boot.start()
+    own = workers.worker_prefix(booting, "second")
+    boot.join()
+    assert (own / "system.reg").read_text() == "whole"
+    assert (own / "user.reg").exists() and not (own / workers.BOOTING).exists()

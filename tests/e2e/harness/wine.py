@@ -19,6 +19,8 @@ import time
 from pathlib import Path
 from typing import Callable, Iterable, Optional, Sequence
 
+from .workers import BOOTING
+
 DESKTOP_SIZE = (1024, 768)
 
 # Processes that belong to Wine itself, not to a scenario.
@@ -236,9 +238,17 @@ class WineSession:
         self.env = env
         self.prefix.mkdir(parents=True, exist_ok=True)
         self._stop_server()  # a server left over from an interrupted run of this prefix
+        booting = self.prefix / BOOTING
+        if booting.exists():
+            # A first boot that was interrupted: what it left is not a whole prefix.
+            shutil.rmtree(self.prefix)
+            self.prefix.mkdir(parents=True)
         if not (self.prefix / "system.reg").exists():
+            # Marked while it runs, so that a second runner copies the prefix only when it is whole.
+            booting.touch()
             self._run_quiet(["wineboot", "-i"], timeout=300)
             self._run_quiet(["wineserver", "-w"], timeout=120)
+            booting.unlink()
         # One server for the whole session: programs start fast and the prefix's services are not
         # torn down and rebooted between scenarios. It stays 60 s after the last program, so a
         # session that was killed leaves no server behind for long. It returns once it listens.

@@ -8,9 +8,12 @@ import ctypes
 import os
 import shutil
 import subprocess
+import time
 from pathlib import Path
 
 CLONE_NEWNET = 0x40000000
+# Lies in a prefix while its first boot runs (harness/wine.py): it is not whole yet.
+BOOTING = ".ravkit-e2e-booting"
 
 
 def isolate_network() -> None:
@@ -24,10 +27,16 @@ def isolate_network() -> None:
 
 
 def worker_prefix(base: Path, worker: str) -> Path:
-    """A prefix of the worker's own beside `base`: a copy of it when it is ready (the guest's),
-    otherwise a new one that the session creates on first use."""
+    """A prefix of the worker's own beside `base`: a copy of it when it is ready (the guest's, or
+    one the first runner booted), otherwise a new one that the session creates on first use. A
+    base whose first boot is still running (a fresh checkout where Wine runs on the host) is
+    waited for rather than copied half made."""
     own = base.with_name(f"{base.name}-{worker}")
-    if not (own / "system.reg").exists() and (base / "system.reg").exists():
+    deadline = time.monotonic() + 600
+    while (base / BOOTING).exists() and time.monotonic() < deadline:
+        time.sleep(1)
+    ready = (base / "system.reg").exists() and not (base / BOOTING).exists()
+    if not (own / "system.reg").exists() and ready:
         shutil.rmtree(own, ignore_errors=True)
         subprocess.run(["cp", "-a", str(base), str(own)], check=True)
     return own
