@@ -171,7 +171,10 @@ def test_the_second_runners_prefix_is_a_copy_of_the_first_ones_only_once_it_is_w
     ready = tmp_path / "ready" / "e2e-wine"
     ready.mkdir(parents=True)
     (ready / "system.reg").write_text("whole")
-    assert (workers.worker_prefix(ready, "second") / "system.reg").read_text() == "whole"
+    (ready / workers.REGISTRY_SET).write_text("settings the base's server may not have written yet")
+    own = workers.worker_prefix(ready, "second")
+    assert (own / "system.reg").read_text() == "whole"
+    assert not (own / workers.REGISTRY_SET).exists(), "the copy must give the settings to its registry itself"
 
     nothing = tmp_path / "nothing" / "e2e-wine"
     nothing.mkdir(parents=True)

@@ -19,7 +19,7 @@ import time
 from pathlib import Path
 from typing import Callable, Iterable, Optional, Sequence
 
-from .workers import BOOTING
+from .workers import BOOTING, REGISTRY_SET
 
 DESKTOP_SIZE = (1024, 768)
 
@@ -263,7 +263,7 @@ class WineSession:
     def _configure_registry(self) -> None:
         w, h = DESKTOP_SIZE
         content = _REGISTRY.replace("{w}", str(w)).replace("{h}", str(h))
-        marker = self.prefix / ".ravkit-e2e-registry"
+        marker = self.prefix / REGISTRY_SET
         if marker.exists() and marker.read_text() == content:
             return
         reg = self._scratch / "settings.reg"

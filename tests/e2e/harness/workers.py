@@ -14,6 +14,8 @@ from pathlib import Path
 CLONE_NEWNET = 0x40000000
 # Lies in a prefix while its first boot runs (harness/wine.py): it is not whole yet.
 BOOTING = ".ravkit-e2e-booting"
+# Holds the settings last given to a prefix's registry (harness/wine.py).
+REGISTRY_SET = ".ravkit-e2e-registry"
 
 
 def isolate_network() -> None:
@@ -39,4 +41,7 @@ def worker_prefix(base: Path, worker: str) -> Path:
     if not (own / "system.reg").exists() and ready:
         shutil.rmtree(own, ignore_errors=True)
         subprocess.run(["cp", "-a", str(base), str(own)], check=True)
+        # The base's server may not have written the settings it was given to its files yet: the
+        # copy gives them to its own.
+        (own / REGISTRY_SET).unlink(missing_ok=True)
     return own
