@@ -47,7 +47,8 @@ export RAVKIT_BUILD="$root/build/windows-test"
 e2e_log="$root/build/e2e.log"
 # In the guest, the image build started above holds the image lock: the run waits for it and then
 # finds the image (or, had it failed, tries once more and says why).
-tier "end-to-end under Wine ($mode): started, its output follows at the end"
+tier ""
+echo "== end-to-end under Wine ($mode): started, its output follows at the end"
 "$root/scripts/e2e.sh" "$@" >"$e2e_log" 2>&1 &
 e2e_pid=$!
 # Whatever ends this script ends the scenarios too (the guest's emulator is a grandchild).
