@@ -4,6 +4,8 @@
 //                   two lstrcpynA rows
 //   strtoint TEXT   the program's own hexadecimal conversion (game::ParseHexAddress) of TEXT, with
 //                   the rows it bound on the way
+//   routes          the program's own folder and its program-up signal to an install, as Ravkit.exe
+//                   reads and gives them, with the rows bound before and after each
 //   missing         a row naming an export user32.dll lacks: the fatal report, exit code -1
 //   missing-nolib   the same with an empty library name (all system libraries are tried)
 //   stack           CallByAddress with one argument too few for a standard-call target: code 6
@@ -29,6 +31,7 @@
 #include "base/CallByAddress.h"
 #include "base/ProgramServices.h"
 #include "game/GameMemory.h"
+#include "install/InstallLock.h"
 
 namespace {
 
@@ -96,6 +99,22 @@ void StrToInt(const std::string& input) {
   const int32_t value = game::ParseHexAddress(input);
   PrintLine("{\"text\": " + Quoted(input) + ", \"value\": " + std::to_string(value) + ", \"bound_before\": " + before +
         ", \"bound_after\": " + BoundRows() + "}");
+}
+
+// The program's own path is converted, and its program-up event opened, through the table's rows
+// (19 and 6), never around them: the rows bound after each step show the way each took.
+void Routes() {
+  PrintLine("{\"bound_before\": " + BoundRows() + "}");
+  const std::string folder = base::ProgramDirectory();
+  PrintLine("{\"folder\": " + Quoted(folder) + ", \"bound\": " + BoundRows() + "}");
+  // An install's signal for this folder, named in the environment as an install names it.
+  const std::string name = install::ProgramUpEventName(folder) + "-" + std::to_string(::GetCurrentProcessId());
+  const HANDLE up = ::CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+  (void)::SetEnvironmentVariableA(install::kProgramUpVariable, name.c_str());
+  app::SayProgramIsUp();
+  const bool said = up != nullptr && ::WaitForSingleObject(up, 0) == WAIT_OBJECT_0;
+  PrintLine(std::string("{\"said\": ") + (said ? "true" : "false") + ", \"bound_after\": " + BoundRows() + "}");
+  if (up != nullptr) ::CloseHandle(up);
 }
 
 // Takes two arguments and, as a standard-call function, removes both from the stack.
@@ -200,6 +219,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
   if (command == "lazy") Lazy();
   else if (command == "strtoint") StrToInt(argument);
+  else if (command == "routes") Routes();
   else if (command == "missing") Missing("user32.dll");
   else if (command == "missing-nolib") Missing("");
   else if (command == "stack") Stack();

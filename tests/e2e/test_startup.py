@@ -157,6 +157,18 @@ def test_rows_are_bound_lazily_and_rows_2_and_3_return_their_first_argument(wine
     assert bindings[7]["library"] == "Kernel32.dll" and bindings[7]["module"].lower().endswith("\\kernel32.dll")
 
 
+def test_the_programs_own_path_and_its_program_up_signal_go_through_the_binding_table(wine, build):
+    code, lines = run_check(wine, build, "routes")
+    assert code == 0
+    before, path, up = lines
+    assert before["bound_before"] == []
+    folder = wine.winpath(build.helper_exe("platform_check").parent)
+    assert path["folder"].rstrip("\\").lower() == folder.rstrip("\\").lower()
+    assert path["bound"] == [19], "the own path is converted by the WideCharToMultiByte row, and only that"
+    assert up["said"] is True, "the install's event was not signalled"
+    assert up["bound_after"] == [6, 19], "the program-up event is opened by the OpenEventA row"
+
+
 @pytest.mark.parametrize("text, value", [
     ("0x1A2B", 0x1A2B),
     ("A1E0C4", 0xA1E0C4),   # the game's record pointer, as the locks name it
