@@ -31,8 +31,14 @@ def main() -> int:
     command = os.posix_spawnp(sys.argv[1], sys.argv[1:], os.environ)
     # Asked to end, the command is told so; its programs are ended by it (the harness ends what it
     # started) or by whoever ends the tree.
+    def tell(received: int, _frame) -> None:
+        try:
+            os.kill(command, received)
+        except ProcessLookupError:
+            pass  # it has ended already
+
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(number, lambda received, _frame: os.kill(command, received))
+        signal.signal(number, tell)
     while True:
         try:
             pid, status = os.wait()  # the command, or a program left to this process

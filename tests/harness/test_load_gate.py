@@ -200,3 +200,13 @@ def all_processes() -> list[Process]:
                 pass
     return found
 
+
+
+@pytest.mark.parametrize("command, code", [
+    ("exit 0", 0),
+    ("exit 3", 3),          # the scenarios failed: the test command must fail as well
+    ("kill -TERM $$", 128 + 15),
+])
+def test_the_subreaper_returns_its_commands_code(command, code):
+    assert subprocess.run([sys.executable, str(SCRIPTS / "subreaper.py"), "sh", "-c", command],
+                          timeout=60).returncode == code
