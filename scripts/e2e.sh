@@ -30,7 +30,7 @@ if [ "$workers" -gt 1 ] && [ "$RAVKIT_WINE" = native ] && ! unshare -n true 2>/d
 fi
 # Only the scenarios marked as timing checks are run once more when they fail (conftest.py); each
 # rerun is listed in the summary, and the slowest scenarios are named after it.
-# A whole run (no arguments: every scenario) ends with the quick proof that the timing checks fail
+# A whole run (no arguments: every scenario) holds the quick proof that the timing checks fail
 # a build with the wrong periods (scripts/e2e-here.sh).
 RAVKIT_E2E_WHOLE=$([ $# -eq 0 ] && echo 1 || echo 0)
 export RAVKIT_E2E_WHOLE
