@@ -23,7 +23,7 @@ import sys
 import time
 from pathlib import Path
 
-from load_gate_rule import Gate, Process, other_load, parse_stat, program_ticks, tree_ticks
+from load_gate_rule import Gate, other_load, processes, program_ticks, tree_ticks
 
 TICK = os.sysconf("SC_CLK_TCK")
 PERIOD = 2.0
@@ -33,20 +33,6 @@ def processor_line() -> str:
     """The first line of /proc/stat: the host's processor ticks since boot, by kind."""
     with open("/proc/stat", encoding="ascii") as stat:
         return stat.readline()
-
-
-def processes() -> list[Process]:
-    """Every process of the host, as /proc shows it now."""
-    found = []
-    for entry in os.scandir("/proc"):
-        if not entry.name.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry.name}/stat", encoding="ascii", errors="replace") as stat:
-                found.append(parse_stat(stat.read()))
-        except (OSError, IndexError, ValueError):
-            pass  # ended between the list and the read
-    return found
 
 
 def main() -> int:

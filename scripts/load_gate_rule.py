@@ -4,6 +4,7 @@ the runners' process tree) and what yields to them, sampled once a period. Kept 
 is tested natively over made-up load lists and process lists (tests/harness/test_load_gate.py)."""
 from __future__ import annotations
 
+import os
 from collections import deque
 from dataclasses import dataclass
 from typing import Iterable, Optional
@@ -40,6 +41,20 @@ def parse_stat(text: str) -> Process:
     # rest[0] is field 3 (state): ppid is field 4, utime..cstime 14-17, nice 19.
     return Process(pid, int(rest[1]), name, int(rest[11]), int(rest[12]), int(rest[13]), int(rest[14]),
                    int(rest[16]))
+
+
+def processes() -> list[Process]:
+    """Every process of the host, as /proc shows it now."""
+    found = []
+    for entry in os.scandir("/proc"):
+        if not entry.name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry.name}/stat", encoding="ascii", errors="replace") as stat:
+                found.append(parse_stat(stat.read()))
+        except (OSError, IndexError, ValueError):
+            pass  # ended between the list and the read
+    return found
 
 
 def program_ticks(processes: Iterable[Process], program: str) -> tuple[int, int, bool]:

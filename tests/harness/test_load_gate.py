@@ -15,7 +15,7 @@ import pytest
 
 SCRIPTS = Path(__file__).resolve().parents[2] / "scripts"
 sys.path.insert(0, str(SCRIPTS))
-from load_gate_rule import Gate, Process, other_load, parse_stat, program_ticks, tree_ticks  # noqa: E402
+from load_gate_rule import Gate, Process, other_load, parse_stat, processes, program_ticks, tree_ticks  # noqa: E402
 
 PERIOD = 2.0
 TIERS = [1.9] * 150          # the test command's own builds: both processors for 5 minutes
@@ -182,24 +182,11 @@ def test_a_program_left_behind_under_the_subreaper_counts_as_the_runners_when_it
             assert time.monotonic() < deadline, "the orphan did not end and was not waited for in 60 s"
             assert runners.poll() is None, "the subreaper ended before its command"
             time.sleep(0.05)
-        user, system, _ = tree_ticks(all_processes(), runners.pid)
+        user, system, _ = tree_ticks(processes(), runners.pid)
         assert user + system >= 0.5 * os.sysconf("SC_CLK_TCK")
     finally:
         release.touch()
         assert runners.wait(timeout=60) == 0
-
-
-def all_processes() -> list[Process]:
-    found = []
-    for entry in os.scandir("/proc"):
-        if entry.name.isdigit():
-            try:
-                with open(f"/proc/{entry.name}/stat", encoding="ascii", errors="replace") as stat:
-                    found.append(parse_stat(stat.read()))
-            except (OSError, ValueError, IndexError):
-                pass
-    return found
-
 
 
 @pytest.mark.parametrize("command, code", [
