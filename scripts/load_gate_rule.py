@@ -91,33 +91,35 @@ def tree_ticks(processes: Iterable[Process], root: int) -> tuple[int, int, bool]
     return user, system, niced
 
 
-def other_load(stat_before: str, stat_after: str, emulator_user: int, emulator_system: int, seconds: float,
-               tick: int, emulator_niced: bool = False) -> float:
-    """The load, in processors, of everything but the emulator and the processes that yield to it,
-    between two readings of the first line of /proc/stat, given the emulator's user and system
-    ticks in between.
+def other_load(stat_before: str, stat_after: str, own_user: int, own_system: int, seconds: float,
+               tick: int, own_niced: bool = False) -> float:
+    """The load, in processors, of everything but the scenarios' own processes (the guest's
+    emulator, or the runners' tree: program_ticks, tree_ticks) and the processes that yield to
+    them, between two readings of the first line of /proc/stat, given the own processes' user and
+    system ticks in between.
 
     The line's fields are user, nice, system, idle, iowait, irq, softirq, steal, guest and
     guest_nice (kernels may add more); guest time is counted in user and nice already. A process
     at a positive nice value (as the test command's own tiers are) takes a processor only where
-    nothing at nice 0 wants it, so it takes nothing from an emulator at nice 0; its user time is
-    the nice field. The line does not tell whose the system time is: what is not the emulator's is
-    shared out as the user time is, between the nice-0 processes and the niced ones (a build's
-    system time is about a quarter of its user time, whatever its nice value). An emulator that
-    runs niced itself yields as well: then nothing niced is left out, as nothing yields to it."""
+    nothing at nice 0 wants it, so it takes nothing from own processes at nice 0; its user time is
+    the nice field. The line does not tell whose the system time is: what is not the own
+    processes' is shared out as the user time is, between the nice-0 processes and the niced ones
+    (a build's system time is about a quarter of its user time, whatever its nice value). Own
+    processes that run niced themselves yield as well: then nothing niced is left out, as nothing
+    yields to them."""
     def fields(line: str) -> list[int]:
         values = [int(v) for v in line.split()[1:]] + [0] * 10
         return values[:10]
 
     before, after = fields(stat_before), fields(stat_after)
     user, nice, system, _idle, _iowait, irq, softirq, steal = [a - b for a, b in zip(after, before)][:8]
-    # An emulator that ended in between counts as nothing, and no load is below none.
-    emulator_user, emulator_system = max(0, emulator_user), max(0, emulator_system)
-    if emulator_niced:
-        busy = user + nice + system + irq + softirq + steal - emulator_user - emulator_system
+    # Own processes that ended in between count as nothing, and no load is below none.
+    own_user, own_system = max(0, own_user), max(0, own_system)
+    if own_niced:
+        busy = user + nice + system + irq + softirq + steal - own_user - own_system
     else:
-        others_user = max(0, user - emulator_user)
-        others_system = max(0, system - emulator_system)
+        others_user = max(0, user - own_user)
+        others_system = max(0, system - own_system)
         share = others_user / (others_user + nice) if others_user + nice > 0 else 0.0
         busy = others_user + others_system * share + irq + softirq + steal
     return max(0, busy) / tick / seconds
