@@ -4,11 +4,17 @@ nothing. Run through scripts/bench.sh, or:
 
     RAVKIT_BUILD=build/windows-test python3 bench/run.py [--starts 7] [--idle 60] [--jitter 60]
                                                           [--updater-size-mb 200] [--updater-runs 3]
+                                                          [--release build/windows]
 
   sizes     Ravkit.exe (the Updater inside it), update.exe, bench/bare_window.exe
   start-up  process start -> main window visible: a probe already polling (find-window, every
             20 ms) before the program starts, its line caught as it is written; the median of
-            --starts runs of each program, one after the other
+            --starts runs of each program, in turns: Ravkit, the bare window, and the styled bare
+            window (bench/bare_window_styled.exe: the same window with what every Ravkit window has
+            before it shows, the version 6 common controls and four check boxes)
+  --release a release build's folder: its Ravkit.exe and update.exe are the ones sized and run
+            (start-up, idle, jitter); the stand-in, the probe, the yardsticks and the Updater
+            benchmark stay the test build's
   idle CPU  utime+stime (/proc/<pid>/stat of the Wine process) over --idle seconds of Ravkit
             watching the game, and with no game (then its compare timer runs too), each time
             beside a bare window measured over the same seconds; the wineserver's CPU over the
@@ -263,33 +269,45 @@ def main() -> int:
     parser.add_argument("--jitter", type=float, default=60)
     parser.add_argument("--updater-size-mb", type=int, default=200)
     parser.add_argument("--updater-runs", type=int, default=3)
+    parser.add_argument("--release", type=Path, help="a release build's folder (build/windows): its exes are measured")
     args = parser.parse_args()
 
     build = build_from_environment()
     bare_exe = build.root / "bench" / "bare_window.exe"
-    for needed in (build.ravkit_exe, build.updater_exe, build.game_exe, bare_exe):
+    styled_exe = build.root / "bench" / "bare_window_styled.exe"
+    ravkit_source, updater_source = build.ravkit_exe, build.updater_exe
+    if args.release is not None:
+        ravkit_source, updater_source = args.release / "bin" / "Ravkit.exe", args.release / "updater" / "update.exe"
+    for needed in (ravkit_source, updater_source, build.game_exe, bare_exe, styled_exe):
         if not needed.is_file():
             print(f"{needed} is missing: build {build.root} (Windows, -DRAVKIT_BUILD_E2E=ON) first", file=sys.stderr)
             return 2
 
+    which = f" ({args.release} build)" if args.release is not None else ""
     rows = ["| figure | Ravkit | yardstick | ratio |", "|---|---|---|---|"]
-    size = {p: p.stat().st_size for p in (build.ravkit_exe, build.updater_exe, bare_exe)}
-    rows.append(f"| size of Ravkit.exe (Updater inside) | {size[build.ravkit_exe] / 1024:.0f} KiB | "
-                f"bare_window.exe: {size[bare_exe] / 1024:.0f} KiB | {size[build.ravkit_exe] / size[bare_exe]:.1f}x |")
-    rows.append(f"| size of update.exe | {size[build.updater_exe] / 1024:.0f} KiB | "
-                f"bare_window.exe: {size[bare_exe] / 1024:.0f} KiB | {size[build.updater_exe] / size[bare_exe]:.1f}x |")
+    size = {p: p.stat().st_size for p in (ravkit_source, updater_source, bare_exe)}
+    rows.append(f"| size of Ravkit.exe (Updater inside){which} | {size[ravkit_source] / 1024:.0f} KiB | "
+                f"bare_window.exe: {size[bare_exe] / 1024:.0f} KiB | {size[ravkit_source] / size[bare_exe]:.1f}x |")
+    rows.append(f"| size of update.exe{which} | {size[updater_source] / 1024:.0f} KiB | "
+                f"bare_window.exe: {size[bare_exe] / 1024:.0f} KiB | {size[updater_source] / size[bare_exe]:.1f}x |")
 
     # The session ends before the Updater benchmark, which boots the same prefix itself.
     with bench_session(build, "ravkit-bench-") as bench:
-        ravkit_exe = bench.copy(build.ravkit_exe, "ravkit")
+        ravkit_exe = bench.copy(ravkit_source, "ravkit")
         bare = bench.copy(bare_exe, "bare")
-        ravkit_starts, bare_starts = [], []
-        bench.start_up(bare, "BareWindow")  # the first start of a prefix loads more: not counted
+        styled = bench.copy(styled_exe, "styled")
+        starts: dict[str, list[float]] = {"ravkit": [], "bare": [], "styled": []}
+        turns = (("ravkit", ravkit_exe, "RavkitMainWindow"), ("bare", bare, "BareWindow"),
+                 ("styled", styled, "BareWindow"))
+        for _, exe, cls in turns:
+            bench.start_up(exe, cls)  # the first start of each fills the caches: not counted
         for _ in range(args.starts):
-            ravkit_starts.append(bench.start_up(ravkit_exe, "RavkitMainWindow"))
-            bare_starts.append(bench.start_up(bare, "BareWindow"))
-        r, b = median(ravkit_starts), median(bare_starts)
-        rows.append(f"| start to main window visible, median of {args.starts} | {r * 1000:.0f} ms | "
+            for name, exe, cls in turns:
+                starts[name].append(bench.start_up(exe, cls))
+        r, b, st = (median(starts[name]) for name in ("ravkit", "bare", "styled"))
+        rows.append(f"| start to main window visible{which}, median of {args.starts} | {r * 1000:.0f} ms | "
+                    f"styled bare window: {st * 1000:.0f} ms | {r / st:.2f}x |")
+        rows.append(f"| the same against the bare window | {r * 1000:.0f} ms | "
                     f"bare window: {b * 1000:.0f} ms | {r / b:.2f}x |")
 
         tick = 1000 / CLOCK_TICK
