@@ -3,7 +3,8 @@
 # and install figures, as medians and ratios from one run, printed as a markdown table.
 #   scripts/bench.sh                                  # builds build/windows-test, about 10 minutes
 #   RAVKIT_BUILD=build/<yours> scripts/bench.sh --updater-size-mb 50
-# Options go to bench/run.py (--starts, --idle, --jitter, --updater-size-mb, --updater-runs).
+# Options go to bench/run.py (--starts, --idle, --jitter, --updater-size-mb, --updater-runs,
+# --release build/windows to measure the release build's exes).
 # Where this host cannot run 32-bit code it runs in the emulated guest (scripts/guest.sh) and says
 # so beside its figures.
 set -euo pipefail
