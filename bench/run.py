@@ -280,7 +280,8 @@ def main() -> int:
         ravkit_source, updater_source = args.release / "bin" / "Ravkit.exe", args.release / "updater" / "update.exe"
     for needed in (ravkit_source, updater_source, build.game_exe, bare_exe, styled_exe):
         if not needed.is_file():
-            print(f"{needed} is missing: build {build.root} (Windows, -DRAVKIT_BUILD_E2E=ON) first", file=sys.stderr)
+            folder = args.release if needed in (ravkit_source, updater_source) and args.release else build.root
+            print(f"{needed} is missing: build {folder} first", file=sys.stderr)
             return 2
 
     which = f" ({args.release} build)" if args.release is not None else ""
