@@ -280,8 +280,9 @@ def main() -> int:
         ravkit_source, updater_source = args.release / "bin" / "Ravkit.exe", args.release / "updater" / "update.exe"
     for needed in (ravkit_source, updater_source, build.game_exe, bare_exe, styled_exe):
         if not needed.is_file():
-            folder = args.release if needed in (ravkit_source, updater_source) and args.release else build.root
-            print(f"{needed} is missing: build {folder} first", file=sys.stderr)
+            release = args.release is not None and needed in (ravkit_source, updater_source)
+            what = f"{args.release} (scripts/build.sh windows)" if release else f"{build.root} (Windows, -DRAVKIT_BUILD_E2E=ON)"
+            print(f"{needed} is missing: build {what} first", file=sys.stderr)
             return 2
 
     which = f" ({args.release} build)" if args.release is not None else ""
