@@ -285,7 +285,7 @@ def main() -> int:
             print(f"{needed} is missing: build {what} first", file=sys.stderr)
             return 2
 
-    which = f" ({args.release} build)" if args.release is not None else ""
+    which = f" (release: {args.release})" if args.release is not None else ""
     rows = ["| figure | Ravkit | yardstick | ratio |", "|---|---|---|---|"]
     size = {p: p.stat().st_size for p in (ravkit_source, updater_source, bare_exe)}
     rows.append(f"| size of Ravkit.exe (Updater inside){which} | {size[ravkit_source] / 1024:.0f} KiB | "
