@@ -74,12 +74,19 @@ install_packages() {
   fi
 }
 
+# zh_CN.UTF-8 gives Wine's programs code page 936; zh_TW 950, ja_JP 932 and en_US 1252 are the
+# other systems the scenarios start them on.
 setup_locale() {
-  if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
-    sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
-    grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >>/etc/locale.gen
-    locale-gen
-  fi
+  local want=(zh_CN zh_TW ja_JP en_US) missing=0 l
+  for l in "${want[@]}"; do
+    locale -a 2>/dev/null | grep -qi "^$l.utf8$" || missing=1
+  done
+  [ "$missing" -eq 0 ] && return 0
+  for l in "${want[@]}"; do
+    sed -i "s/^# *$l.UTF-8 UTF-8/$l.UTF-8 UTF-8/" /etc/locale.gen
+    grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen || echo "$l.UTF-8 UTF-8" >>/etc/locale.gen
+  done
+  locale-gen
 }
 
 # Debian ships no mingw build of minizip or pugixml: take Debian's own sources and let the

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the guest in which the Windows programs run on hosts whose kernel runs 64-bit code only:
 # a Debian 12 tree (debootstrap, Debian's packages only) with wine32, Xvfb, the CJK font, the
-# zh_CN.UTF-8 locale, python3 with pytest and the tools the scenarios call, made into an ext4 disk
+# zh_CN.UTF-8 locale (and the locales of other systems), python3 with pytest and the tools the scenarios call, made into an ext4 disk
 # image with its kernel and a small initrd, then booted once to create a Wine prefix with code page
 # 936 inside it.
 #
@@ -98,8 +98,10 @@ in_tree apt-get install -y --no-install-recommends -o Acquire::Retries=3 "${pack
 }
 in_tree apt-get clean
 
-log "locale zh_CN.UTF-8"
-echo 'zh_CN.UTF-8 UTF-8' >"$tree/etc/locale.gen"
+# zh_CN gives Wine's programs code page 936; the others are the systems a player may have beside it:
+# zh_TW 950, ja_JP 932, en_US 1252 (tests/e2e/test_code_pages.py).
+log "locales zh_CN, zh_TW, ja_JP, en_US (UTF-8)"
+printf '%s UTF-8\n' zh_CN.UTF-8 zh_TW.UTF-8 ja_JP.UTF-8 en_US.UTF-8 >"$tree/etc/locale.gen"
 in_tree locale-gen >/dev/null
 
 rm -f "$tree/usr/sbin/policy-rc.d"

@@ -1,9 +1,11 @@
 // How the Updater reads its command line, shared by the Updater (which splits what it was given)
 // and the update check (which splits what it built, to hand over only a line that reads back as
-// built). Portable; texts are GBK.
+// built). Portable. The line is UTF-16 as the system hands it over (wchar_t); the narrow form, over
+// GBK text, is the same rule for the tests and the fuzzer that knew the line as GBK.
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,39 +14,49 @@
 
 namespace ravkit::cmdline {
 
-inline bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+template <class Char>
+bool IsSeparator(Char c) {
+  return static_cast<std::make_unsigned_t<Char>>(c) <= 0x20;
+}
+
+// The length of the character at line[i]: a GBK character may take two bytes; a UTF-16 unit always
+// stands alone (no separator or quote is ever a surrogate's half).
+inline std::size_t UnitLength(std::string_view line, std::size_t i) { return gbk::CharLength(line, i); }
+inline std::size_t UnitLength(std::wstring_view, std::size_t) { return 1; }
 
 // Position just after the executable's own path and one following space.
-inline std::size_t SkipOwnPath(std::string_view line) {
+template <class Char>
+std::size_t SkipOwnPath(std::basic_string_view<Char> line) {
   std::size_t i = 0;
-  if (!line.empty() && line[0] == '"') {
-    const std::size_t close = line.find('"', 1);
-    i = close == std::string_view::npos ? line.size() : close + 1;
+  if (!line.empty() && line[0] == Char('"')) {
+    const std::size_t close = line.find(Char('"'), 1);
+    i = close == std::basic_string_view<Char>::npos ? line.size() : close + 1;
   } else {
-    const std::size_t space = line.find(' ');
-    i = space == std::string_view::npos ? line.size() : space;
+    const std::size_t space = line.find(Char(' '));
+    i = space == std::basic_string_view<Char>::npos ? line.size() : space;
   }
-  if (i < line.size() && line[i] == ' ') ++i;
+  if (i < line.size() && line[i] == Char(' ')) ++i;
   return i;
 }
 
-// Skips the executable's own path, then splits: bytes <= 0x20 separate items, a double-quoted
+// Skips the executable's own path, then splits: units <= 0x20 separate items, a double-quoted
 // item runs to the next quote (quotes dropped), an unquoted item ends before a quote, and a GBK
 // character is never split (common/Gbk.h: a byte that is no whole character's lead stands alone,
 // so it cannot swallow the separator or quote after it).
-inline std::vector<std::string> SplitCommandLine(std::string_view line) {
-  std::vector<std::string> items;
+template <class Char>
+std::vector<std::basic_string<Char>> SplitCommandLine(std::basic_string_view<Char> line) {
+  std::vector<std::basic_string<Char>> items;
   std::size_t i = SkipOwnPath(line);
   while (i < line.size()) {
     if (IsSeparator(line[i])) {
       ++i;
       continue;
     }
-    std::string item;
-    const bool quoted = line[i] == '"';
+    std::basic_string<Char> item;
+    const bool quoted = line[i] == Char('"');
     if (quoted) ++i;
-    while (i < line.size() && (quoted ? line[i] != '"' : !IsSeparator(line[i]) && line[i] != '"')) {
-      const std::size_t n = gbk::CharLength(line, i);
+    while (i < line.size() && (quoted ? line[i] != Char('"') : !IsSeparator(line[i]) && line[i] != Char('"'))) {
+      const std::size_t n = UnitLength(line, i);
       item.append(line.substr(i, n));
       i += n;
     }
@@ -52,6 +64,17 @@ inline std::vector<std::string> SplitCommandLine(std::string_view line) {
     items.push_back(std::move(item));
   }
   return items;
+}
+
+inline std::vector<std::string> SplitCommandLine(const std::string& line) {
+  return SplitCommandLine(std::string_view(line));
+}
+inline std::vector<std::string> SplitCommandLine(const char* line) { return SplitCommandLine(std::string_view(line)); }
+inline std::vector<std::wstring> SplitCommandLine(const std::wstring& line) {
+  return SplitCommandLine(std::wstring_view(line));
+}
+inline std::vector<std::wstring> SplitCommandLine(const wchar_t* line) {
+  return SplitCommandLine(std::wstring_view(line));
 }
 
 }  // namespace ravkit::cmdline

@@ -4,20 +4,20 @@
 
 #include <string>
 
-#include "common/Utf8.h"
+#include "common/WideUtf8.h"
 #include "install/InstallPaths.h"
 #include "install/Win32TreeFileSystem.h"
 
 namespace ravkit::install {
 
-std::string FolderIdentity(const std::string& programFolder) {
-  const FileHandle folder(::CreateFileA(programFolder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+std::string FolderIdentity(const std::wstring& programFolder) {
+  const FileHandle folder(::CreateFileW(programFolder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!folder.Valid()) return programFolder;
+  if (!folder.Valid()) return Utf8FromWide(programFolder);
   std::wstring path(1024, L'\0');
   for (;;) {
     const DWORD length = ::GetFinalPathNameByHandleW(folder.Get(), path.data(), static_cast<DWORD>(path.size()), 0);
-    if (length == 0) return programFolder;
+    if (length == 0) return Utf8FromWide(programFolder);
     if (length < path.size()) {
       path.resize(length);
       break;
@@ -27,15 +27,18 @@ std::string FolderIdentity(const std::string& programFolder) {
   // Only hashed into a name: UTF-8 keeps every character apart. Worked out here, not by a system
   // conversion: the program converts code pages only through its binding table, and the Updater
   // shares this code.
-  return Utf16ToUtf8(std::u16string(path.begin(), path.end()));
+  return Utf8FromWide(path);
 }
 
-std::string ProgramUpEventName(const std::string& programFolder) {
+std::string ProgramUpEventName(const std::wstring& programFolder) {
   return InstallLockName(FolderIdentity(programFolder)) + "-up";
 }
 
-InstallLock::InstallLock(const std::string& programFolder)
-    : mutex_(::CreateMutexA(nullptr, FALSE, InstallLockName(FolderIdentity(programFolder)).c_str())) {}
+// The name is ASCII (a prefix and hex digits): its wide form is its bytes widened.
+InstallLock::InstallLock(const std::wstring& programFolder) {
+  const std::string name = InstallLockName(FolderIdentity(programFolder));
+  mutex_ = KernelHandle(::CreateMutexW(nullptr, FALSE, std::wstring(name.begin(), name.end()).c_str()));
+}
 
 InstallLock::~InstallLock() { Release(); }
 

@@ -13,19 +13,19 @@ namespace ravkit::install {
 // The name under which a program folder is known to the lock and to the program's start signal:
 // its final path as the system resolves it (links, short names and the letter case of a spelling
 // resolved), so that every spelling of one folder names one lock. The spelling given when the
-// folder cannot be opened.
-std::string FolderIdentity(const std::string& programFolder);
+// folder cannot be opened. UTF-8, from the wide path, whatever the system's code page.
+std::string FolderIdentity(const std::wstring& programFolder);
 
 // The start of the name of the event that a program started after an install sets once its window
 // is up: until then the install can still be undone (InstallUpdate.cpp). The whole name is this,
 // "-" and 32 random hex digits, made new by that one install and handed to the program it starts in
 // the environment variable kProgramUpVariable; no other run of the program sets it.
-std::string ProgramUpEventName(const std::string& programFolder);
-inline constexpr char kProgramUpVariable[] = "RAVKIT_PROGRAM_UP";
+std::string ProgramUpEventName(const std::wstring& programFolder);
+inline constexpr wchar_t kProgramUpVariable[] = L"RAVKIT_PROGRAM_UP";
 
 class InstallLock {
  public:
-  explicit InstallLock(const std::string& programFolder);
+  explicit InstallLock(const std::wstring& programFolder);
   ~InstallLock();
   InstallLock(const InstallLock&) = delete;
   InstallLock& operator=(const InstallLock&) = delete;

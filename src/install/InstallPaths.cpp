@@ -6,28 +6,29 @@
 
 namespace ravkit::install {
 
-std::string DirectoryOf(std::string_view path) {
-  std::size_t lastSeparator = std::string_view::npos;
-  gbk::ForEachChar(path, [&](std::size_t i, std::size_t n) {
-    if (n == 1 && path[i] == '\\') lastSeparator = i;  // never the trail byte of a character
-  });
-  return lastSeparator == std::string_view::npos ? std::string() : std::string(path.substr(0, lastSeparator));
+std::wstring DirectoryOf(std::wstring_view path) {
+  const std::size_t lastSeparator = path.rfind(L'\\');
+  return lastSeparator == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, lastSeparator));
 }
 
-std::string UpdaterFolderOf(const std::string& programFolder) { return programFolder + "\\" + kUpdaterFolderName; }
-std::string UpdaterFileOf(const std::string& programFolder) {
-  return UpdaterFolderOf(programFolder) + "\\" + kUpdaterFileName;
+std::wstring UpdaterFolderOf(const std::wstring& programFolder) { return programFolder + L"\\" + kUpdaterFolderName; }
+std::wstring UpdaterFileOf(const std::wstring& programFolder) {
+  return UpdaterFolderOf(programFolder) + L"\\" + kUpdaterFileName;
 }
 
-std::string WorkFolder(const std::string& d) { return d + "\\" + kUpdaterFolderName + "\\"; }
-std::string DownloadFile(const std::string& d, int task) { return WorkFolder(d) + "temp" + std::to_string(task) + ".zip"; }
-std::string UnpackFolder(const std::string& d) { return d + "\\e_update"; }
-std::string BackupFolder(const std::string& d) { return d + "\\e_backup"; }
-std::string JournalFile(const std::string& backup) { return backup + "\\journal.txt"; }
-std::string AsideFolder(const std::string& d) { return d + "\\e_aside"; }
-std::string InstallTarget(const std::string& d) { return d + "\\..\\"; }
-std::string ProgramToRestart(const std::string& d, const std::string& item5) { return InstallTarget(d) + item5; }
+std::wstring WorkFolder(const std::wstring& d) { return d + L"\\" + kUpdaterFolderName + L"\\"; }
+std::wstring DownloadFile(const std::wstring& d, int task) {
+  return WorkFolder(d) + L"temp" + std::to_wstring(task) + L".zip";
+}
+std::wstring UnpackFolder(const std::wstring& d) { return d + L"\\e_update"; }
+std::wstring BackupFolder(const std::wstring& d) { return d + L"\\e_backup"; }
+std::wstring JournalFile(const std::wstring& backup) { return backup + L"\\journal.txt"; }
+std::wstring AsideFolder(const std::wstring& d) { return d + L"\\e_aside"; }
+std::wstring InstallTarget(const std::wstring& d) { return d + L"\\..\\"; }
+std::wstring ProgramToRestart(const std::wstring& d, const std::wstring& item5) { return InstallTarget(d) + item5; }
 
+// The same walk as the version before this one made over the same bytes, so that both name one
+// lock while an update from that version is placed.
 std::string InstallLockName(std::string_view programFolder) {
   while (!programFolder.empty() && programFolder.back() == '\\') programFolder.remove_suffix(1);
   // A hash keeps the name short and free of "\", which a lock's name may not hold.

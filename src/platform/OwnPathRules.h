@@ -1,9 +1,9 @@
 // Reading the running executable's own path whole, and when a path read may be acted on.
 // Portable and header-only: both exes use it, through platform/OwnPath.h.
 //
-// A narrow path of fewer than 260 characters can take more than 260 GBK bytes; cut there, it
-// names an ancestor folder, and every folder built from it lies in the wrong place. So the path is
-// read wide, with a buffer grown until it fits, and only an exact conversion to GBK is used.
+// A path cut at a fixed buffer names an ancestor folder, and every folder built from it lies in the
+// wrong place; a path turned into a code page loses every character the code page lacks. So the
+// path is read wide, with a buffer grown until it fits, and stays wide.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "common/Gbk.h"
 
 namespace ravkit::platform {
 
@@ -41,27 +40,14 @@ std::optional<std::basic_string<Char>> ReadGrowing(Read&& read) {
   }
 }
 
-// The own path converted to the program's code page (GBK), as the conversion reported it. A read
-// that failed converts nothing.
-struct NarrowedPath {
-  bool converted = false;    // the system converted the whole wide path
-  bool usedDefault = false;  // a character has no GBK form and the default character stands for it
-  std::string text;          // what the conversion wrote
-};
-
-// The path to act on: the converted text, only when it names exactly the executable's file. A
-// stand-in character names another file, or none; a zero would end the path early, at whatever
-// it then names; a text without a backslash names no folder, and a folder built from it would lie
-// wherever the current one is.
-inline std::optional<std::string> WholePath(const NarrowedPath& narrowed) {
-  if (!narrowed.converted || narrowed.usedDefault) return std::nullopt;
-  if (narrowed.text.find('\0') != std::string::npos) return std::nullopt;
-  bool hasSeparator = false;
-  gbk::ForEachChar(narrowed.text, [&](std::size_t i, std::size_t n) {
-    if (n == 1 && narrowed.text[i] == '\\') hasSeparator = true;  // never the trail byte of a character
-  });
-  if (!hasSeparator) return std::nullopt;
-  return narrowed.text;
+// The path to act on: the wide path as read, only when it names a file in a folder. A zero would
+// end the path early, at whatever it then names; a path without a backslash names no folder, and a
+// folder built from it would lie wherever the current one is.
+inline std::optional<std::wstring> WholePath(const std::optional<std::wstring>& read) {
+  if (!read || read->empty()) return std::nullopt;
+  if (read->find(L'\0') != std::wstring::npos) return std::nullopt;
+  if (read->find(L'\\') == std::wstring::npos) return std::nullopt;
+  return read;
 }
 
 }  // namespace ravkit::platform

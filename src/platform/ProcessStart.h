@@ -13,16 +13,17 @@ namespace ravkit::platform {
 
 // Starts `commandLine` with its window shown normally and waits up to `readyMs` for the new
 // process to take input (0: not at all). `application` names the file to run; empty, the command
-// line's first item does. Returns 0 when it started, otherwise the system's error code. With
-// `started`, the new process's handle is handed back there. The one way the programs start one.
-inline uint32_t StartProgram(const std::string& application, std::string commandLine, uint32_t readyMs,
+// line's first item does. Both are UTF-16 whole, so a path in any script starts what it names.
+// Returns 0 when it started, otherwise the system's error code. With `started`, the new process's
+// handle is handed back there. The one way the programs start one.
+inline uint32_t StartProgram(const std::wstring& application, std::wstring commandLine, uint32_t readyMs,
                              KernelHandle* started = nullptr) {
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessA(application.empty() ? nullptr : application.c_str(), commandLine.data(), nullptr, nullptr,
+  if (!::CreateProcessW(application.empty() ? nullptr : application.c_str(), commandLine.data(), nullptr, nullptr,
                         FALSE, 0, nullptr, nullptr, &startup, &process)) {
     return ::GetLastError();
   }
