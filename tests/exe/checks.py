@@ -104,7 +104,9 @@ def import_faults(image: pe.PeImage) -> list[str]:
 def preload_faults(image_bytes: bytes) -> list[str]:
     """Each library of LOADED_ON_BEHALF must be named in the exe, where its preload list lies."""
     return [f"does not load {name} from the system folder before its first window (the name is not in the exe)"
-            for name in LOADED_ON_BEHALF if name.encode("ascii") + b"\0" not in image_bytes]
+            for name in LOADED_ON_BEHALF
+            if name.encode("ascii") + b"\0" not in image_bytes
+            and name.encode("utf-16-le") + b"\0\0" not in image_bytes]
 
 
 def version_numbers(program_version: str) -> tuple[int, int, int, int]:

@@ -38,6 +38,7 @@ def test_the_libraries_the_system_loads_for_the_programs_are_loaded_from_the_sys
     stripped = data
     for name in checks.LOADED_ON_BEHALF:
         stripped = stripped.replace(name.encode("ascii") + b"\0", b"x" * len(name) + b"\0")
+        stripped = stripped.replace(name.encode("utf-16-le") + b"\0\0", "x".encode("utf-16-le") * len(name) + b"\0\0")
     assert len(checks.preload_faults(stripped)) == len(checks.LOADED_ON_BEHALF)
 
 
