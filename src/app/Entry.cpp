@@ -13,7 +13,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   app::Program program;
   app::ProgramFatalReport fatalReport(program);
   // Without its own folder (a path not read whole) the program stays in the folder it was started in.
-  if (base::ProgramPathIsWhole()) ::SetCurrentDirectoryA(base::ProgramDirectory().c_str());
+  if (base::ProgramPathIsWhole()) ::SetCurrentDirectoryW(base::ProgramDirectory().c_str());
   const int exitCode = app::Run(instance, program);
   app::FinishRun(program);
   // The runtime's exit follows: it ends the process, and with it a manifest fetch that may still

@@ -35,15 +35,15 @@ void FinishRun(Program& program) {
   program.window.Destroy();
 }
 
-bool EnsureSingleInstance(std::string_view identifier) {
-  const std::string id = base::SingleInstanceIdentifier(
+bool EnsureSingleInstance(std::wstring_view identifier) {
+  const std::wstring id = base::SingleInstanceIdentifier(
       identifier, {base::ProgramDirectory(), base::ExecutableName()});
   constexpr uint32_t kEventAllAccess = 0x1F0003;  // EVENT_ALL_ACCESS
   // The handle of a found event is kept: the process is about to end anyway.
-  if (base::CallApi(base::Api::OpenEventA, kEventAllAccess, 0, id.c_str()) != 0) return false;
+  if (base::CallApi(base::Api::OpenEventW, kEventAllAccess, 0, id.c_str()) != 0) return false;
   // Never closed, signalled or waited on: it only has to exist for a later instance to find.
   // A failure leaves this instance running unguarded, which is what the user would rather have.
-  (void)base::CallApi(base::Api::CreateEventA, 0, 0, 0, id.c_str());
+  (void)base::CallApi(base::Api::CreateEventW, 0, 0, 0, id.c_str());
   return true;
 }
 

@@ -53,7 +53,7 @@ void FinishRun(Program& program);
 
 // True when no other instance holds the identifier; otherwise shows `notice` in an information
 // box, and this run is to end (with 0).
-bool EnsureSingleInstance(std::string_view identifier);
+bool EnsureSingleInstance(std::wstring_view identifier);
 
 // Puts back the files of an install that ended part-way, before the window is made. False when
 // what it put back was this program's own file: that one has been started in this run's place,

@@ -17,19 +17,19 @@ namespace {
 std::array<BoundRow, kApiRows.size()> g_bound{};
 
 // The system folder, read once; empty when it cannot be read.
-const std::string& SystemDirectory() {
-  static const std::string folder = [] {
-    char path[MAX_PATH + 1] = {};
-    const UINT length = ::GetSystemDirectoryA(path, MAX_PATH);
-    return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
+const std::wstring& SystemDirectory() {
+  static const std::wstring folder = [] {
+    wchar_t path[MAX_PATH + 1] = {};
+    const UINT length = ::GetSystemDirectoryW(path, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? std::wstring() : std::wstring(path, length);
   }();
   return folder;
 }
 
 BoundRow Bind(const ApiRow& row) {
   const std::string exportName(row.exportName);
-  for (const std::string& file : LibraryCandidates(row.library, SystemDirectory())) {
-    HMODULE module = ::LoadLibraryA(file.c_str());
+  for (const std::wstring& file : LibraryCandidates(row.library, SystemDirectory())) {
+    HMODULE module = ::LoadLibraryW(file.c_str());
     if (module == nullptr) continue;
     if (FARPROC address = ::GetProcAddress(module, exportName.c_str())) {
       return {reinterpret_cast<void*>(address), module};

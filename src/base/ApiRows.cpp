@@ -5,21 +5,22 @@
 
 namespace ravkit::base {
 
-std::vector<std::string> LibraryCandidates(std::string_view library, std::string_view systemDirectory) {
+std::vector<std::wstring> LibraryCandidates(std::string_view library, std::wstring_view systemDirectory) {
+  const auto ascii = [](std::string_view name) { return std::wstring(name.begin(), name.end()); };
   const auto inSystemFolder = [&](std::string_view name) {
-    if (systemDirectory.empty()) return std::string(name);  // the system's own search, which is its folder
-    std::string path(systemDirectory);
-    path += '\\';
-    path += name;
+    if (systemDirectory.empty()) return ascii(name);  // the system's own search, which is its folder
+    std::wstring path(systemDirectory);
+    path += L'\\';
+    path += ascii(name);
     return path;
   };
   if (library.empty()) {
-    std::vector<std::string> candidates;
+    std::vector<std::wstring> candidates;
     for (const std::string_view name : kSystemLibraries) candidates.push_back(inSystemFolder(name));
     return candidates;
   }
   if (library.find(':') != std::string_view::npos) {
-    return {std::string(library)};
+    return {ascii(library)};
   }
   return {inSystemFolder(library)};
 }

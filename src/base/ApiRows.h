@@ -1,5 +1,9 @@
 // The system functions Ravkit binds by name at their first call, one row each.
 // Library names are kept exactly as declared (letter case included); empty = search the system libraries.
+// A row that takes or gives text binds the wide form of its function: its text is the program's GBK
+// converted from code page 936 (platform/WideText.h), so that every system reads the same
+// characters. The narrow rows left take only ASCII: "shlwapi.dll" (LoadLibraryA), and lstrcpyn,
+// called with a length of 0, which reads no character and only hands its first argument back.
 #pragma once
 
 #include <array>
@@ -14,20 +18,20 @@ enum class Api : int {
   GetProcAddress = 1,
   LstrcpynText = 2,
   LstrcpynInt = 3,
-  CallWindowProcA = 4,
+  CallWindowProcW = 4,
   WriteProcessMemory = 5,
-  OpenEventA = 6,
-  CreateEventA = 7,
+  OpenEventW = 6,
+  CreateEventW = 7,
   OpenProcess = 8,
   ReadProcessMemory = 9,
-  FindWindowA = 10,
-  SetDlgItemTextA = 11,
-  PostMessageA = 12,
+  FindWindowW = 10,
+  SetDlgItemTextW = 11,
+  PostMessageW = 12,
   CreateToolhelp32Snapshot = 13,
-  Process32First = 14,
+  Process32FirstW = 14,
   CloseHandle = 15,
-  Process32Next = 16,
-  MessageBoxTimeoutA = 17,
+  Process32NextW = 16,
+  MessageBoxTimeoutW = 17,
   MultiByteToWideChar = 18,
   WideCharToMultiByte = 19,
 };
@@ -43,20 +47,20 @@ inline constexpr std::array<ApiRow, 20> kApiRows{{
     {1,  "",             "GetProcAddress"},
     {2,  "kernel32.dll", "lstrcpyn"},
     {3,  "",             "lstrcpyn"},
-    {4,  "",             "CallWindowProcA"},
+    {4,  "",             "CallWindowProcW"},
     {5,  "",             "WriteProcessMemory"},
-    {6,  "",             "OpenEventA"},
-    {7,  "Kernel32.dll", "CreateEventA"},
+    {6,  "",             "OpenEventW"},
+    {7,  "Kernel32.dll", "CreateEventW"},
     {8,  "Kernel32.dll", "OpenProcess"},
     {9,  "",             "ReadProcessMemory"},
-    {10, "user32.dll",   "FindWindowA"},
-    {11, "User32.dll",   "SetDlgItemTextA"},
-    {12, "",             "PostMessageA"},
+    {10, "user32.dll",   "FindWindowW"},
+    {11, "User32.dll",   "SetDlgItemTextW"},
+    {12, "",             "PostMessageW"},
     {13, "",             "CreateToolhelp32Snapshot"},
-    {14, "kernel32.dll", "Process32First"},
+    {14, "kernel32.dll", "Process32FirstW"},
     {15, "kernel32.dll", "CloseHandle"},
-    {16, "kernel32.dll", "Process32Next"},
-    {17, "user32.dll",   "MessageBoxTimeoutA"},
+    {16, "kernel32.dll", "Process32NextW"},
+    {17, "user32.dll",   "MessageBoxTimeoutW"},
     {18, "Kernel32.dll", "MultiByteToWideChar"},
     {19, "kernel32.dll", "WideCharToMultiByte"},
 }};
@@ -81,7 +85,9 @@ inline constexpr std::array<std::string_view, 6> kSystemLibraries{
 // the program's folder: a DLL put beside the program would run inside it. Without the system
 // folder (it could not be read) the names go to the system's own search, which the program has
 // limited to that folder (platform/SystemLibraries.h).
-std::vector<std::string> LibraryCandidates(std::string_view library, std::string_view systemDirectory);
+// Paths are UTF-16: the system folder may lie under a folder named in any script; library names are
+// ASCII.
+std::vector<std::wstring> LibraryCandidates(std::string_view library, std::wstring_view systemDirectory);
 
 // The message of the fatal error report for an export that cannot be bound.
 std::string MissingExportMessage(std::string_view library, std::string_view exportName);

@@ -10,7 +10,7 @@ namespace ravkit::base {
 
 namespace {
 
-// Shaped as a window procedure so that the table's CallWindowProcA row can run it:
+// Shaped as a window procedure so that the table's CallWindowProcW row can run it:
 // (target address, argument array address, argument count, clean-up flag).
 LRESULT CALLBACK CallStub(HWND target, UINT argsAddress, WPARAM count, LPARAM cleanup) {
   const RawCallResult r = CallRaw(reinterpret_cast<uintptr_t>(target),
@@ -84,7 +84,7 @@ RawCallResult CallRaw(uintptr_t target, const uint32_t* a, uint32_t count, uint3
 #endif
 
 uint32_t CallByAddress(uintptr_t target, const uint32_t* args, uint32_t count, uint32_t cleanup) {
-  return CallApi(Api::CallWindowProcA, &CallStub, target, args, count, cleanup);
+  return CallApi(Api::CallWindowProcW, &CallStub, target, args, count, cleanup);
 }
 
 }  // namespace ravkit::base

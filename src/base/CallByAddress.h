@@ -16,7 +16,7 @@ struct RawCallResult {
 RawCallResult CallRaw(uintptr_t target, const uint32_t* args, uint32_t count, uint32_t cleanup);
 
 // The program's one way of calling a function found at run time: goes through the table's
-// CallWindowProcA row with a window-procedure shaped stub. An unbalanced stack is fatal.
+// CallWindowProcW row with a window-procedure shaped stub. An unbalanced stack is fatal.
 uint32_t CallByAddress(uintptr_t target, const uint32_t* args, uint32_t count, uint32_t cleanup);
 
 }  // namespace ravkit::base

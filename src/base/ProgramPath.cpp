@@ -1,31 +1,26 @@
 #include "base/ProgramPath.h"
 
-#include "common/Gbk.h"
-
 namespace ravkit::base {
 
-ProgramPath SplitProgramPath(std::string_view modulePath) {
-  std::size_t lastSlash = std::string_view::npos;
-  // The trail byte of a GBK character may be 0x5C and is not a separator.
-  gbk::ForEachChar(modulePath, [&](std::size_t i, std::size_t n) {
-    if (n == 1 && modulePath[i] == '\\') lastSlash = i;
-  });
-  if (lastSlash == std::string_view::npos) return {"", std::string(modulePath)};
-  return {std::string(modulePath.substr(0, lastSlash)), std::string(modulePath.substr(lastSlash + 1))};
+ProgramPath SplitProgramPath(std::wstring_view modulePath) {
+  const std::size_t lastSlash = modulePath.rfind(L'\\');
+  if (lastSlash == std::wstring_view::npos) return {L"", std::wstring(modulePath)};
+  return {std::wstring(modulePath.substr(0, lastSlash)), std::wstring(modulePath.substr(lastSlash + 1))};
 }
 
-OwnProgram KnownProgramPath(const platform::NarrowedPath& narrowed) {
-  if (const std::optional<std::string> whole = platform::WholePath(narrowed)) return {SplitProgramPath(*whole), true};
-  if (!narrowed.converted) return {};
-  return {{"", SplitProgramPath(narrowed.text).executableName}, false};
+OwnProgram KnownProgramPath(const std::optional<std::wstring>& read) {
+  if (const std::optional<std::wstring> whole = platform::WholePath(read)) return {SplitProgramPath(*whole), true};
+  if (!read) return {};
+  const std::wstring name = SplitProgramPath(*read).executableName;
+  return {{L"", name.substr(0, name.find(L'\0'))}, false};
 }
 
-std::string SingleInstanceIdentifier(std::string_view identifier, const ProgramPath& path) {
-  if (!identifier.empty()) return std::string(identifier);
-  std::string id = path.directory + "\\" + path.executableName;
-  gbk::ForEachChar(id, [&](std::size_t i, std::size_t n) {
-    if (n == 1 && id[i] == '\\') id[i] = '/';
-  });
+std::wstring SingleInstanceIdentifier(std::wstring_view identifier, const ProgramPath& path) {
+  if (!identifier.empty()) return std::wstring(identifier);
+  std::wstring id = path.directory + L"\\" + path.executableName;
+  for (wchar_t& c : id) {
+    if (c == L'\\') c = L'/';
+  }
   return id;
 }
 

@@ -4,24 +4,17 @@
 
 #include <utility>
 
-#include "base/ApiBindingTable.h"
 #include "base/ProgramPath.h"
+#include "base/ApiBindingTable.h"
+#include "base/WideText.h"
 #include "platform/OwnPath.h"
 
 namespace ravkit::base {
 
 namespace {
 
-// The program's own path is converted through the binding table, as every code-page conversion of
-// the program is.
-int BoundWideToNarrow(UINT codePage, DWORD flags, const wchar_t* wide, int wideLength, char* narrow, int narrowSize,
-                      BOOL* usedDefault) {
-  return static_cast<int>(CallApi(Api::WideCharToMultiByte, codePage, flags, wide, wideLength, narrow, narrowSize,
-                                  nullptr, usedDefault));
-}
-
 const OwnProgram& Own() {
-  static const OwnProgram own = KnownProgramPath(platform::ReadOwnPath(BoundWideToNarrow));
+  static const OwnProgram own = KnownProgramPath(platform::ReadOwnPath());
   return own;
 }
 
@@ -29,12 +22,21 @@ FatalReport* g_fatalReport = nullptr;
 
 }  // namespace
 
+int BoundNarrowToWide(unsigned codePage, unsigned long flags, const char* narrow, int narrowLength, wchar_t* wide,
+                      int wideSize) {
+  return static_cast<int>(CallApi(Api::MultiByteToWideChar, codePage, flags, narrow, narrowLength, wide, wideSize));
+}
+
 bool ProgramPathIsWhole() { return Own().whole; }
-const std::string& ProgramDirectory() { return Own().path.directory; }
-const std::string& ExecutableName() { return Own().path.executableName; }
+const std::wstring& ProgramDirectory() { return Own().path.directory; }
+const std::wstring& ExecutableName() { return Own().path.executableName; }
 
 int ShowMessage(const char* message, const char* title, uint32_t style) {
-  return ::MessageBoxA(nullptr, message, title, TaskModalStyle(style));
+  return ::MessageBoxW(nullptr, WideText(message), WideText(title), TaskModalStyle(style));
+}
+
+int ShowMessage(const std::wstring& message, const char* title, uint32_t style) {
+  return ::MessageBoxW(nullptr, message.c_str(), WideText(title), TaskModalStyle(style));
 }
 
 void SetFatalReport(FatalReport* report) { g_fatalReport = report; }

@@ -9,20 +9,23 @@
 
 namespace ravkit::base {
 
-// Whether the executable's own path was read whole (platform/OwnPath.h). When it was not (a
-// character of it has no GBK form, or the system gave no path), the program has no folder:
-// ProgramDirectory is empty, and nothing may be made, changed or searched in a folder built from it.
+// Whether the executable's own path was read whole (platform/OwnPath.h). When it was not (the
+// system gave no path, or one that names no folder), the program has no folder: ProgramDirectory
+// is empty, and nothing may be made, changed or searched in a folder built from it.
 bool ProgramPathIsWhole();
-// The folder of the running executable, without a trailing backslash; empty when its path was
-// not read whole.
-const std::string& ProgramDirectory();
+// The folder of the running executable (UTF-16, as the system names it), without a trailing
+// backslash; empty when its path was not read whole.
+const std::wstring& ProgramDirectory();
 // The executable's file name as it lies on disk, such as "Ravkit.exe"; of a path not read whole,
-// as far as GBK writes it (see KnownProgramPath), a name only.
-const std::string& ExecutableName();
+// a name only (see KnownProgramPath).
+const std::wstring& ExecutableName();
 
 // A message box with no owner window, task-modal (see TaskModalStyle), as every box of the
-// program but the self-closing no-server notice (update/). Returns its result.
+// program but the self-closing no-server notice (update/). The texts are GBK; the box gets them
+// converted from code page 936 (platform/WideText.h). Returns its result.
 int ShowMessage(const char* message, const char* title, uint32_t style);
+// The same with a text already wide: one that holds the system's own words, in any script.
+int ShowMessage(const std::wstring& message, const char* title, uint32_t style);
 
 // A failure the program cannot go on after (a system function the binding table cannot bind, a
 // call that leaves the stack wrong) is reported from where it happens, deep below the program's

@@ -44,7 +44,8 @@ inline constexpr char kGameNoticeTitle[] = "游戏辅助提示";
 inline constexpr char kGameNoAccess[] =
     "已找到红警2共和国之辉，但没有权限修改它，辅助功能将不起作用。\r\n"
     "请以与游戏相同的权限运行本程序（游戏以管理员身份运行时，请右键本程序选择“以管理员身份运行”）。";
-inline constexpr char kGameExe[] = "Game.exe";
+// The game's process name, as the system's process list spells it (UTF-16).
+inline constexpr wchar_t kGameExe[] = L"Game.exe";
 
 // Value lock input dialogs
 inline constexpr char kPowerDialogTitle[] = "电力";

@@ -20,7 +20,7 @@ class GameHost {
  public:
   virtual ~GameHost() = default;
   virtual std::vector<ProcessRecord> TakeProcessList() = 0;
-  virtual bool IsProcessRunning(std::string_view name, bool caseSensitive) = 0;
+  virtual bool IsProcessRunning(std::wstring_view name, bool caseSensitive) = 0;
   // True while the process behind this open handle has not ended; false for 0 or an ended one.
   virtual bool IsStillRunning(uint32_t processHandle) = 0;
   // Opens the process with full access; 0 on failure.

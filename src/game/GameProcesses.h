@@ -12,6 +12,6 @@ namespace ravkit::game {
 std::vector<ProcessRecord> TakeProcessList();
 
 // Whether a process of that executable name runs; called as ("Game.exe", true).
-bool IsProcessRunning(std::string_view name, bool caseSensitive);
+bool IsProcessRunning(std::wstring_view name, bool caseSensitive);
 
 }  // namespace ravkit::game

@@ -12,7 +12,7 @@ namespace ravkit::game {
 // One running process of the snapshot: its id and its file name.
 struct ProcessRecord {
   uint32_t processId = 0;
-  std::string exeName;  // file name without directory
+  std::wstring exeName;  // file name without directory, UTF-16 as the system lists it
 };
 
 // The process list holds at most this many records; a snapshot with more running processes is

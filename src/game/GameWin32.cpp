@@ -21,7 +21,8 @@ namespace {
 using base::Api;
 using base::CallApi;
 
-static_assert(sizeof(PROCESSENTRY32) == 296, "the snapshot record is 296 bytes");
+// The wide record: the name as the system holds it, whatever the system's code page.
+static_assert(sizeof(PROCESSENTRY32W) == 556, "the wide snapshot record is 556 bytes");
 
 // Both the watch and the process list read only the process records, so the snapshot holds only
 // those: the threads, heaps and modules of every process would cost most of the watch's time and
@@ -29,7 +30,7 @@ static_assert(sizeof(PROCESSENTRY32) == 296, "the snapshot record is 296 bytes")
 constexpr uint32_t kSnapProcess = 0x02;  // TH32CS_SNAPPROCESS
 constexpr uint32_t kNoSnapshot = 0xFFFFFFFF;  // INVALID_HANDLE_VALUE as the binding table returns it
 
-// One system snapshot, walked and closed through the binding table (Process32First, Process32Next,
+// One system snapshot, walked and closed through the binding table (Process32FirstW, Process32NextW,
 // CloseHandle).
 class SystemSnapshot final : public ProcessSnapshot {
  public:
@@ -43,8 +44,8 @@ class SystemSnapshot final : public ProcessSnapshot {
     if (handle_ != kNoSnapshot) (void)CallApi(Api::CloseHandle, handle_);
   }
 
-  bool First(ProcessEntry& entry) override { return Deliver(CallApi(Api::Process32First, handle_, &record_), entry); }
-  bool Next(ProcessEntry& entry) override { return Deliver(CallApi(Api::Process32Next, handle_, &record_), entry); }
+  bool First(ProcessEntry& entry) override { return Deliver(CallApi(Api::Process32FirstW, handle_, &record_), entry); }
+  bool Next(ProcessEntry& entry) override { return Deliver(CallApi(Api::Process32NextW, handle_, &record_), entry); }
 
  private:
   bool Deliver(uint32_t result, ProcessEntry& entry) {
@@ -56,13 +57,13 @@ class SystemSnapshot final : public ProcessSnapshot {
   }
 
   uint32_t handle_;
-  PROCESSENTRY32 record_{};
+  PROCESSENTRY32W record_{};
 };
 
 class SystemGameHost final : public GameHost {
  public:
   std::vector<ProcessRecord> TakeProcessList() override { return game::TakeProcessList(); }
-  bool IsProcessRunning(std::string_view name, bool caseSensitive) override {
+  bool IsProcessRunning(std::wstring_view name, bool caseSensitive) override {
     return game::IsProcessRunning(name, caseSensitive);
   }
   bool IsStillRunning(uint32_t processHandle) override {
@@ -86,7 +87,7 @@ std::vector<ProcessRecord> TakeProcessList() {
   return CollectProcessList(snapshot);
 }
 
-bool IsProcessRunning(std::string_view name, bool caseSensitive) {
+bool IsProcessRunning(std::wstring_view name, bool caseSensitive) {
   SystemSnapshot snapshot(kSnapProcess);
   return AnyProcessNamed(snapshot, name, caseSensitive);
 }

@@ -1,22 +1,22 @@
 #include "game/ProcessSnapshot.h"
 
-#include <cstring>
 
 #include "base/Texts.h"
-#include "common/Gbk.h"
 
 namespace ravkit::game {
 
 namespace {
 
-std::string_view EntryName(const ProcessEntry& entry, std::size_t limit) {
-  const std::size_t cap = limit < sizeof entry.exeFile ? limit : sizeof entry.exeFile;
-  const void* nul = std::memchr(entry.exeFile, 0, cap);
-  const std::size_t length = nul != nullptr ? static_cast<const char*>(nul) - entry.exeFile : cap;
+constexpr std::size_t kNameCapacity = sizeof(ProcessEntry::exeFile) / sizeof(wchar_t);
+
+std::wstring_view EntryName(const ProcessEntry& entry, std::size_t limit) {
+  const std::size_t cap = limit < kNameCapacity ? limit : kNameCapacity;
+  std::size_t length = 0;
+  while (length < cap && entry.exeFile[length] != L'\0') ++length;
   return {entry.exeFile, length};
 }
 
-unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
 
 }  // namespace
 
@@ -26,13 +26,13 @@ std::vector<ProcessRecord> CollectProcessList(ProcessSnapshot& snapshot) {
   for (bool more = snapshot.First(entry); more && list.size() < kProcessListCapacity; more = snapshot.Next(entry)) {
     ProcessRecord record;
     record.processId = entry.processId;
-    record.exeName = std::string(EntryName(entry, sizeof entry.exeFile));
+    record.exeName = std::wstring(EntryName(entry, kNameCapacity));
     list.push_back(std::move(record));
   }
   return list;
 }
 
-bool AnyProcessNamed(ProcessSnapshot& snapshot, std::string_view name, bool caseSensitive) {
+bool AnyProcessNamed(ProcessSnapshot& snapshot, std::wstring_view name, bool caseSensitive) {
   ProcessEntry entry;
   for (bool more = snapshot.First(entry); more; more = snapshot.Next(entry)) {
     if (ProcessNamesEqual(EntryName(entry, 256), name, caseSensitive)) return true;
@@ -40,19 +40,11 @@ bool AnyProcessNamed(ProcessSnapshot& snapshot, std::string_view name, bool case
   return false;
 }
 
-bool ProcessNamesEqual(std::string_view a, std::string_view b, bool caseSensitive) {
+bool ProcessNamesEqual(std::wstring_view a, std::wstring_view b, bool caseSensitive) {
   if (a.size() != b.size()) return false;
   if (caseSensitive) return a == b;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto ca = static_cast<unsigned char>(a[i]);
-    const auto cb = static_cast<unsigned char>(b[i]);
-    if (gbk::CharLength(a, i) == 2) {
-      // A double-byte character: both bytes must match as they are.
-      if (ca != cb || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (FoldAscii(ca) != FoldAscii(cb)) return false;
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   }
   return true;
 }

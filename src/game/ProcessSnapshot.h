@@ -10,10 +10,11 @@
 
 namespace ravkit::game {
 
-// One entry as the system delivers it; the name holds the file name up to its NUL.
+// One entry as the system delivers it (the wide record); the name holds the file name up to its
+// NUL, in UTF-16, so that a process named in any script is read as it is named.
 struct ProcessEntry {
   uint32_t processId = 0;
-  char exeFile[260] = {};
+  wchar_t exeFile[260] = {};
 };
 
 class ProcessSnapshot {
@@ -27,14 +28,13 @@ class ProcessSnapshot {
 // Every entry as a record, in snapshot order, at most kProcessListCapacity of them.
 std::vector<ProcessRecord> CollectProcessList(ProcessSnapshot& snapshot);
 
-// True when an entry's name (its bytes up to the first NUL, at most 256) equals `name`.
-bool AnyProcessNamed(ProcessSnapshot& snapshot, std::string_view name, bool caseSensitive);
+// True when an entry's name (its characters up to the first NUL, at most 256) equals `name`.
+bool AnyProcessNamed(ProcessSnapshot& snapshot, std::wstring_view name, bool caseSensitive);
 
-// Whole-text comparison; ignoring letter case only when asked, with double-byte (GBK) characters
-// compared as units so that a trail byte is never folded as a letter.
-bool ProcessNamesEqual(std::string_view a, std::string_view b, bool caseSensitive);
+// Whole-text comparison; ignoring the letter case of A-Z only, and only when asked.
+bool ProcessNamesEqual(std::wstring_view a, std::wstring_view b, bool caseSensitive);
 
-// The first record named exactly "Game.exe" (byte for byte), or null.
+// The first record named exactly "Game.exe" (character for character), or null.
 const ProcessRecord* FindGameRecord(const std::vector<ProcessRecord>& list);
 
 }  // namespace ravkit::game

@@ -21,35 +21,35 @@ namespace ravkit::platform {
 inline constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
 
 // What the system's libraries load for the program, by name (tests/exe lists them too).
-inline constexpr const char* kLoadedOnOurBehalf[] = {"uxtheme.dll", "msimg32.dll"};
+inline constexpr const wchar_t* kLoadedOnOurBehalf[] = {L"uxtheme.dll", L"msimg32.dll"};
 
 inline void LoadLibrariesFromSystemFolderOnly() {
   using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
-  if (HMODULE kernel = ::GetModuleHandleA("kernel32.dll")) {
+  if (HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll")) {
     const FARPROC found = ::GetProcAddress(kernel, "SetDefaultDllDirectories");
     if (found != nullptr) {
       (void)reinterpret_cast<SetDefaultDllDirectoriesCall>(reinterpret_cast<void (*)()>(found))(kSearchSystem32);
     }
   }
-  (void)::SetDllDirectoryA("");
-  char folder[MAX_PATH] = {};
-  const UINT length = ::GetSystemDirectoryA(folder, MAX_PATH);
+  (void)::SetDllDirectoryW(L"");
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH - 16) return;
-  for (const char* name : kLoadedOnOurBehalf) {
-    char path[MAX_PATH] = {};
-    lstrcpyA(path, folder);
-    lstrcatA(path, "\\");
-    lstrcatA(path, name);
+  for (const wchar_t* name : kLoadedOnOurBehalf) {
+    wchar_t path[MAX_PATH] = {};
+    lstrcpyW(path, folder);
+    lstrcatW(path, L"\\");
+    lstrcatW(path, name);
     // Kept loaded for the program's life: every later load by name gets this one.
-    (void)::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    (void)::LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   }
-  (void)::LoadLibraryA("comctl32.dll");
+  (void)::LoadLibraryW(L"comctl32.dll");
 }
 
 // InitCommonControlsEx of the common controls loaded above. False when they could not be loaded.
 inline bool InitCommonControls6(DWORD classes) {
   using InitCall = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-  const HMODULE controls = ::GetModuleHandleA("comctl32.dll");
+  const HMODULE controls = ::GetModuleHandleW(L"comctl32.dll");
   if (controls == nullptr) return false;
   const FARPROC found = ::GetProcAddress(controls, "InitCommonControlsEx");
   if (found == nullptr) return false;

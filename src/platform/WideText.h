@@ -15,16 +15,26 @@ namespace ravkit::platform {
 
 inline constexpr UINT kTextCodePage = 936;  // GBK, the code page of every narrow text here
 
+// A conversion with MultiByteToWideChar's arguments: the system's own by default; Ravkit passes
+// the one of its binding table, through which every code-page conversion of it goes.
+using NarrowToWide = int (*)(UINT codePage, DWORD flags, const char* narrow, int narrowLength, wchar_t* wide,
+                             int wideSize);
+
+inline int SystemNarrowToWide(UINT codePage, DWORD flags, const char* narrow, int narrowLength, wchar_t* wide,
+                              int wideSize) {
+  return ::MultiByteToWideChar(codePage, flags, narrow, narrowLength, wide, wideSize);
+}
+
 // The UTF-16 form of GBK text. A byte that is no GBK character becomes the system's stand-in
 // (U+FFFD or the byte's own look-alike) rather than ending the text: what a player sees of a
 // damaged text is better than nothing.
-inline std::wstring WideFromGbk(std::string_view gbk) {
+inline std::wstring WideFromGbk(std::string_view gbk, NarrowToWide convert = SystemNarrowToWide) {
   if (gbk.empty()) return {};
   const int length = static_cast<int>(gbk.size());
-  const int needed = ::MultiByteToWideChar(kTextCodePage, 0, gbk.data(), length, nullptr, 0);
+  const int needed = convert(kTextCodePage, 0, gbk.data(), length, nullptr, 0);
   if (needed <= 0) return {};
   std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-  const int written = ::MultiByteToWideChar(kTextCodePage, 0, gbk.data(), length, wide.data(), needed);
+  const int written = convert(kTextCodePage, 0, gbk.data(), length, wide.data(), needed);
   wide.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
   return wide;
 }
@@ -49,7 +59,8 @@ inline std::optional<std::string> GbkFromWide(std::wstring_view wide) {
 // `WideText(text).c_str()` lives until the end of the full expression that holds it.
 class WideText {
  public:
-  explicit WideText(std::string_view gbk) : wide_(WideFromGbk(gbk)) {}
+  explicit WideText(std::string_view gbk, NarrowToWide convert = SystemNarrowToWide)
+      : wide_(WideFromGbk(gbk, convert)) {}
   const wchar_t* c_str() const { return wide_.c_str(); }
   const std::wstring& str() const { return wide_; }
   operator const wchar_t*() const { return wide_.c_str(); }  // NOLINT: made to be passed as it is

@@ -6,6 +6,7 @@
 #include "base/ProgramServices.h"
 #include "base/ProgramVersion.h"
 #include "base/Texts.h"
+#include "base/WideText.h"
 #include "base/TimerPeriods.h"
 #include "ui/AboutCountdown.h"
 #include "ui/AboutText.h"
@@ -17,10 +18,10 @@ namespace {
 constexpr uint32_t kMessageTextId = 0xFFFF;  // the text control of a system message box
 constexpr uint32_t kEnterKey = 13;
 
-// FindWindowExA and GetWindowThreadProcessId are called directly, not through the binding
+// FindWindowExW and GetWindowThreadProcessId are called directly, not through the binding
 // table: the table holds the fixed set of bound functions the program is built around, each
 // looked up by name at its first call with its own failure report; these two only narrow the
-// table's FindWindowA search to this process's own box (another program's box of the same
+// table's FindWindowW search to this process's own box (another program's box of the same
 // title is never touched), and user32 always exports them.
 bool IsOurs(HWND window) {
   DWORD owner = 0;
@@ -31,10 +32,11 @@ bool IsOurs(HWND window) {
 // Our own About box, or nullptr. Another program may have a window with the same title (another
 // Ravkit, or anything else); it is never written to or closed, so the search goes on past it.
 HWND FindOwnAboutBox() {
+  const base::WideText title(text::kAboutTitle);
   HWND found = reinterpret_cast<HWND>(static_cast<uintptr_t>(
-      base::CallApi(base::Api::FindWindowA, nullptr, text::kAboutTitle)));
+      base::CallApi(base::Api::FindWindowW, nullptr, title.c_str())));
   while (found != nullptr && !IsOurs(found)) {
-    found = ::FindWindowExA(nullptr, found, nullptr, text::kAboutTitle);
+    found = ::FindWindowExW(nullptr, found, nullptr, title);
   }
   return found;
 }
@@ -55,10 +57,10 @@ void AboutBox::OnTimer() {
   countdown_ = tick.countdown;
   if (tick.text) {
     // Results ignored: a box that vanished in between simply misses one update.
-    (void)base::CallApi(base::Api::SetDlgItemTextA, box, kMessageTextId, tick.text->c_str());
+    (void)base::CallApi(base::Api::SetDlgItemTextW, box, kMessageTextId, base::WideText(*tick.text).c_str());
   }
   if (tick.closeBox) {
-    (void)base::CallApi(base::Api::PostMessageA, box, WM_KEYDOWN, kEnterKey, 0);
+    (void)base::CallApi(base::Api::PostMessageW, box, WM_KEYDOWN, kEnterKey, 0);
   }
   if (tick.stopTimer) controls_.SetTimerInterval(Timer::About, 0);
 }

@@ -7,6 +7,7 @@
 
 #include "base/ApiBindingTable.h"
 #include "base/Texts.h"
+#include "base/WideText.h"
 #include "features/DecimalText.h"
 
 namespace ravkit::ui {
@@ -18,7 +19,6 @@ constexpr int kEditId = 101;
 constexpr WORD kButtonClass = 0x0080;
 constexpr WORD kEditClass = 0x0081;
 constexpr WORD kStaticClass = 0x0082;
-constexpr UINT kCodePageGbk = 936;
 constexpr WORD kFontPoints = 9;
 
 struct Request {
@@ -29,7 +29,7 @@ struct Request {
 };
 
 // Builds an in-memory dialog template: the words of the header, then each item DWORD-aligned.
-// Texts are set after creation through the "A" functions; only the font name is stored here.
+// Texts are set after creation through the wide functions; only the font name is stored here.
 class TemplateWriter {
  public:
   void Word(WORD w) { words_.push_back(w); }
@@ -64,12 +64,14 @@ class TemplateWriter {
   std::vector<WORD> words_;
 };
 
-std::wstring FontName() {
-  wchar_t wide[32] = {};
-  // Code-page conversions go through the binding table like every other.
-  const uint32_t n = base::CallApi(base::Api::MultiByteToWideChar, kCodePageGbk, 0, text::kDialogFont, -1,
-                                       wide, static_cast<uint32_t>(sizeof wide / sizeof wide[0]));
-  return n > 0 ? std::wstring(wide) : std::wstring();
+// What was typed, as the number's reader takes it: digits, signs and spaces are ASCII and kept as
+// they are; any other character (pasted text is not filtered) ends the number wherever it stands,
+// so it becomes a byte that is none of those.
+std::string TypedText(const std::wstring& typed) {
+  std::string narrow;
+  narrow.reserve(typed.size());
+  for (const wchar_t c : typed) narrow += c < 0x80 ? static_cast<char>(c) : '?';
+  return narrow;
 }
 
 
@@ -78,39 +80,40 @@ std::wstring FontName() {
 // so the replacement is never undone and the previous procedure serves only to pass messages on;
 // SetWindowSubclass would do the same through the common controls' bookkeeping.
 LRESULT CALLBACK DigitsOnlyEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
-  const auto previous = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(edit, GWLP_USERDATA));
+  const auto previous = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(edit, GWLP_USERDATA));
   if (message == WM_CHAR) {
     const auto c = static_cast<unsigned>(wParam);
     const bool printable = c >= 0x20 && c != 0x7F;
     if (printable && c != '-' && !(c >= '0' && c <= '9')) return 0;  // refused
   }
-  return ::CallWindowProcA(previous, edit, message, wParam, lParam);
+  return ::CallWindowProcW(previous, edit, message, wParam, lParam);
 }
 
 INT_PTR CALLBACK InputDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       const auto* request = reinterpret_cast<const Request*>(lParam);
-      ::SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-      ::SetWindowTextA(dialog, request->title);
-      ::SetDlgItemTextA(dialog, kPromptId, request->prompt);
-      ::SetDlgItemTextA(dialog, IDOK, text::kDialogOk);
-      ::SetDlgItemTextA(dialog, IDCANCEL, text::kDialogCancel);
+      using base::WideText;
+      ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      ::SetWindowTextW(dialog, WideText(request->title));
+      ::SetDlgItemTextW(dialog, kPromptId, WideText(request->prompt));
+      ::SetDlgItemTextW(dialog, IDOK, WideText(text::kDialogOk));
+      ::SetDlgItemTextW(dialog, IDCANCEL, WideText(text::kDialogCancel));
       HWND edit = ::GetDlgItem(dialog, kEditId);
-      ::SetWindowTextA(edit, request->initialText);
-      const LONG_PTR previous = ::SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DigitsOnlyEditProc));
-      ::SetWindowLongPtrA(edit, GWLP_USERDATA, previous);
+      ::SetWindowTextW(edit, WideText(request->initialText));
+      const LONG_PTR previous = ::SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DigitsOnlyEditProc));
+      ::SetWindowLongPtrW(edit, GWLP_USERDATA, previous);
       ::SetFocus(edit);
-      ::SendMessageA(edit, EM_SETSEL, 0, -1);
+      ::SendMessageW(edit, EM_SETSEL, 0, -1);
       return FALSE;  // the focus has been placed
     }
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {
-        const auto* request = reinterpret_cast<const Request*>(::GetWindowLongPtrA(dialog, DWLP_USER));
+        const auto* request = reinterpret_cast<const Request*>(::GetWindowLongPtrW(dialog, DWLP_USER));
         HWND edit = ::GetDlgItem(dialog, kEditId);
-        std::string typed(static_cast<std::size_t>(::GetWindowTextLengthA(edit)) + 1, '\0');
-        typed.resize(static_cast<std::size_t>(::GetWindowTextA(edit, typed.data(), static_cast<int>(typed.size()))));
-        *request->value = features::DecimalTextToInt32(typed);
+        std::wstring typed(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
+        typed.resize(static_cast<std::size_t>(::GetWindowTextW(edit, typed.data(), static_cast<int>(typed.size()))));
+        *request->value = features::DecimalTextToInt32(TypedText(typed));
         ::EndDialog(dialog, 1);
         return TRUE;
       }
@@ -140,7 +143,7 @@ bool AskWholeNumber(HWND owner, const char* prompt, const char* title, const cha
   t.Word(0);  // standard dialog class
   t.Word(0);  // title: set later
   t.Word(kFontPoints);
-  t.WideText(FontName());
+  t.WideText(base::Wide(text::kDialogFont));
   //      style                                         ex style           x    y    cx   cy   id         class
   t.Item(SS_LEFT | SS_SUNKEN,                           0,                 7,   7,   238, 34,  kPromptId, kStaticClass);
   t.Item(ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0,             7,   47,  238, 14,  kEditId,   kEditClass);
@@ -148,7 +151,7 @@ bool AskWholeNumber(HWND owner, const char* prompt, const char* title, const cha
   t.Item(BS_PUSHBUTTON | WS_TABSTOP,                    0,                 132, 69,  64,  16,  IDCANCEL,  kButtonClass);
 
   Request request{prompt, title, initialText, &value};
-  const INT_PTR result = ::DialogBoxIndirectParamA(::GetModuleHandleA(nullptr), t.Get(), owner, InputDialogProc,
+  const INT_PTR result = ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), t.Get(), owner, InputDialogProc,
                                                    reinterpret_cast<LPARAM>(&request));
   return result == 1;
 }

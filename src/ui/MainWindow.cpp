@@ -9,6 +9,7 @@
 
 #include "base/Texts.h"
 #include "platform/SystemLibraries.h"
+#include "base/WideText.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/TimerRule.h"
 #include "ui/ToneWave.h"
@@ -18,7 +19,7 @@ namespace ravkit::ui {
 
 namespace {
 
-constexpr char kClassName[] = "RavkitMainWindow";
+constexpr wchar_t kClassName[] = L"RavkitMainWindow";
 
 // The four global keys. One that another program holds is skipped without a word; the others work.
 void RegisterHotkeys(HWND hwnd) {
@@ -35,19 +36,21 @@ void UnregisterHotkeys(HWND hwnd) {
 // A tooltip on each check box names its key; the window's layout stays as it is.
 void AddKeyTooltips(HWND hwnd, HINSTANCE instance) {
   if (!platform::InitCommonControls6(ICC_BAR_CLASSES)) return;
-  HWND tips = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+  HWND tips = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance,
                                 nullptr);
   if (tips == nullptr) return;
   for (const ChildRow& row : kChildRows) {
     if (row.kind != ChildKind::CheckBox) continue;
-    TTTOOLINFOA tool{};
-    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    // The tooltip keeps a copy of its text.
+    std::wstring tip = base::Wide(row.tooltip);
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = hwnd;
     tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(hwnd, row.id));
-    tool.lpszText = const_cast<char*>(row.tooltip);
-    ::SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    tool.lpszText = tip.data();
+    ::SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   }
 }
 
@@ -80,7 +83,7 @@ void MainWindow::OnHotkey(int id) {
     // a click does, but nothing could be written, and the sound says so. No sound device, no
     // sound; nothing else changes. SND_ASYNC plays from the caller's memory after the call has
     // returned, so the waves are static buffers that live as long as the program (KeyTone).
-    (void)::PlaySoundA(reinterpret_cast<LPCSTR>(KeyTone(on, parts_.game.Attached()).data()), nullptr,
+    (void)::PlaySoundW(reinterpret_cast<LPCWSTR>(KeyTone(on, parts_.game.Attached()).data()), nullptr,
                        SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
   }
 }
@@ -90,10 +93,11 @@ void MainWindow::ShowContextMenu() {
   HMENU tree = ::CreateMenu();
   HMENU popup = ::CreatePopupMenu();
   HMENU upgrade = ::CreatePopupMenu();
-  ::AppendMenuA(upgrade, MF_STRING, kCommandCheckUpdate, text::kMenuCheckUpdate);
-  ::AppendMenuA(popup, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(upgrade), text::kMenuUpgrade);
-  ::AppendMenuA(popup, MF_STRING, kCommandAbout, text::kMenuAbout);
-  ::AppendMenuA(tree, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), text::kMenuTop);
+  using base::WideText;
+  ::AppendMenuW(upgrade, MF_STRING, kCommandCheckUpdate, WideText(text::kMenuCheckUpdate));
+  ::AppendMenuW(popup, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(upgrade), WideText(text::kMenuUpgrade));
+  ::AppendMenuW(popup, MF_STRING, kCommandAbout, WideText(text::kMenuAbout));
+  ::AppendMenuW(tree, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), WideText(text::kMenuTop));
 
   POINT pointer{};
   ::GetCursorPos(&pointer);
@@ -107,12 +111,12 @@ void MainWindow::ShowContextMenu() {
 // The window object rides in the window's user data from its first message on.
 LRESULT CALLBACK MainWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     self->controls_.window = hwnd;
-    ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (self == nullptr) return ::DefWindowProcA(hwnd, message, wParam, lParam);
+  auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr) return ::DefWindowProcW(hwnd, message, wParam, lParam);
   return self->Handle(hwnd, message, wParam, lParam);
 }
 
@@ -145,7 +149,7 @@ LRESULT MainWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         }
       } else if (lParam == 0 && LOWORD(wParam) == IDCANCEL) {
         // Esc closes the window, as the close button does.
-        ::PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
         return 0;
       }
       return 0;
@@ -169,48 +173,48 @@ LRESULT MainWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     default:
       break;
   }
-  return ::DefWindowProcA(hwnd, message, wParam, lParam);
+  return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 HWND MainWindow::CreateChild(const ChildRow& entry, HINSTANCE instance, HFONT font) {
-  const char* windowClass = "STATIC";
+  const wchar_t* windowClass = L"STATIC";
   DWORD style = WS_CHILD | WS_VISIBLE;
   if (entry.kind == ChildKind::CheckBox) {
-    windowClass = "BUTTON";
+    windowClass = L"BUTTON";
     style |= BS_AUTOCHECKBOX | BS_LEFT | BS_VCENTER | BS_MULTILINE | WS_TABSTOP;
   } else {
     // SS_NOTIFY: a right click on a label belongs to the label and opens no pop-up.
     style |= SS_NOTIFY | (entry.label == Label::Status ? SS_CENTER : SS_LEFT);
   }
-  HWND child = ::CreateWindowExA(0, windowClass, entry.caption, style, entry.place.left, entry.place.top,
+  HWND child = ::CreateWindowExW(0, windowClass, base::WideText(entry.caption), style, entry.place.left, entry.place.top,
                                  entry.place.width, entry.place.height, controls_.window,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), instance, nullptr);
-  if (child != nullptr) ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (child != nullptr) ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return child;
 }
 
 bool MainWindow::Create(HINSTANCE instance) {
-  HICON icon = ::LoadIconA(instance, "DEFAULT_ICON");
-  WNDCLASSEXA wc{};
+  HICON icon = ::LoadIconW(instance, L"DEFAULT_ICON");
+  WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = Procedure;
   wc.hInstance = instance;
   wc.hIcon = icon;
   wc.hIconSm = icon;
-  wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+  wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kClassName;
-  if (::RegisterClassExA(&wc) == 0) return false;
+  if (::RegisterClassExW(&wc) == 0) return false;
 
   const int left = CentredOrigin(::GetSystemMetrics(SM_CXSCREEN), kMainWindowWidth);
   const int top = CentredOrigin(::GetSystemMetrics(SM_CYSCREEN), kMainWindowHeight);
-  HWND hwnd = ::CreateWindowExA(WS_EX_CONTROLPARENT, kClassName, text::kWindowTitle,
+  HWND hwnd = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, base::WideText(text::kWindowTitle),
                                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, left, top,
                                 kMainWindowWidth, kMainWindowHeight, nullptr, nullptr, instance, this);
   if (hwnd == nullptr) return false;
 
   HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-  ::SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   for (const ChildRow& entry : kChildRows) {
     if (CreateChild(entry, instance, font) == nullptr) return false;
   }
@@ -228,11 +232,11 @@ void MainWindow::Show(HINSTANCE instance) {
 
 int MainWindow::RunMessageLoop() {
   MSG msg{};
-  while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
     // Tab between the check boxes, Esc to close.
-    if (controls_.window != nullptr && ::IsDialogMessageA(controls_.window, &msg)) continue;
+    if (controls_.window != nullptr && ::IsDialogMessageW(controls_.window, &msg)) continue;
     ::TranslateMessage(&msg);
-    ::DispatchMessageA(&msg);
+    ::DispatchMessageW(&msg);
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/WindowControls.h"
+#include "base/WideText.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/TimerRule.h"
 
@@ -26,9 +27,9 @@ class MainWindowControls final : public WindowControls {
   // colour that does not change is not set again, so the label is not redrawn for nothing.
   void SetLabelText(Label label, std::string_view text) override {
     HWND child = Child(IdOf(label));
-    if (CaptionIs(child, text)) return;
-    const std::string copy(text);
-    ::SetWindowTextA(child, copy.c_str());
+    const base::WideText wide(text);
+    if (CaptionIs(child, wide.str())) return;
+    ::SetWindowTextW(child, wide);
   }
   void SetLabelColor(Label label, uint32_t colorRef) override {
     COLORREF& current = labelColors[static_cast<std::size_t>(label)];
@@ -37,10 +38,10 @@ class MainWindowControls final : public WindowControls {
     ::InvalidateRect(Child(IdOf(label)), nullptr, TRUE);
   }
   bool IsChecked(CheckBox box) const override {
-    return ::SendMessageA(Child(IdOf(box)), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return ::SendMessageW(Child(IdOf(box)), BM_GETCHECK, 0, 0) == BST_CHECKED;
   }
   void SetChecked(CheckBox box, bool checked) override {
-    ::SendMessageA(Child(IdOf(box)), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    ::SendMessageW(Child(IdOf(box)), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   }
   void SetTimerInterval(Timer timer, int32_t milliseconds) override {
     int32_t& current = intervals[static_cast<std::size_t>(timer)];
@@ -51,17 +52,16 @@ class MainWindowControls final : public WindowControls {
     if (*next > 0) ::SetTimer(window, IdOf(timer), static_cast<UINT>(*next), nullptr);
   }
   void SetTitle(std::string_view title) override {
-    const std::string copy(title);
-    ::SetWindowTextA(window, copy.c_str());
+    ::SetWindowTextW(window, base::WideText(title));
   }
 
-  // Whether the label shows exactly `text`. The buffer has room for one more character, double-byte
-  // included, and the terminating NUL, so a longer caption never reads back as `text`.
-  static bool CaptionIs(HWND child, std::string_view text) {
+  // Whether the label shows exactly `text`. The buffer has room for one more character and the
+  // terminating NUL, so a longer caption never reads back as `text`.
+  static bool CaptionIs(HWND child, std::wstring_view text) {
     if (child == nullptr) return false;
-    std::string shown(text.size() + 3, '\0');
-    const int length = ::GetWindowTextA(child, shown.data(), static_cast<int>(shown.size()));
-    return length == static_cast<int>(text.size()) && std::string_view(shown.data(), text.size()) == text;
+    std::wstring shown(text.size() + 2, L'\0');
+    const int length = ::GetWindowTextW(child, shown.data(), static_cast<int>(shown.size()));
+    return length == static_cast<int>(text.size()) && std::wstring_view(shown.data(), text.size()) == text;
   }
 
   COLORREF ColorOfChild(HWND child) const {

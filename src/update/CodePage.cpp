@@ -3,41 +3,11 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 #include "base/ApiBindingTable.h"
 
 namespace ravkit::update {
-
-std::string MultiByteToWide(std::string_view text, unsigned codePage) {
-  // The system reads up to the terminating zero (length -1), so the text is given one.
-  const std::string source(text);
-  const auto needed = static_cast<int>(base::CallApi(base::Api::MultiByteToWideChar, codePage, 0,
-                                                         source.c_str(), -1, nullptr, 0));
-  if (needed <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-  const auto written = static_cast<int>(base::CallApi(base::Api::MultiByteToWideChar, codePage, 0,
-                                                          source.c_str(), -1, wide.data(), needed));
-  if (written <= 0) return {};
-  return std::string(reinterpret_cast<const char*>(wide.data()), static_cast<std::size_t>(written) * sizeof(wchar_t));
-}
-
-std::string WideToMultiByte(std::string_view wide, unsigned codePage) {
-  // c_str() adds the terminating zero that the system reads up to.
-  std::wstring source(wide.size() / sizeof(wchar_t), L'\0');
-  std::memcpy(source.data(), wide.data(), source.size() * sizeof(wchar_t));
-  const auto needed = static_cast<int>(base::CallApi(base::Api::WideCharToMultiByte, codePage, 0,
-                                                         source.c_str(), -1, nullptr, 0, nullptr, nullptr));
-  if (needed <= 0) return {};
-  std::string text(static_cast<std::size_t>(needed), '\0');
-  const auto written = static_cast<int>(base::CallApi(base::Api::WideCharToMultiByte, codePage, 0,
-                                                          source.c_str(), -1, text.data(), needed, nullptr, nullptr));
-  if (written <= 0) return {};
-  const std::size_t zero = text.find('\0');
-  if (zero != std::string::npos) text.resize(zero);
-  return text;
-}
 
 namespace {
 
@@ -82,9 +52,10 @@ class StrictSystemConversions final : public TextConversions {
     const std::optional<std::wstring> wide = ToWideStrict(utf8, kCodePageUtf8);
     return wide ? ToGbkExact(*wide) : std::nullopt;
   }
-  std::optional<std::string> ThroughUtf16(std::string_view gbk) const override {
-    const std::optional<std::wstring> wide = ToWideStrict(gbk, kCodePageGbk);
-    return wide ? ToGbkExact(*wide) : std::nullopt;
+  std::optional<std::wstring> GbkToWide(std::string_view gbk) const override {
+    std::optional<std::wstring> wide = ToWideStrict(gbk, kCodePageGbk);
+    if (!wide || ToGbkExact(*wide) != std::optional<std::string>(std::string(gbk))) return std::nullopt;
+    return wide;
   }
 };
 

@@ -16,11 +16,11 @@ class TextConversions {
   // GBK form: no best-fit look-alike, no default character.
   virtual std::optional<std::string> Utf8ToGbk(std::string_view utf8) const = 0;
 
-  // Code page 936 text as a program started with it reads it back: the system turns a command
-  // line into UTF-16 for the new process, and the program's narrow view is that UTF-16 turned
-  // back. Nothing when a byte sequence is no character: the system would pair a lone lead byte
-  // with whatever follows it, a separator or a quote.
-  virtual std::optional<std::string> ThroughUtf16(std::string_view gbk) const = 0;
+  // Code page 936 text as UTF-16, as it goes onto the Updater's command line, which the system
+  // hands over as UTF-16 and the Updater reads so. Nothing when a byte sequence is no character (a
+  // lone lead byte would pair with whatever follows it, a separator or a quote), or when the text
+  // would not come back as these bytes: the Updater turns its text items back into GBK exactly.
+  virtual std::optional<std::wstring> GbkToWide(std::string_view gbk) const = 0;
 };
 
 }  // namespace ravkit::update

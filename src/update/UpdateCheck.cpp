@@ -12,6 +12,7 @@
 #include "base/ProgramServices.h"
 #include "base/ProgramVersion.h"
 #include "base/Texts.h"
+#include "base/WideText.h"
 #include "platform/ProcessStart.h"
 #include "platform/Win32Handles.h"
 #include "update/CodePage.h"
@@ -38,9 +39,9 @@ UnreachableNotices::Open* g_catching = nullptr;
 LRESULT CALLBACK CatchNoticeBox(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_CREATEWND && g_catching != nullptr) {
     HWND window = reinterpret_cast<HWND>(wParam);
-    char className[16] = {};
-    ::GetClassNameA(window, className, sizeof className);
-    if (std::string_view(className) == "#32770") {
+    wchar_t className[16] = {};
+    ::GetClassNameW(window, className, static_cast<int>(std::size(className)));
+    if (std::wstring_view(className) == L"#32770") {
       g_catching->box = window;
       g_catching = nullptr;
     }
@@ -48,29 +49,29 @@ LRESULT CALLBACK CatchNoticeBox(int code, WPARAM wParam, LPARAM lParam) {
   return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// The system's own words for an error code, in the program's code page, without the line break
-// the system puts at the end.
-std::string SystemMessage(DWORD error) {
-  char* buffer = nullptr;
-  const DWORD length = ::FormatMessageA(
+// The system's own words for an error code, in the system's language (UTF-16: they may hold any
+// script), without the line break the system puts at the end.
+std::wstring SystemMessage(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-      reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-  std::string message = length != 0 && buffer != nullptr ? std::string(buffer, length) : std::string();
+      reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  std::wstring message = length != 0 && buffer != nullptr ? std::wstring(buffer, length) : std::wstring();
   if (buffer != nullptr) ::LocalFree(buffer);
-  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ')) {
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
     message.pop_back();
   }
-  if (message.empty()) message = text::kErrorCodePrefix + std::to_string(error);
+  if (message.empty()) message = base::Wide(text::kErrorCodePrefix + std::to_string(error));
   return message;
 }
 
 // Starts the Updater. When it cannot start (the file blocked or removed by a protection program,
 // elevation refused), the program says why and keeps running: ending it then would look like a
 // crash and leave the user with no program at all.
-bool LaunchUpdater(std::string commandLine) {
-  if (const uint32_t error = platform::StartProgram("", std::move(commandLine), kUpdaterReadyMs); error != 0) {
-    const std::string message = text::kUpdaterNotStarted + SystemMessage(error);
-    base::ShowMessage(message.c_str(), text::kNoticeTitle, MB_OK | MB_ICONERROR);
+bool LaunchUpdater(std::wstring commandLine) {
+  if (const uint32_t error = platform::StartProgram(L"", std::move(commandLine), kUpdaterReadyMs); error != 0) {
+    const std::wstring message = base::Wide(text::kUpdaterNotStarted) + SystemMessage(error);
+    base::ShowMessage(message, text::kNoticeTitle, MB_OK | MB_ICONERROR);
     return false;
   }
   return true;
@@ -100,7 +101,7 @@ DWORD WINAPI FetchThread(LPVOID parameter) {
   job->reply = FetchManifest(job->server, job->path);
   // The reply is complete before the message can be read (posting orders the writes before it).
   // A window already gone takes no message: the job then ends with this thread.
-  (void)::PostMessageA(job->window, kCheckAnsweredMessage, job->number, 0);
+  (void)::PostMessageW(job->window, kCheckAnsweredMessage, job->number, 0);
   return 0;
 }
 
@@ -137,10 +138,10 @@ void UnreachableNotices::Show(HWND window) {
   if (timed) {
     open_[place] = Open{true, nullptr};
     g_catching = &open_[place];
-    hook = ::SetWindowsHookExA(WH_CBT, CatchNoticeBox, nullptr, ::GetCurrentThreadId());
+    hook = ::SetWindowsHookExW(WH_CBT, CatchNoticeBox, nullptr, ::GetCurrentThreadId());
   }
-  (void)base::CallApi(base::Api::MessageBoxTimeoutA, 0, text::kServerUnreachable, text::kNoticeTitle, 0, 0,
-                      kUnreachableTimeoutMs);
+  (void)base::CallApi(base::Api::MessageBoxTimeoutW, 0, base::WideText(text::kServerUnreachable).c_str(),
+                      base::WideText(text::kNoticeTitle).c_str(), 0, 0, kUnreachableTimeoutMs);
   g_catching = nullptr;  // a box that could not be shown was never caught
   if (hook != nullptr) ::UnhookWindowsHookEx(hook);
   if (timed) {
@@ -263,7 +264,7 @@ bool UpdateCheck::Prompt() {
   }
   if (!LaunchUpdater(offer->commandLine)) return false;
   // The window that owns this check decides its own end (kUpdaterStartedMessage).
-  (void)::PostMessageA(window_, kUpdaterStartedMessage, 0, 0);
+  (void)::PostMessageW(window_, kUpdaterStartedMessage, 0, 0);
   return true;
 }
 

@@ -27,7 +27,7 @@ inline constexpr UINT_PTR kNoticeTimerFirst = 43;
 
 struct FetchJob;
 
-// The notice "未接通升级服务器", which closes itself after 3 s through MessageBoxTimeoutA. Wine's
+// The notice "未接通升级服务器", which closes itself after 3 s through MessageBoxTimeoutW. Wine's
 // version of that function shows the box but ignores the time-out, so a timer of the window closes
 // the box as well when the system has not done so by then. The timer comes inside the box's own
 // message loop, or inside the loop of a later box: the notice leaves the main window enabled, so a

@@ -16,7 +16,7 @@ std::string UpdatePromptText(std::string_view versionText, std::string_view note
 }
 
 std::optional<UpdateOffer> EvaluateManifest(const ManifestDocument& manifest, double currentVersion,
-                                            std::string_view programDirectory, const TextConversions& conversions) {
+                                            std::wstring_view programDirectory, const TextConversions& conversions) {
   bool clean = true;
   const auto value = [&](const char8_t* name) {
     std::optional<std::string> gbk = conversions.Utf8ToGbk(manifest.Attribute(text::kManifestPath, name));
@@ -32,7 +32,7 @@ std::optional<UpdateOffer> EvaluateManifest(const ManifestDocument& manifest, do
   details.notes = value(text::kAttrNotes);
   // An address the Updater would refuse is no offer either.
   if (!clean || !IsDownloadAddress(details.url)) return std::nullopt;
-  std::optional<std::string> commandLine = BuildUpdaterCommandLine(programDirectory, details, conversions);
+  std::optional<std::wstring> commandLine = BuildUpdaterCommandLine(programDirectory, details, conversions);
   if (!commandLine) return std::nullopt;
   return UpdateOffer{UpdatePromptText(versionText, details.notes), std::move(*commandLine)};
 }

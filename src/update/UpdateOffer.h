@@ -13,7 +13,7 @@ namespace ravkit::update {
 
 struct UpdateOffer {
   std::string prompt;       // text of the "版本升级" box
-  std::string commandLine;  // the Updater's command line
+  std::wstring commandLine;  // the Updater's command line
 };
 
 // The prompt: "发现有新版本可以更新！\r\n\r\n版本号：" + version text + "\r\n下载说明：" + notes.
@@ -24,6 +24,6 @@ std::string UpdatePromptText(std::string_view versionText, std::string_view note
 // nothing, and neither does one whose download details cannot be put on the command line (a
 // double quote, or a line the Updater would read otherwise; UpdaterCommandLine.h).
 std::optional<UpdateOffer> EvaluateManifest(const ManifestDocument& manifest, double currentVersion,
-                                            std::string_view programDirectory, const TextConversions& conversions);
+                                            std::wstring_view programDirectory, const TextConversions& conversions);
 
 }  // namespace ravkit::update

@@ -1,4 +1,6 @@
-// The command line the update check hands to the Updater. Portable; texts are GBK.
+// The command line the update check hands to the Updater. Portable; the details are GBK, the line
+// is UTF-16 (wchar_t), as the system starts a program with it: the program's folder may be named
+// in any script.
 #pragma once
 
 #include <optional>
@@ -17,8 +19,8 @@ struct DownloadDetails {
   std::string notes;     // 升级说明
 };
 
-// The longest command line the system starts a program with: 32,767 characters with the closing
-// NUL. A GBK character is one or two bytes and one UTF-16 unit, so a line of this many bytes fits.
+// The longest command line the system starts a program with: 32,767 UTF-16 units with the closing
+// NUL.
 inline constexpr std::size_t kMaxUpdaterCommandLine = 32766;
 
 // `"<dir>\升级文件\update.exe" 调用凭证 <url> <title> 运行 Ravkit.exe <file name> <notes>`.
@@ -27,10 +29,10 @@ inline constexpr std::size_t kMaxUpdaterCommandLine = 32766;
 // quoted, so that no item moves. Nothing can escape a double quote on that command line: a value
 // holding one gives nothing. The line is then split again with the Updater's own rule, and a line
 // whose items do not all come back exactly, in their places, gives nothing either. That read-back
-// takes the line first through the conversion the system makes for the new process
-// (`conversions.ThroughUtf16`), so it splits what the Updater will read. Notes that would make the
+// takes every text through the conversion it makes on its way
+// (`conversions.GbkToWide`), so it splits what the Updater will read. Notes that would make the
 // line longer than kMaxUpdaterCommandLine are cut (never inside a character) to fit.
-std::optional<std::string> BuildUpdaterCommandLine(std::string_view programDirectory, const DownloadDetails& details,
-                                                   const TextConversions& conversions);
+std::optional<std::wstring> BuildUpdaterCommandLine(std::wstring_view programDirectory, const DownloadDetails& details,
+                                                    const TextConversions& conversions);
 
 }  // namespace ravkit::update

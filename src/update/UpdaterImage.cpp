@@ -14,7 +14,7 @@ namespace ravkit::update {
 namespace {
 
 std::string_view CarriedImage() {
-  HRSRC resource = ::FindResourceA(nullptr, "UPDATER_IMAGE", MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+  HRSRC resource = ::FindResourceW(nullptr, L"UPDATER_IMAGE", MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   if (resource == nullptr) return {};
   HGLOBAL loaded = ::LoadResource(nullptr, resource);
   const DWORD size = ::SizeofResource(nullptr, resource);
@@ -23,7 +23,7 @@ std::string_view CarriedImage() {
   return std::string_view(static_cast<const char*>(bytes), size);
 }
 
-bool Exists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Whether the open file holds exactly these bytes, read from its start. One that cannot be read
 // counts as different.
@@ -45,19 +45,19 @@ bool HoldsExactly(HANDLE file, std::string_view bytes) {
 
 // Open for reading, and shared with readers only: no program can write, replace or delete the
 // file while this handle is open, and the system can still start it.
-FileHandle OpenAgainstWriters(const std::string& path) {
-  return FileHandle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+FileHandle OpenAgainstWriters(const std::wstring& path) {
+  return FileHandle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool HoldsExactly(const std::string& path, std::string_view bytes) {
+bool HoldsExactly(const std::wstring& path, std::string_view bytes) {
   FileHandle file = OpenAgainstWriters(path);
   return file.Valid() && HoldsExactly(file.Get(), bytes);
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
   // Created or truncated, opened for exclusive writing.
-  FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -71,10 +71,10 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
 
 }  // namespace
 
-bool EnsureUpdaterFile(const std::string& programDirectory) {
-  const std::string folder = install::UpdaterFolderOf(programDirectory);
-  const std::string file = install::UpdaterFileOf(programDirectory);
-  if (!Exists(folder)) (void)::CreateDirectoryA(folder.c_str(), nullptr);  // a failure shows when writing
+bool EnsureUpdaterFile(const std::wstring& programDirectory) {
+  const std::wstring folder = install::UpdaterFolderOf(programDirectory);
+  const std::wstring file = install::UpdaterFileOf(programDirectory);
+  if (!Exists(folder)) (void)::CreateDirectoryW(folder.c_str(), nullptr);  // a failure shows when writing
   // A folder that is a link leads elsewhere: nothing is written through it, and so nothing started.
   if (Exists(folder) && !install::IsOwnFolder(folder)) return false;
   const std::string_view image = CarriedImage();
@@ -86,15 +86,15 @@ bool EnsureUpdaterFile(const std::string& programDirectory) {
   // The new bytes go beside the file's place first and then take it, so that a write that fails
   // part-way (a full disk) never leaves half an Updater to be started. A file that cannot be
   // replaced (in use) is left; the check goes on either way.
-  const std::string fresh = file + ".new";
-  if (WriteWholeFile(fresh, image) && ::MoveFileExA(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  const std::wstring fresh = file + L".new";
+  if (WriteWholeFile(fresh, image) && ::MoveFileExW(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return true;
   }
-  (void)::DeleteFileA(fresh.c_str());
+  (void)::DeleteFileW(fresh.c_str());
   return false;
 }
 
-FileHandle HoldUpdaterFile(const std::string& programDirectory) {
+FileHandle HoldUpdaterFile(const std::wstring& programDirectory) {
   if (!EnsureUpdaterFile(programDirectory)) return FileHandle();
   FileHandle file = OpenAgainstWriters(install::UpdaterFileOf(programDirectory));
   // Compared again through the handle that keeps writers out: what is compared is what starts.
@@ -102,7 +102,7 @@ FileHandle HoldUpdaterFile(const std::string& programDirectory) {
   return file;
 }
 
-bool UpdaterFolderIsOwn(const std::string& programDirectory) {
+bool UpdaterFolderIsOwn(const std::wstring& programDirectory) {
   return install::IsOwnFolder(install::UpdaterFolderOf(programDirectory));
 }
 

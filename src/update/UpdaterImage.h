@@ -11,15 +11,15 @@ namespace ravkit::update {
 // differ from the carried ones, creating the folder when nothing of its name exists. Returns
 // whether the file now holds exactly the carried Updater. A file that cannot be replaced (in use)
 // is left; the check goes on, and only the start of the Updater is refused.
-bool EnsureUpdaterFile(const std::string& programDirectory);
+bool EnsureUpdaterFile(const std::wstring& programDirectory);
 
 // EnsureUpdaterFile, then the file held open against writers and compared once more through that
 // handle: while the handle is open, what starts is the carried Updater. Empty when the file is not
 // (or cannot be held as) exactly the carried Updater.
-FileHandle HoldUpdaterFile(const std::string& programDirectory);
+FileHandle HoldUpdaterFile(const std::wstring& programDirectory);
 
 // Whether "<dir>\升级文件" is a folder of its own (not a link, not a file): when it is not, the
 // Updater cannot be held for that reason, not because another program holds its file.
-bool UpdaterFolderIsOwn(const std::string& programDirectory);
+bool UpdaterFolderIsOwn(const std::wstring& programDirectory);
 
 }  // namespace ravkit::update

@@ -1,46 +1,31 @@
-// The program's own path as the system may hand it over, any bytes: the growing read (for any
+// The program's own path as the system may hand it over, any units: the growing read (for any
 // length the system reports), the rules for a path that may be acted on, its split into folder and
 // file name, and the single-instance identifier made from it.
 //
-// The first byte holds the conversion's flags (bit 0: converted, bit 1: a default character was
-// used), the next two the length the read reports (little-endian); the rest is the path's bytes.
+// The first byte says whether the read gave a path at all (bit 0), the next two the length the read
+// reports (little-endian); the rest is the path, as UTF-16 units (little-endian pairs).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "base/ProgramPath.h"
-#include "common/Gbk.h"
 #include "platform/OwnPathRules.h"
-
-namespace {
-
-// Where the last backslash that is a character of its own (not a GBK trail byte) is in `text`.
-std::size_t LastSeparator(std::string_view text) {
-  std::size_t found = std::string_view::npos;
-  ravkit::gbk::ForEachChar(text, [&](std::size_t i, std::size_t n) {
-    if (n == 1 && text[i] == '\\') found = i;
-  });
-  return found;
-}
-
-bool HasSeparator(std::string_view text) { return LastSeparator(text) != std::string_view::npos; }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   namespace platform = ravkit::platform;
   namespace base = ravkit::base;
-  const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
+  std::wstring text;
+  for (std::size_t i = 3; i + 1 < size; i += 2) text += static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
 
   // The read: the system fills what fits and reports `reported`; the buffer grows until it is more.
   const std::size_t reported = data[1] | (static_cast<std::size_t>(data[2]) << 8);
   int reads = 0;
-  const auto read = platform::ReadGrowing<char>([&](char* buffer, std::size_t capacity) {
+  const auto read = platform::ReadGrowing<wchar_t>([&](wchar_t* buffer, std::size_t capacity) {
     ++reads;
-    std::memcpy(buffer, text.data(), std::min(capacity, text.size()));
+    std::copy_n(text.data(), std::min(capacity, text.size()), buffer);
     return reported;
   });
   if (reads > 8) __builtin_trap();  // 260 doubled up to 32768: eight reads at most
@@ -50,39 +35,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   }
 
-  // Every byte belongs to exactly one character of one or two bytes.
-  std::size_t covered = 0;
-  ravkit::gbk::ForEachChar(text, [&](std::size_t i, std::size_t n) {
-    if (i != covered || (n != 1 && n != 2)) __builtin_trap();
-    covered += n;
-  });
-  if (covered != text.size()) __builtin_trap();
-
-  platform::NarrowedPath narrowed;
-  narrowed.converted = (data[0] & 1) != 0;
-  narrowed.usedDefault = (data[0] & 2) != 0;
-  narrowed.text = text;
-  const auto whole = platform::WholePath(narrowed);
+  const std::optional<std::wstring> given = (data[0] & 1) != 0 ? std::optional<std::wstring>(text) : std::nullopt;
+  const auto whole = platform::WholePath(given);
   if (whole) {
-    if (!narrowed.converted || narrowed.usedDefault || *whole != text) __builtin_trap();
-    if (text.find('\0') != std::string::npos || !HasSeparator(text)) __builtin_trap();
+    if (!given || *whole != text) __builtin_trap();
+    if (text.find(L'\0') != std::wstring::npos || text.find(L'\\') == std::wstring::npos) __builtin_trap();
   }
 
-  const base::OwnProgram own = base::KnownProgramPath(narrowed);
+  const base::OwnProgram own = base::KnownProgramPath(given);
   if (own.whole != whole.has_value()) __builtin_trap();
   if (own.whole) {
-    // Split at a character boundary: the folder and the name give the path back, the name holds no
-    // separator, and so does the identifier made of them.
-    if (own.path.directory + "\\" + own.path.executableName != text) __builtin_trap();
-    if (own.path.directory.size() != LastSeparator(text)) __builtin_trap();
-    if (HasSeparator(own.path.executableName)) __builtin_trap();
-    const std::string id = base::SingleInstanceIdentifier("", own.path);
-    if (id.size() != text.size() || HasSeparator(id)) __builtin_trap();
+    // The folder and the name give the path back, the name holds no separator, and neither does
+    // the identifier made of them.
+    if (own.path.directory + L"\\" + own.path.executableName != text) __builtin_trap();
+    if (own.path.directory.size() != text.rfind(L'\\')) __builtin_trap();
+    if (own.path.executableName.find(L'\\') != std::wstring::npos) __builtin_trap();
+    const std::wstring id = base::SingleInstanceIdentifier(L"", own.path);
+    if (id.size() != text.size() || id.find(L'\\') != std::wstring::npos) __builtin_trap();
   } else {
-    // No folder is known of a path not read whole; of one not converted, no name either.
+    // No folder is known of a path not read whole; of none read, no name either.
     if (!own.path.directory.empty()) __builtin_trap();
-    if (!narrowed.converted && !own.path.executableName.empty()) __builtin_trap();
+    if (!given && !own.path.executableName.empty()) __builtin_trap();
+    if (own.path.executableName.find(L'\0') != std::wstring::npos) __builtin_trap();
   }
-  if (base::SingleInstanceIdentifier("named", own.path) != "named") __builtin_trap();
+  if (base::SingleInstanceIdentifier(L"named", own.path) != L"named") __builtin_trap();
   return 0;
 }

@@ -19,18 +19,21 @@ using namespace ravkit::platform;
 
 // Every library by its full path in the system folder, never from the program's folder.
 TEST(LibraryCandidates, EveryNameIsLoadedFromTheSystemFolder) {
-  const std::string system = "C:\\Windows\\system32";
+  const std::wstring system = L"C:\\Windows\\system32";
   EXPECT_EQ(LibraryCandidates("", system),
-            (std::vector<std::string>{system + "\\Kernel32.dll", system + "\\Gdi32.dll", system + "\\User32.dll",
-                                      system + "\\Advapi32.dll", system + "\\Mpr.dll", system + "\\Shell32.dll"}));
-  EXPECT_EQ(LibraryCandidates("Kernel32.dll", system), (std::vector<std::string>{system + "\\Kernel32.dll"}));
-  EXPECT_EQ(LibraryCandidates("user32.dll", system), (std::vector<std::string>{system + "\\user32.dll"}));
-  EXPECT_EQ(LibraryCandidates("D:\\lib\\x.dll", system), (std::vector<std::string>{"D:\\lib\\x.dll"}));
+            (std::vector<std::wstring>{system + L"\\Kernel32.dll", system + L"\\Gdi32.dll", system + L"\\User32.dll",
+                                       system + L"\\Advapi32.dll", system + L"\\Mpr.dll", system + L"\\Shell32.dll"}));
+  EXPECT_EQ(LibraryCandidates("Kernel32.dll", system), (std::vector<std::wstring>{system + L"\\Kernel32.dll"}));
+  EXPECT_EQ(LibraryCandidates("user32.dll", system), (std::vector<std::wstring>{system + L"\\user32.dll"}));
+  EXPECT_EQ(LibraryCandidates("D:\\lib\\x.dll", system), (std::vector<std::wstring>{L"D:\\lib\\x.dll"}));
   // No system folder read: the system's own search, never "\\Kernel32.dll" at the drive's root.
-  EXPECT_EQ(LibraryCandidates("Kernel32.dll", ""), (std::vector<std::string>{"Kernel32.dll"}));
+  EXPECT_EQ(LibraryCandidates("Kernel32.dll", L""), (std::vector<std::wstring>{L"Kernel32.dll"}));
+  // A system folder under a folder named in any script is kept as it is.
+  const std::wstring elsewhere = L"C:\\윈도우\\系统";
+  EXPECT_EQ(LibraryCandidates("user32.dll", elsewhere), (std::vector<std::wstring>{elsewhere + L"\\user32.dll"}));
   for (const ApiRow& row : kApiRows) {
-    for (const std::string& file : LibraryCandidates(row.library, "C:\\P")) {
-      EXPECT_EQ(file.rfind("C:\\P\\", 0), 0u) << row.exportName << ": " << file;
+    for (const std::wstring& file : LibraryCandidates(row.library, L"C:\\P")) {
+      EXPECT_EQ(file.rfind(L"C:\\P\\", 0), 0u) << row.exportName;
     }
   }
 }
@@ -101,36 +104,32 @@ TEST(ReadGrowing, GrowsTheBufferUntilTheWholePathFits) {
   }
 }
 
-TEST(WholePath, OnlyAnExactConversionWithAFolderIsActedOn) {
-  // 200 CJK characters (400 GBK bytes): far beyond 260 bytes, still whole.
-  std::string longPath = "C:\\";
-  for (int i = 0; i < 200; ++i) longPath += "中";
-  longPath += "\\Ravkit.exe";
+TEST(WholePath, OnlyAPathWithAFolderIsActedOn) {
+  // 400 characters: far beyond 260, still whole.
+  std::wstring longPath = L"C:\\";
+  for (int i = 0; i < 400; ++i) longPath += L"中";
+  longPath += L"\\Ravkit.exe";
   struct Case {
     const char* what;
-    NarrowedPath narrowed;
-    std::optional<std::string> path;
+    std::optional<std::wstring> read;
+    std::optional<std::wstring> path;
   };
   const Case cases[] = {
-      {"exact", {true, false, "C:\\游戏\\Ravkit.exe"}, "C:\\游戏\\Ravkit.exe"},
-      {"exact and longer than 260 bytes", {true, false, longPath}, longPath},
-      {"a character GBK lacks, stood in for", {true, true, "C:\\?\\Ravkit.exe"}, std::nullopt},
-      {"not converted", {false, false, "C:\\游戏\\Ravkit.exe"}, std::nullopt},
-      {"nothing read", {}, std::nullopt},
-      {"a zero inside", {true, false, std::string("C:\\a") + '\0' + "\\Ravkit.exe"}, std::nullopt},
-      {"no folder", {true, false, "Ravkit.exe"}, std::nullopt},
-      // "誠" is D5 5C in GBK: its trail byte is no separator, so this names no folder.
-      {"only a trail byte 0x5C", {true, false, "C:誠.exe"}, std::nullopt},
-      // A lone 0x80 (a single byte) does not swallow the backslash after it.
-      {"a backslash after 0x80", {true, false, "\x80\\R.exe"}, "\x80\\R.exe"},
+      {"Chinese", L"C:\\游戏\\Ravkit.exe", L"C:\\游戏\\Ravkit.exe"},
+      {"Korean, which GBK cannot hold", L"C:\\게임도구\\Ravkit.exe", L"C:\\게임도구\\Ravkit.exe"},
+      {"longer than 260 characters", longPath, longPath},
+      {"nothing read", std::nullopt, std::nullopt},
+      {"empty", L"", std::nullopt},
+      {"a zero inside", std::wstring(L"C:\\a") + L'\0' + L"\\Ravkit.exe", std::nullopt},
+      {"no folder", L"Ravkit.exe", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(WholePath(c.narrowed), c.path) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(WholePath(c.read), c.path) << c.what;
 }
 
 TEST(MissingExportMessage, NamesTheLibraryWhenThereIsOne) {
-  EXPECT_EQ(MissingExportMessage("user32.dll", "MessageBoxTimeoutA"),
-            std::string("无法找到指定DLL库文件“user32.dll”中的输出命令“MessageBoxTimeoutA”"));
-  EXPECT_EQ(MissingExportMessage("", "OpenEventA"), std::string("无法找到指定DLL库文件中的输出命令“OpenEventA”"));
+  EXPECT_EQ(MissingExportMessage("user32.dll", "MessageBoxTimeoutW"),
+            std::string("无法找到指定DLL库文件“user32.dll”中的输出命令“MessageBoxTimeoutW”"));
+  EXPECT_EQ(MissingExportMessage("", "OpenEventW"), std::string("无法找到指定DLL库文件中的输出命令“OpenEventW”"));
 }
 
 TEST(FormatText, ReadsPlaceholdersBetweenWholeCharacters) {
@@ -142,43 +141,39 @@ TEST(FormatText, ReadsPlaceholdersBetweenWholeCharacters) {
 }
 
 TEST(ProgramPath, SplitsAtTheLastBackslash) {
-  struct Case { const char* path; const char* directory; const char* name; };
+  struct Case { const wchar_t* path; const wchar_t* directory; const wchar_t* name; };
   const Case cases[] = {
-      {"C:\\Games\\Ravkit\\Ravkit.exe", "C:\\Games\\Ravkit", "Ravkit.exe"},
-      {"C:\\Ravkit.exe", "C:", "Ravkit.exe"},
-      {"Ravkit.exe", "", "Ravkit.exe"},
-      {"C:\\我的 游戏\\Ravkit.exe", "C:\\我的 游戏", "Ravkit.exe"},
-      // "誠" is 0xD5 0x5C in GBK: its second byte is not a separator.
-      {"C:\\誠\\誠.exe", "C:\\誠", "誠.exe"},
-      // A folder ending in "€" (0x80, a single byte in code page 936): the backslash after it
-      // still separates.
-      {"C:\\a\x80\\Ravkit.exe", "C:\\a\x80", "Ravkit.exe"},
+      {L"C:\\Ravkit.exe", L"C:", L"Ravkit.exe"},
+      {L"Ravkit.exe", L"", L"Ravkit.exe"},
+      {L"C:\\我的 游戏\\Ravkit.exe", L"C:\\我的 游戏", L"Ravkit.exe"},
+      {L"C:\\誠\\誠.exe", L"C:\\誠", L"誠.exe"},
+      {L"D:\\게임도구\\Ravkit.exe", L"D:\\게임도구", L"Ravkit.exe"},
   };
   for (const Case& c : cases) {
     const ProgramPath p = SplitProgramPath(c.path);
-    EXPECT_EQ(p.directory, c.directory) << c.path;
-    EXPECT_EQ(p.executableName, c.name) << c.path;
+    EXPECT_EQ(p.directory, c.directory);
+    EXPECT_EQ(p.executableName, c.name);
   }
 }
 
 TEST(KnownProgramPath, KeepsAFolderOnlyOfAWholePath) {
   struct Case {
     const char* what;
-    NarrowedPath narrowed;
-    const char* directory;
-    const char* name;
+    std::optional<std::wstring> read;
+    const wchar_t* directory;
+    const wchar_t* name;
     bool whole;
   };
   const Case cases[] = {
-      {"whole", {true, false, "C:\\我的 游戏\\Ravkit.exe"}, "C:\\我的 游戏", "Ravkit.exe", true},
-      // The folder has a character GBK lacks: no folder; the name stays for the single-instance guard.
-      {"stand-in in the folder", {true, true, "C:\\?\\Ravkit.exe"}, "", "Ravkit.exe", false},
-      {"stand-in in the name", {true, true, "C:\\A\\R?.exe"}, "", "R?.exe", false},
-      {"nothing converted", {false, false, ""}, "", "", false},
-      {"no folder", {true, false, "Ravkit.exe"}, "", "Ravkit.exe", false},
+      {"whole", L"C:\\我的 游戏\\Ravkit.exe", L"C:\\我的 游戏", L"Ravkit.exe", true},
+      {"whole, in a folder GBK cannot name", L"C:\\게임\\Ravkit.exe", L"C:\\게임", L"Ravkit.exe", true},
+      {"nothing read", std::nullopt, L"", L"", false},
+      // No folder: the name stays for the single-instance guard.
+      {"no folder", L"Ravkit.exe", L"", L"Ravkit.exe", false},
+      {"a zero inside: the name up to it", std::wstring(L"C:\\A\\R.exe") + L'\0' + L"x", L"", L"R.exe", false},
   };
   for (const Case& c : cases) {
-    const OwnProgram own = KnownProgramPath(c.narrowed);
+    const OwnProgram own = KnownProgramPath(c.read);
     EXPECT_EQ(own.path.directory, c.directory) << c.what;
     EXPECT_EQ(own.path.executableName, c.name) << c.what;
     EXPECT_EQ(own.whole, c.whole) << c.what;
@@ -186,11 +181,12 @@ TEST(KnownProgramPath, KeepsAFolderOnlyOfAWholePath) {
 }
 
 TEST(SingleInstance, IdentifierIsTheNameGivenOrTheSlashedFullPath) {
-  const ProgramPath p{"C:\\A\\B", "Ravkit.exe"};
-  EXPECT_EQ(SingleInstanceIdentifier("Ravkit.exe", p), "Ravkit.exe");
-  EXPECT_EQ(SingleInstanceIdentifier("", p), "C:/A/B/Ravkit.exe");
-  // Every separator is turned, also one after a "€"; the trail byte of "誠" (0x5C) is not one.
-  EXPECT_EQ(SingleInstanceIdentifier("", ProgramPath{"C:\\\x80\\誠", "R.exe"}), "C:/\x80/誠/R.exe");
+  const ProgramPath p{L"C:\\A\\B", L"Ravkit.exe"};
+  EXPECT_EQ(SingleInstanceIdentifier(L"Ravkit.exe", p), L"Ravkit.exe");
+  EXPECT_EQ(SingleInstanceIdentifier(L"", p), L"C:/A/B/Ravkit.exe");
+  const ProgramPath korean{L"C:\\게임\\誠", L"R.exe"};
+  const std::wstring slashed = L"C:/게임/誠/R.exe";
+  EXPECT_EQ(SingleInstanceIdentifier(L"", korean), slashed);
 }
 
 TEST(MessageStyle, TaskModalIsAddedUnlessSystemModal) {

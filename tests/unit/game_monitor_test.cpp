@@ -35,7 +35,7 @@ class FakeHost final : public GameHost {
     ++listsTaken;
     return running;
   }
-  bool IsProcessRunning(std::string_view name, bool caseSensitive) override {
+  bool IsProcessRunning(std::wstring_view name, bool caseSensitive) override {
     ++runningQueries;
     for (const ProcessRecord& r : running) {
       if (ProcessNamesEqual(r.exeName, name, caseSensitive)) return true;
@@ -62,7 +62,7 @@ class FakeHost final : public GameHost {
   void ShowNoAccessNotice() override { ++noAccessNotices; }
 };
 
-ProcessRecord Proc(uint32_t id, const char* name) {
+ProcessRecord Proc(uint32_t id, const wchar_t* name) {
   ProcessRecord r;
   r.processId = id;
   r.exeName = name;
@@ -82,7 +82,7 @@ struct Monitor : ::testing::Test {
 };
 
 TEST_F(Monitor, GameRunningAtStartUpIsAttachedAndShownBlueAtOnce) {
-  host.running = {Proc(4, "explorer.exe"), Proc(40, "Game.exe")};
+  host.running = {Proc(4, L"explorer.exe"), Proc(40, L"Game.exe")};
   AttachGame(session, host, controls, AttachForm::StartUp);
   EXPECT_NE(session.processHandle, 0u);
   EXPECT_EQ(session.startupHandle, session.processHandle);
@@ -93,7 +93,7 @@ TEST_F(Monitor, GameRunningAtStartUpIsAttachedAndShownBlueAtOnce) {
 }
 
 TEST_F(Monitor, GameAbsentAtStartUpStaysBlankUntilTheWatchThenRedAndCompareRuns) {
-  host.running = {Proc(4, "explorer.exe")};
+  host.running = {Proc(4, L"explorer.exe")};
   AttachGame(session, host, controls, AttachForm::StartUp);
   EXPECT_EQ(session.processHandle, 0u);
   EXPECT_EQ(controls.status, "");
@@ -117,7 +117,7 @@ TEST_F(Monitor, GameAbsentAtStartUpStaysBlankUntilTheWatchThenRedAndCompareRuns)
 TEST_F(Monitor, GameStartedLaterIsSeenThenAttachedWithTheNotice) {
   AttachGame(session, host, controls, AttachForm::StartUp);
   Watch();
-  host.running = {Proc(50, "Game.exe")};
+  host.running = {Proc(50, L"Game.exe")};
   Watch();  // Seen: only the label changes
   EXPECT_EQ(controls.status, text::kGameName);
   EXPECT_EQ(controls.statusColor, kBlue);
@@ -134,7 +134,7 @@ TEST_F(Monitor, GameStartedLaterIsSeenThenAttachedWithTheNotice) {
 }
 
 TEST_F(Monitor, EveryRestartIsAttachedAnewAndNoticed) {
-  host.running = {Proc(60, "Game.exe")};
+  host.running = {Proc(60, L"Game.exe")};
   AttachGame(session, host, controls, AttachForm::StartUp);
   const uint32_t first = session.processHandle;
   for (uint32_t round = 1; round <= 3; ++round) {
@@ -143,7 +143,7 @@ TEST_F(Monitor, EveryRestartIsAttachedAnewAndNoticed) {
     EXPECT_EQ(controls.statusColor, kRed);
     CompareTick();  // nothing to find: the stale handle stays
     EXPECT_NE(session.processHandle, 0u);
-    host.running = {Proc(60 + round, "Game.exe")};
+    host.running = {Proc(60 + round, L"Game.exe")};
     Watch();
     CompareTick();
     EXPECT_EQ(host.opened.back(), 60 + round);
@@ -155,10 +155,10 @@ TEST_F(Monitor, EveryRestartIsAttachedAnewAndNoticed) {
 // The game ends and starts again between two watch ticks: no tick sees it missing, yet the
 // handle held is dead. The new process is attached at the next compare tick, with the notice.
 TEST_F(Monitor, RestartWithinOneWatchPeriodIsAttachedWithTheNotice) {
-  host.running = {Proc(70, "Game.exe")};
+  host.running = {Proc(70, L"Game.exe")};
   AttachGame(session, host, controls, AttachForm::StartUp);
   const uint32_t handle = session.processHandle;
-  host.running = {Proc(71, "Game.exe")};
+  host.running = {Proc(71, L"Game.exe")};
   Watch();
   EXPECT_EQ(controls.statusColor, kBlue);
   EXPECT_EQ(controls.status, text::kGameName);
@@ -178,7 +178,7 @@ TEST_F(Monitor, RestartWithinOneWatchPeriodIsAttachedWithTheNotice) {
 // A game found at start-up that could not be opened (handle 0) is not taken for a restart: the
 // watch does not start a retry every period.
 TEST_F(Monitor, AGameThatCouldNotBeOpenedIsNoRestart) {
-  host.running = {Proc(72, "Game.exe")};
+  host.running = {Proc(72, L"Game.exe")};
   host.openFails = true;
   AttachGame(session, host, controls, AttachForm::StartUp);
   Watch();
@@ -188,14 +188,14 @@ TEST_F(Monitor, AGameThatCouldNotBeOpenedIsNoRestart) {
 }
 
 TEST_F(Monitor, FirstGameInSnapshotOrderIsAttached) {
-  host.running = {Proc(1, "a.exe"), Proc(81, "Game.exe"), Proc(82, "Game.exe")};
+  host.running = {Proc(1, L"a.exe"), Proc(81, L"Game.exe"), Proc(82, L"Game.exe")};
   AttachGame(session, host, controls, AttachForm::StartUp);
   ASSERT_EQ(host.opened.size(), 1u);
   EXPECT_EQ(host.opened[0], 81u);
 }
 
 TEST_F(Monitor, OnlyTheExactNameCounts) {
-  host.running = {Proc(90, "game.exe"), Proc(91, "GAME.EXE"), Proc(92, "Game.exe "), Proc(93, "Game.ex")};
+  host.running = {Proc(90, L"game.exe"), Proc(91, L"GAME.EXE"), Proc(92, L"Game.exe "), Proc(93, L"Game.ex")};
   AttachGame(session, host, controls, AttachForm::StartUp);
   EXPECT_TRUE(host.opened.empty());
   Watch();
@@ -219,14 +219,14 @@ TEST_F(Monitor, FailedOpenTurnsBlueStopsCompareAndTellsThePlayerOnce) {
     FakeHost h;
     FakeWindow w;
     if (c.attachedBefore) {
-      h.running = {Proc(94, "Game.exe")};
+      h.running = {Proc(94, L"Game.exe")};
       AttachGame(s, h, w, AttachForm::StartUp);
     }
     if (!c.atStartUp) {
       h.running.clear();
       OnWatchTimer(s, h, w);
     }
-    h.running = {Proc(95, "Game.exe")};
+    h.running = {Proc(95, L"Game.exe")};
     h.openFails = true;
     AttachGame(s, h, w, c.atStartUp ? AttachForm::StartUp : AttachForm::Compare);
     EXPECT_EQ(s.processHandle, 0u) << c.name;
@@ -245,12 +245,12 @@ TEST_F(Monitor, FailedOpenTurnsBlueStopsCompareAndTellsThePlayerOnce) {
 }
 
 TEST_F(Monitor, WatchNeverTouchesTheSessionNorStopsCompare) {
-  host.running = {Proc(96, "Game.exe")};
+  host.running = {Proc(96, L"Game.exe")};
   AttachGame(session, host, controls, AttachForm::StartUp);
   const GameSession before = session;
   host.running.clear();
   Watch();
-  host.running = {Proc(97, "Game.exe")};
+  host.running = {Proc(97, L"Game.exe")};
   Watch();
   EXPECT_EQ(session.processHandle, before.processHandle);
   EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);
@@ -261,19 +261,19 @@ TEST_F(Monitor, WatchNeverTouchesTheSessionNorStopsCompare) {
 // While the attached game runs, the watch knows without a list of every process; once it has
 // ended, the system is asked, and another Game.exe still counts.
 TEST_F(Monitor, TheAttachedGameAnswersTheWatchWhileItRuns) {
-  host.running = {Proc(1, "a.exe"), Proc(70, "Game.exe")};
+  host.running = {Proc(1, L"a.exe"), Proc(70, L"Game.exe")};
   AttachGame(session, host, controls, AttachForm::StartUp);
   for (int i = 0; i < 3; ++i) Watch();
   EXPECT_EQ(host.runningQueries, 0);
   EXPECT_EQ(controls.statusColor, kBlue);
 
-  host.running = {Proc(1, "a.exe"), Proc(71, "Game.exe")};  // restarted within one period
+  host.running = {Proc(1, L"a.exe"), Proc(71, L"Game.exe")};  // restarted within one period
   Watch();
   EXPECT_EQ(host.runningQueries, 1);
   EXPECT_EQ(controls.statusColor, kBlue);
   EXPECT_EQ(controls.TimerInterval(Timer::Compare), 2000);  // the new one is to be attached
 
-  host.running = {Proc(1, "a.exe")};
+  host.running = {Proc(1, L"a.exe")};
   Watch();
   EXPECT_EQ(host.runningQueries, 2);
   EXPECT_EQ(controls.statusColor, kRed);
@@ -281,12 +281,12 @@ TEST_F(Monitor, TheAttachedGameAnswersTheWatchWhileItRuns) {
 }
 
 TEST_F(Monitor, EachAttemptTakesTheSystemsListAfresh) {
-  host.running = {Proc(1, "a.exe"), Proc(2, "b.exe"), Proc(3, "c.exe")};
+  host.running = {Proc(1, L"a.exe"), Proc(2, L"b.exe"), Proc(3, L"c.exe")};
   AttachGame(session, host, controls, AttachForm::StartUp);
   EXPECT_EQ(session.processHandle, 0u);
-  host.running = {Proc(1, "a.exe")};
+  host.running = {Proc(1, L"a.exe")};
   Watch();  // no game: the compare timer runs
-  host.running = {Proc(1, "a.exe"), Proc(77, "Game.exe")};
+  host.running = {Proc(1, L"a.exe"), Proc(77, L"Game.exe")};
   CompareTick();
   EXPECT_EQ(host.listsTaken, 2);
   EXPECT_EQ(host.opened, std::vector<uint32_t>{77});

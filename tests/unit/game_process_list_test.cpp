@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,10 @@ class FakeSnapshot final : public ProcessSnapshot {
   std::vector<ProcessEntry> entries;
   std::size_t delivered = 0;
 
-  void Add(uint32_t id, const char* name) {
+  void Add(uint32_t id, const wchar_t* name) {
     ProcessEntry e;
     e.processId = id;
-    std::strncpy(e.exeFile, name, sizeof e.exeFile - 1);
+    std::wcsncpy(e.exeFile, name, std::size(e.exeFile) - 1);
     entries.push_back(e);
   }
   bool First(ProcessEntry& entry) override {
@@ -34,15 +36,15 @@ class FakeSnapshot final : public ProcessSnapshot {
 
 TEST(ProcessList, KeepsSnapshotOrderIdsAndNames) {
   FakeSnapshot s;
-  s.Add(8, "System");
-  s.Add(40, "Game.exe");
-  s.Add(41, "游戏.exe");
+  s.Add(8, L"System");
+  s.Add(40, L"Game.exe");
+  s.Add(41, L"游戏.exe");
   const auto list = CollectProcessList(s);
   ASSERT_EQ(list.size(), 3u);
-  EXPECT_EQ(list[0].exeName, "System");
+  EXPECT_EQ(list[0].exeName, L"System");
   EXPECT_EQ(list[1].processId, 40u);
-  EXPECT_EQ(list[1].exeName, "Game.exe");
-  EXPECT_EQ(list[2].exeName, "游戏.exe");
+  EXPECT_EQ(list[1].exeName, L"Game.exe");
+  EXPECT_EQ(list[2].exeName, L"游戏.exe");
 }
 
 TEST(ProcessList, EmptySnapshotGivesEmptyList) {
@@ -52,7 +54,7 @@ TEST(ProcessList, EmptySnapshotGivesEmptyList) {
 
 TEST(ProcessList, StopsAtItsBoundWithMoreProcessesRunning) {
   FakeSnapshot s;
-  for (uint32_t i = 0; i < kProcessListCapacity + 500; ++i) s.Add(i, "p.exe");
+  for (uint32_t i = 0; i < kProcessListCapacity + 500; ++i) s.Add(i, L"p.exe");
   const auto list = CollectProcessList(s);
   EXPECT_EQ(list.size(), kProcessListCapacity);
   EXPECT_EQ(list.back().processId, kProcessListCapacity - 1);
@@ -60,51 +62,53 @@ TEST(ProcessList, StopsAtItsBoundWithMoreProcessesRunning) {
 
 TEST(ProcessList, NameWithoutNulIsCutAtTheBuffer) {
   FakeSnapshot s;
-  s.Add(1, "x");
-  std::memset(s.entries[0].exeFile, 'a', sizeof s.entries[0].exeFile);
+  s.Add(1, L"x");
+  std::wmemset(s.entries[0].exeFile, L'a', std::size(s.entries[0].exeFile));
   const auto list = CollectProcessList(s);
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].exeName.size(), sizeof s.entries[0].exeFile);
+  EXPECT_EQ(list[0].exeName.size(), std::size(s.entries[0].exeFile));
 }
 
 TEST(ProcessRunning, FindsTheExactNameAnywhereInTheSnapshot) {
   FakeSnapshot s;
-  s.Add(1, "game.exe");
-  s.Add(2, "Game.exe");
-  EXPECT_TRUE(AnyProcessNamed(s, "Game.exe", true));
+  s.Add(1, L"game.exe");
+  s.Add(2, L"Game.exe");
+  EXPECT_TRUE(AnyProcessNamed(s, L"Game.exe", true));
   FakeSnapshot only;
-  only.Add(1, "game.exe");
-  EXPECT_FALSE(AnyProcessNamed(only, "Game.exe", true));
-  EXPECT_TRUE(AnyProcessNamed(only, "Game.exe", false));
+  only.Add(1, L"game.exe");
+  EXPECT_FALSE(AnyProcessNamed(only, L"Game.exe", true));
+  EXPECT_TRUE(AnyProcessNamed(only, L"Game.exe", false));
   FakeSnapshot none;
-  EXPECT_FALSE(AnyProcessNamed(none, "Game.exe", true));
+  EXPECT_FALSE(AnyProcessNamed(none, L"Game.exe", true));
 }
 
 TEST(ProcessNames, ComparisonTable) {
-  struct Case { const char* a; const char* b; bool caseSensitive; bool equal; };
+  struct Case { const wchar_t* a; const wchar_t* b; bool caseSensitive; bool equal; };
   const Case cases[] = {
-      {"Game.exe", "Game.exe", true, true},
-      {"game.exe", "Game.exe", true, false},
-      {"game.exe", "Game.exe", false, true},
-      {"GAME.EXE", "Game.exe", false, true},
-      {"Game.exe", "Game.ex", false, false},
-      {"Game.exe", "Game.exe ", true, false},
-      {"游戏.exe", "游戏.exe", false, true},
-      {"游戏.EXE", "游戏.exe", false, true},
-      // Trail bytes are not letters: 0xB0 0x41 and 0xB0 0x61 are different characters.
-      {"\xB0\x41", "\xB0\x61", false, false},
+      {L"Game.exe", L"Game.exe", true, true},
+      {L"game.exe", L"Game.exe", true, false},
+      {L"game.exe", L"Game.exe", false, true},
+      {L"GAME.EXE", L"Game.exe", false, true},
+      {L"Game.exe", L"Game.ex", false, false},
+      {L"Game.exe", L"Game.exe ", true, false},
+      {L"游戏.exe", L"游戏.exe", false, true},
+      {L"游戏.EXE", L"游戏.exe", false, true},
+      {L"게임.EXE", L"게임.exe", false, true},
+      // Only A-Z fold: letters of other scripts are compared as they are.
+      {L"\u00C9.exe", L"\u00E9.exe", false, false},
+      {L"\uFF27ame.exe", L"Game.exe", false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ProcessNamesEqual(c.a, c.b, c.caseSensitive), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(ProcessNamesEqual(c.a, c.b, c.caseSensitive), c.equal);
   }
 }
 
 TEST(GameRecord, FirstExactMatchOrNone) {
   std::vector<ProcessRecord> list(4);
-  list[0].exeName = "game.exe";
-  list[1].exeName = "Game.exe";
+  list[0].exeName = L"game.exe";
+  list[1].exeName = L"Game.exe";
   list[1].processId = 11;
-  list[2].exeName = "Game.exe";
+  list[2].exeName = L"Game.exe";
   list[2].processId = 12;
   const ProcessRecord* found = FindGameRecord(list);
   ASSERT_NE(found, nullptr);

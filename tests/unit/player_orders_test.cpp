@@ -84,12 +84,12 @@ class World final : public game::GameHost, public GameAccess {
 
   // GameHost
   std::vector<game::ProcessRecord> TakeProcessList() override {
-    std::vector<game::ProcessRecord> list{{4, "explorer.exe"}};
+    std::vector<game::ProcessRecord> list{{4, L"explorer.exe"}};
     for (const GameProcess& g : games)
-      if (g.alive) list.push_back({g.pid, "Game.exe"});
+      if (g.alive) list.push_back({g.pid, L"Game.exe"});
     return list;
   }
-  bool IsProcessRunning(std::string_view name, bool) override { return name == "Game.exe" && Running() != nullptr; }
+  bool IsProcessRunning(std::wstring_view name, bool) override { return name == L"Game.exe" && Running() != nullptr; }
   bool IsStillRunning(uint32_t h) override { return Live(h) != nullptr; }
   uint32_t OpenProcess(uint32_t pid) override {
     lastOpened = pid;

@@ -5,7 +5,7 @@
 
 #include "update/UpdateServer.h"
 #include "update/UpdaterCommandLine.h"
-#include "updater/CommandLineItems.h"
+#include "common/CommandLineSplit.h"
 #include "IconvConversions.h"
 
 namespace ravkit::update {
@@ -13,70 +13,84 @@ namespace {
 
 const fakes::IconvConversions kConversions;
 
-TEST(UpdaterCommandLine, QuotesThePathAndEveryItemThatWouldSplit) {
-  struct Case { const char* directory; DownloadDetails details; const char* line; };
-  const Case cases[] = {
-      {"C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", "说明"},
-       "\"C:\\Ravkit\\升级文件\\update.exe\" 调用凭证 http://h/a.zip 标题 运行 Ravkit.exe a.zip 说明"},
-      // empty notes: the line ends with a space after the file name
-      {"C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", ""},
-       "\"C:\\Ravkit\\升级文件\\update.exe\" 调用凭证 http://h/a.zip 标题 运行 Ravkit.exe a.zip "},
-      {"C:\\My Games\\Ravkit", {"http://h/a b.zip", "新 版本", "a b.zip", "修复 若干 问题"},
-       "\"C:\\My Games\\Ravkit\\升级文件\\update.exe\" 调用凭证 \"http://h/a b.zip\" \"新 版本\" 运行 Ravkit.exe "
-       "\"a b.zip\" \"修复 若干 问题\""},
-      // tabs and line breaks split items too; empty items keep their place
-      {"C:\\R", {"", "a\tb", "", "第一行\r\n第二行"},
-       "\"C:\\R\\升级文件\\update.exe\" 调用凭证 \"\" \"a\tb\" 运行 Ravkit.exe \"\" \"第一行\r\n第二行\""},
-  };
-  for (const Case& c : cases) {
-    const auto line = BuildUpdaterCommandLine(c.directory, c.details, kConversions);
-    ASSERT_TRUE(line.has_value()) << c.line;
-    EXPECT_EQ(*line, c.line);
+// The items as the Updater reads them: the wide line split by its rule, each item back in GBK.
+std::vector<std::string> ReadBack(const std::wstring& line) {
+  std::vector<std::string> items;
+  for (const std::wstring& item : cmdline::SplitCommandLine(line)) {
+    const std::string bytes(reinterpret_cast<const char*>(item.data()), item.size() * sizeof(wchar_t));
+    items.push_back(fakes::Iconv(bytes, "CP936", "WCHAR_T").value_or("(no GBK form)"));
   }
+  return items;
 }
 
-// The Updater reads back exactly what the check wrote, whatever spaces the values hold.
-TEST(UpdaterCommandLine, TheUpdaterReadsEveryItemInItsPlace) {
-  struct Case { const char* directory; DownloadDetails details; };
+TEST(UpdaterCommandLine, QuotesThePathAndEveryItemThatWouldSplit) {
+  struct Case { const wchar_t* directory; DownloadDetails details; const wchar_t* line; };
   const Case cases[] = {
-      {"C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", "说明"}},
-      {"C:\\My Games\\誠 Ravkit", {"http://h/a b.zip", "新 版本", "a b.zip", "修复 若干 问题"}},
-      {"C:\\R", {"http://h/u", "", "", ""}},
-      {"C:\\R", {"http://h/u", "a\tb", "f", "第一行\r\n第二行"}},
+      {L"C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", "说明"},
+       L"\"C:\\Ravkit\\升级文件\\update.exe\" 调用凭证 http://h/a.zip 标题 运行 Ravkit.exe a.zip 说明"},
+      // empty notes: the line ends with a space after the file name
+      {L"C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", ""},
+       L"\"C:\\Ravkit\\升级文件\\update.exe\" 调用凭证 http://h/a.zip 标题 运行 Ravkit.exe a.zip "},
+      {L"C:\\My Games\\Ravkit", {"http://h/a b.zip", "新 版本", "a b.zip", "修复 若干 问题"},
+       L"\"C:\\My Games\\Ravkit\\升级文件\\update.exe\" 调用凭证 \"http://h/a b.zip\" \"新 版本\" 运行 Ravkit.exe "
+       L"\"a b.zip\" \"修复 若干 问题\""},
+      // tabs and line breaks split items too; empty items keep their place
+      {L"C:\\R", {"", "a\tb", "", "第一行\r\n第二行"},
+       L"\"C:\\R\\升级文件\\update.exe\" 调用凭证 \"\" \"a\tb\" 运行 Ravkit.exe \"\" \"第一行\r\n第二行\""},
+      // a folder named in a script GBK cannot hold is on the line as it is named
+      {L"D:\\게임도구", {"http://h/a.zip", "标题", "a.zip", "说明"},
+       L"\"D:\\게임도구\\升级文件\\update.exe\" 调用凭证 http://h/a.zip 标题 运行 Ravkit.exe a.zip 说明"},
   };
   for (const Case& c : cases) {
     const auto line = BuildUpdaterCommandLine(c.directory, c.details, kConversions);
     ASSERT_TRUE(line.has_value());
-    const std::vector<std::string> items = updater::SplitCommandLine(*line);
-    ASSERT_GE(items.size(), 6u) << *line;
-    EXPECT_TRUE(updater::CommandLineAccepted(items)) << *line;
+    EXPECT_EQ(*line, std::wstring(c.line));
+  }
+}
+
+// The Updater reads back exactly what the check wrote, whatever spaces the values hold, whatever
+// script the program's folder is named in.
+TEST(UpdaterCommandLine, TheUpdaterReadsEveryItemInItsPlace) {
+  struct Case { const wchar_t* directory; DownloadDetails details; };
+  const Case cases[] = {
+      {L"C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", "说明"}},
+      {L"C:\\My Games\\誠 Ravkit", {"http://h/a b.zip", "新 版本", "a b.zip", "修复 若干 问题"}},
+      {L"C:\\게임 도구", {"http://h/a.zip", "标题", "a.zip", "说明"}},
+      {L"C:\\R", {"http://h/u", "", "", ""}},
+      {L"C:\\R", {"http://h/u", "a\tb", "f", "第一行\r\n第二行"}},
+  };
+  for (const Case& c : cases) {
+    const auto line = BuildUpdaterCommandLine(c.directory, c.details, kConversions);
+    ASSERT_TRUE(line.has_value());
+    const std::vector<std::string> items = ReadBack(*line);
+    ASSERT_GE(items.size(), 6u);
+    EXPECT_EQ(items[0], "调用凭证");
     EXPECT_EQ(items[1], c.details.url);
     EXPECT_EQ(items[2], c.details.title);
     EXPECT_EQ(items[3], "运行");
     EXPECT_EQ(items[4], "Ravkit.exe");
     EXPECT_EQ(items[5], c.details.fileName);
-    EXPECT_EQ(line->rfind("\"" + std::string(c.directory) + "\\升级文件\\update.exe\" ", 0), 0u);
+    EXPECT_EQ(line->rfind(L"\"" + std::wstring(c.directory) + L"\\升级文件\\update.exe\" ", 0), 0u);
   }
 }
 
-// A value ending in a lone high byte (0x80, which code page 936 keeps as one byte, or a lead byte
-// with nothing after it) once swallowed the following space, so that the manifest's file name
-// became item 5, the program the Updater starts at the end.
-// The program's own split lets such a byte stand alone, but the system's conversion of the line for
-// the new process pairs it with the separator after it: a line holding one is never handed over.
+// A value ending in a lone high byte (a lead byte with nothing after it, or 0xFF) is no GBK
+// character: the system would pair it with the separator after it, and the manifest's file name
+// would become item 5, the program the Updater starts at the end. A line holding one is never
+// handed over.
 TEST(UpdaterCommandLine, ALoneHighByteAtTheEndOfAValueMovesNoItem) {
   for (const char* tail : {"\x81", "\xFE", "\xFF"}) {
     for (int field = 0; field < 3; ++field) {
       DownloadDetails d{"http://h/u.zip", "标题", "evil.exe", "说明"};
       (field == 0 ? d.url : field == 1 ? d.title : d.notes) += tail;
-      EXPECT_FALSE(BuildUpdaterCommandLine("C:\\R", d, kConversions).has_value()) << field << " " << tail;
+      EXPECT_FALSE(BuildUpdaterCommandLine(L"C:\\R", d, kConversions).has_value()) << field << " " << tail;
     }
   }
   // A byte that is a character of its own (0x80, the euro sign) stays, and moves nothing.
   const DownloadDetails d{"http://h/u.zip\x80", "标题\x80", "evil.exe", "说明\x80"};
-  const auto line = BuildUpdaterCommandLine("C:\\R", d, kConversions);
+  const auto line = BuildUpdaterCommandLine(L"C:\\R", d, kConversions);
   ASSERT_TRUE(line.has_value());
-  EXPECT_EQ(updater::SplitCommandLine(*line),
+  EXPECT_EQ(ReadBack(*line),
             (std::vector<std::string>{"调用凭证", d.url, d.title, "运行", "Ravkit.exe", "evil.exe", d.notes}));
 }
 
@@ -84,6 +98,7 @@ TEST(UpdaterCommandLine, ALoneHighByteAtTheEndOfAValueMovesNoItem) {
 TEST(UpdaterCommandLine, BuildThenSplitGivesTheValuesBackOrNothingIsBuilt) {
   const std::vector<std::string> pieces = {"a", "Z", ".", "\\", "/", ":", " ", "\t", "\r\n", "\"", "\x80", "\x81",
                                            "\xFE", "\xFF", "\x7F", "\x40", "誠", "啊", "运行", "调用凭证", "€"};
+  const std::vector<std::wstring> folderPieces = {L"a", L" ", L"\"", L"誠", L"게임", L"\\", L"."};
   unsigned state = 12345;
   auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 8) & 0xFFFFu; };
   auto value = [&] {
@@ -94,7 +109,8 @@ TEST(UpdaterCommandLine, BuildThenSplitGivesTheValuesBackOrNothingIsBuilt) {
   int built = 0, refused = 0;
   for (int round = 0; round < 20000; ++round) {
     const DownloadDetails d{value(), value(), value(), value()};
-    const std::string directory = "C:\\" + value();
+    std::wstring directory = L"C:\\";
+    for (unsigned n = next() % 4; n > 0; --n) directory += folderPieces[next() % folderPieces.size()];
     const auto line = BuildUpdaterCommandLine(directory, d, kConversions);
     if (!line) {
       ++refused;
@@ -103,9 +119,9 @@ TEST(UpdaterCommandLine, BuildThenSplitGivesTheValuesBackOrNothingIsBuilt) {
     ++built;
     std::vector<std::string> expected{"调用凭证", d.url, d.title, "运行", "Ravkit.exe", d.fileName};
     if (!d.notes.empty()) expected.push_back(d.notes);
-    ASSERT_EQ(updater::SplitCommandLine(*line), expected) << *line;
+    ASSERT_EQ(ReadBack(*line), expected);
   }
-  // Both ways are taken: values with a double quote are refused, all others are built.
+  // Both ways are taken: values with a double quote or a lone byte are refused, all others built.
   EXPECT_GT(built, 1000);
   EXPECT_GT(refused, 1000);
 }
@@ -114,36 +130,35 @@ TEST(UpdaterCommandLine, BuildThenSplitGivesTheValuesBackOrNothingIsBuilt) {
 // double-byte character, and the other items stay whole; a line too long without notes is not built.
 TEST(UpdaterCommandLine, LongNotesAreCutToTheSystemsLimit) {
   std::string notes;
-  for (int i = 0; i < 20000; ++i) notes += "说明";  // 80,000 bytes
+  for (int i = 0; i < 20000; ++i) notes += "说明";  // 40,000 characters
   for (const std::string& withSpace : {notes, "修复 " + notes}) {
-    const auto line = BuildUpdaterCommandLine("C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", withSpace}, kConversions);
+    const auto line = BuildUpdaterCommandLine(L"C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", withSpace}, kConversions);
     ASSERT_TRUE(line.has_value());
-    EXPECT_LE(line->size(), kMaxUpdaterCommandLine);
-    EXPECT_GE(line->size(), kMaxUpdaterCommandLine - 1);  // filled up to a character's width
-    const std::vector<std::string> items = updater::SplitCommandLine(*line);
+    EXPECT_EQ(line->size(), kMaxUpdaterCommandLine) << "filled up to the limit, one unit a character";
+    const std::vector<std::string> items = ReadBack(*line);
     ASSERT_EQ(items.size(), 7u);
     EXPECT_EQ(items[1], "http://h/a.zip");
     EXPECT_EQ(items[5], "a.zip");
     EXPECT_GT(items[6].size(), 30000u);
-    EXPECT_EQ(withSpace.compare(0, items[6].size(), items[6]), 0) << "the head of the notes";
-    EXPECT_EQ(items[6].size() % 2, withSpace == notes ? 0u : 1u) << "whole characters only";
+    EXPECT_EQ(withSpace.compare(0, items[6].size(), items[6]), 0) << "the head of the notes, whole characters";
   }
   const std::string longUrl = "http://h/" + std::string(kMaxUpdaterCommandLine, 'a');
-  EXPECT_FALSE(BuildUpdaterCommandLine("C:\\Ravkit", {longUrl, "标题", "a.zip", "说明"}, kConversions).has_value());
-  const auto shortLine = BuildUpdaterCommandLine("C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", "说明"}, kConversions);
+  EXPECT_FALSE(BuildUpdaterCommandLine(L"C:\\Ravkit", {longUrl, "标题", "a.zip", "说明"}, kConversions).has_value());
+  const auto shortLine = BuildUpdaterCommandLine(L"C:\\Ravkit", {"http://h/a.zip", "标题", "a.zip", "说明"}, kConversions);
   ASSERT_TRUE(shortLine.has_value());
-  EXPECT_EQ(shortLine->substr(shortLine->size() - 5), " 说明") << "short notes are untouched";
+  EXPECT_EQ(shortLine->substr(shortLine->size() - 3), L" 说明") << "short notes are untouched";
 }
 
 TEST(UpdaterCommandLine, RefusesADoubleQuoteInAnyValue) {
   const DownloadDetails good{"u", "t", "f", "n"};
-  ASSERT_TRUE(BuildUpdaterCommandLine("C:\\R", good, kConversions).has_value());
+  ASSERT_TRUE(BuildUpdaterCommandLine(L"C:\\R", good, kConversions).has_value());
   for (int field = 0; field < 4; ++field) {
     DownloadDetails d = good;
     std::string* values[] = {&d.url, &d.title, &d.fileName, &d.notes};
     *values[field] += "\" 调用凭证";
-    EXPECT_FALSE(BuildUpdaterCommandLine("C:\\R", d, kConversions).has_value()) << field;
+    EXPECT_FALSE(BuildUpdaterCommandLine(L"C:\\R", d, kConversions).has_value()) << field;
   }
+  EXPECT_FALSE(BuildUpdaterCommandLine(L"C:\\R\" 调用凭证", good, kConversions).has_value()) << "in the folder";
 }
 
 TEST(UpdateServer, SplitsHostAndPort) {

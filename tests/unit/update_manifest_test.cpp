@@ -8,7 +8,7 @@
 #include "update/ManifestDocument.h"
 #include "update/UpdateOffer.h"
 #include "IconvConversions.h"
-#include "updater/CommandLineItems.h"
+#include "common/CommandLineSplit.h"
 
 namespace ravkit::update {
 namespace {
@@ -31,7 +31,7 @@ std::string Get(const ManifestDocument& d, const char8_t* attribute) {
   return d.Attribute(text::kManifestPath, attribute);
 }
 
-std::optional<UpdateOffer> Evaluate(const ManifestDocument& d, std::string_view directory = "C:\\R") {
+std::optional<UpdateOffer> Evaluate(const ManifestDocument& d, std::wstring_view directory = L"C:\\R") {
   return EvaluateManifest(d, 3.2, directory, kConversions);
 }
 
@@ -91,12 +91,12 @@ TEST(ManifestDocument, ALoadReplacesThePreviousTree) {
 TEST(UpdateOffer, PromptsForANewerVersionWithTheExactText) {
   ManifestDocument d;
   ASSERT_TRUE(d.Load(U8(kGood)));
-  const auto offer = Evaluate(d, "C:\\Ravkit");
+  const auto offer = Evaluate(d, L"C:\\Ravkit");
   ASSERT_TRUE(offer.has_value());
   EXPECT_EQ(offer->prompt, "发现有新版本可以更新！\r\n\r\n版本号：3.3\r\n下载说明：修复 若干问题");
   EXPECT_EQ(offer->commandLine,
-            "\"C:\\Ravkit\\升级文件\\update.exe\" 调用凭证 http://127.0.0.1/a.zip Ravkit升级 运行 Ravkit.exe a.zip "
-            "\"修复 若干问题\"");
+            L"\"C:\\Ravkit\\升级文件\\update.exe\" 调用凭证 http://127.0.0.1/a.zip Ravkit升级 运行 Ravkit.exe a.zip "
+            L"\"修复 若干问题\"");
 }
 
 TEST(UpdateOffer, ShowsTheVersionTextAsWritten) {
@@ -154,8 +154,8 @@ TEST(UpdateOffer, EachValueIsConvertedWholeAndAValueWithoutAnExactGbkFormGivesNo
   ASSERT_TRUE(d.Load(manifest(u8"T&#x5347;&#x7EA7;", u8"a.zip")));  // 升级
   const auto offer = Evaluate(d);
   ASSERT_TRUE(offer.has_value());
-  EXPECT_EQ(updater::SplitCommandLine(offer->commandLine),
-            (std::vector<std::string>{"调用凭证", "http://h/a.zip", "T升级", "运行", "Ravkit.exe", "a.zip"}));
+  EXPECT_EQ(cmdline::SplitCommandLine(offer->commandLine),
+            (std::vector<std::wstring>{L"调用凭证", L"http://h/a.zip", L"T升级", L"运行", L"Ravkit.exe", L"a.zip"}));
 
   // Not UTF-8, or a character that only a best fit could give (U+00B2, superscript two), or a
   // value of the prompt only: each gives no offer.
