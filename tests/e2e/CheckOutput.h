@@ -29,6 +29,25 @@ inline std::string Quoted(std::string_view text) {
   return out + "\"";
 }
 
+// A JSON string of wide text: every character beyond ASCII as its \u escape, so that the line
+// reads the same whatever code page the reader takes it in.
+inline std::string QuotedWide(std::wstring_view text) {
+  std::string out = "\"";
+  for (const wchar_t c : text) {
+    if (c == L'\\' || c == L'"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
 inline void PrintLine(const std::string& json) {
   const std::string line = json + "\n";
   DWORD written = 0;

@@ -50,9 +50,9 @@ std::string BoundRows() {
   return list + "]";
 }
 
-std::string ModulePath(void* module) {
-  char path[MAX_PATH] = {};
-  ::GetModuleFileNameA(static_cast<HMODULE>(module), path, MAX_PATH);
+std::wstring ModulePath(void* module) {
+  wchar_t path[MAX_PATH] = {};
+  ::GetModuleFileNameW(static_cast<HMODULE>(module), path, MAX_PATH);
   return path;
 }
 
@@ -62,7 +62,7 @@ void ShowBinding(base::Api which, std::initializer_list<uint32_t> args) {
   base::BoundRow slot;
   const uint32_t result = base::CallBoundRow(row, slot, args);
   PrintLine("{\"binding\": " + std::to_string(row.index) + ", \"library\": " + Quoted(std::string(row.library)) +
-        ", \"export\": " + Quoted(std::string(row.exportName)) + ", \"module\": " + Quoted(ModulePath(slot.module)) +
+        ", \"export\": " + Quoted(std::string(row.exportName)) + ", \"module\": " + checks::QuotedWide(ModulePath(slot.module)) +
         ", \"result\": " + std::to_string(result) + "}");
   ::FreeLibrary(static_cast<HMODULE>(slot.module));
 }
@@ -70,9 +70,9 @@ void ShowBinding(base::Api which, std::initializer_list<uint32_t> args) {
 void Lazy() {
   PrintLine("{\"bound_before\": " + BoundRows() + "}");
   constexpr uint32_t kEventAllAccess = 0x1F0003;
-  const char* eventName = "RavkitPlatformCheckNoSuchEvent";
+  const wchar_t* eventName = L"RavkitPlatformCheckNoSuchEvent";
 
-  const uint32_t opened = base::CallApi(base::Api::OpenEventA, kEventAllAccess, 0, eventName);
+  const uint32_t opened = base::CallApi(base::Api::OpenEventW, kEventAllAccess, 0, eventName);
   PrintLine("{\"row\": 6, \"result\": " + std::to_string(opened) + "}");
 
   static char text[] = "0x1A2B";
@@ -87,13 +87,13 @@ void Lazy() {
 
   PrintLine("{\"bound_after\": " + BoundRows() + "}");
 
-  ShowBinding(base::Api::OpenEventA, {kEventAllAccess, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(eventName))});
-  ShowBinding(base::Api::CreateEventA, {0, 0, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(eventName))});
+  ShowBinding(base::Api::OpenEventW, {kEventAllAccess, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(eventName))});
+  ShowBinding(base::Api::CreateEventW, {0, 0, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(eventName))});
 }
 
 // The conversion every address of the features goes through, as Ravkit.exe runs it: shlwapi's
 // StrToIntExA found through the LoadLibraryA and GetProcAddress rows and called by CallByAddress
-// with the addresses the two lstrcpynA rows hand back, through the CallWindowProcA row. The rows bound before and after show the path it took.
+// with the addresses the two lstrcpyn rows hand back, through the CallWindowProcW row. The rows bound before and after show the path it took.
 void StrToInt(const std::string& input) {
   const std::string before = BoundRows();
   const int32_t value = game::ParseHexAddress(input);
@@ -101,16 +101,18 @@ void StrToInt(const std::string& input) {
         ", \"bound_after\": " + BoundRows() + "}");
 }
 
-// The program's own path is converted, and its program-up event opened, through the table's rows
-// (19 and 6), never around them: the rows bound after each step show the way each took.
+// The program's own path is read wide and converted by nothing; its program-up event is opened
+// through the table's row (6), never around it: the rows bound after each step show the way each
+// took.
 void Routes() {
   PrintLine("{\"bound_before\": " + BoundRows() + "}");
-  const std::string folder = base::ProgramDirectory();
-  PrintLine("{\"folder\": " + Quoted(folder) + ", \"bound\": " + BoundRows() + "}");
-  // An install's signal for this folder, named in the environment as an install names it.
+  const std::wstring folder = base::ProgramDirectory();
+  PrintLine("{\"folder\": " + checks::QuotedWide(folder) + ", \"bound\": " + BoundRows() + "}");
+  // An install's signal for this folder, named in the environment as an install names it (ASCII).
   const std::string name = install::ProgramUpEventName(folder) + "-" + std::to_string(::GetCurrentProcessId());
-  const HANDLE up = ::CreateEventA(nullptr, TRUE, FALSE, name.c_str());
-  (void)::SetEnvironmentVariableA(install::kProgramUpVariable, name.c_str());
+  const std::wstring wideName(name.begin(), name.end());
+  const HANDLE up = ::CreateEventW(nullptr, TRUE, FALSE, wideName.c_str());
+  (void)::SetEnvironmentVariableW(install::kProgramUpVariable, wideName.c_str());
   app::SayProgramIsUp();
   const bool said = up != nullptr && ::WaitForSingleObject(up, 0) == WAIT_OBJECT_0;
   PrintLine(std::string("{\"said\": ") + (said ? "true" : "false") + ", \"bound_after\": " + BoundRows() + "}");

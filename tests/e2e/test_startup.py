@@ -164,9 +164,9 @@ def test_the_programs_own_path_and_its_program_up_signal_go_through_the_binding_
     assert before["bound_before"] == []
     folder = wine.winpath(build.helper_exe("platform_check").parent)
     assert path["folder"].rstrip("\\").lower() == folder.rstrip("\\").lower()
-    assert path["bound"] == [19], "the own path is converted by the WideCharToMultiByte row, and only that"
+    assert path["bound"] == [], "the own path is read wide: no row converts it"
     assert up["said"] is True, "the install's event was not signalled"
-    assert up["bound_after"] == [6, 19], "the program-up event is opened by the OpenEventA row"
+    assert up["bound_after"] == [6], "the program-up event is opened by the OpenEventW row"
 
 
 @pytest.mark.parametrize("text, value", [
@@ -183,7 +183,7 @@ def test_the_programs_hex_conversion_calls_strtointexa_through_the_rows_and_call
     (line,) = lines
     assert line["text"] == text and line["value"] == value
     # Found by LoadLibraryA and GetProcAddress (rows 0 and 1), its arguments' addresses handed back
-    # by rows 2 and 3, and called by CallByAddress through CallWindowProcA (row 4): all bound at
+    # by rows 2 and 3, and called by CallByAddress through CallWindowProcW (row 4): all bound at
     # this first conversion, no other row.
     assert line["bound_before"] == [] and line["bound_after"] == [0, 1, 2, 3, 4]
 
