@@ -2,9 +2,15 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "base/ApiBindingTable.h"
 #include "base/ProgramServices.h"
 #include "base/Texts.h"
+#include "base/WideText.h"
 #include "install/CopyTree.h"
 #include "install/FileNameRules.h"
 #include "install/InstallLock.h"
@@ -16,27 +22,23 @@
 namespace ravkit::app {
 namespace {
 
-bool IsFolder(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Whether a journal line names this very executable (a line is "<what>\t<path>").
-bool NamesThisProgram(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    const std::size_t tab = line.find('\t');
-    if (tab != std::string::npos &&
-        install::SameComponent(std::string_view(line).substr(tab + 1), base::ExecutableName())) {
-      return true;
-    }
+// Whether a step of the journal names this very executable.
+bool NamesThisProgram(const std::vector<std::optional<install::JournalStep>>& steps) {
+  for (const std::optional<install::JournalStep>& step : steps) {
+    if (step && install::SameComponent(step->relative, base::ExecutableName())) return true;
   }
   return false;
 }
 
 // Starts this program's file again (the one just put back), before any window.
 void StartAgain() {
-  const std::string path = base::ProgramDirectory() + "\\" + base::ExecutableName();
-  (void)platform::StartProgram(path, "\"" + path + "\"", 0);
+  const std::wstring path = base::ProgramDirectory() + L"\\" + base::ExecutableName();
+  (void)platform::StartProgram(path, L"\"" + path + L"\"", 0);
 }
 
 }  // namespace
@@ -48,24 +50,27 @@ void StartAgain() {
 // when the program's own path could not be read whole: then no folder is known to be this one.
 bool MendInterruptedInstall() {
   if (!base::ProgramPathIsWhole()) return true;
-  const std::string updaterFolder = install::UpdaterFolderOf(base::ProgramDirectory());
+  const std::wstring updaterFolder = install::UpdaterFolderOf(base::ProgramDirectory());
   // A work folder reached through a link is not this program's: whoever can write the program's
   // folder could point it at any other, and what is emptied or put back there would be that one's.
   if (!IsFolder(updaterFolder)) return true;
   if (!install::IsOwnFolder(updaterFolder)) return true;
-  const std::string backup = install::BackupFolder(updaterFolder);
-  const std::string aside = install::AsideFolder(updaterFolder);
+  const std::wstring backup = install::BackupFolder(updaterFolder);
+  const std::wstring aside = install::AsideFolder(updaterFolder);
   if (IsFolder(aside)) (void)install::EmptyFolder(aside);  // images of programs that have ended; never a link's
   if (!IsFolder(backup)) return true;
 
   install::InstallLock lock(base::ProgramDirectory());
   if (!lock.Take(0)) return true;  // an install is going on: it is the Updater's to finish or undo
-  install::Win32TreeFileSystem files;
+  // A journal of the version before this one is GBK: read through the binding table's conversion,
+  // as every code-page conversion of the program is.
+  install::Win32TreeFileSystem files(base::BoundNarrowToWide);
   // This program's own file is among those put back when the install had replaced it: the running
   // image is renamed aside, and the program put back is started in its place.
   files.SetAsideFolder(aside);
-  const std::string journal = install::JournalFile(backup);
-  const bool replacesThisProgram = files.FileExists(journal) && NamesThisProgram(files.ReadLines(journal));
+  const std::wstring journal = install::JournalFile(backup);
+  const bool replacesThisProgram =
+      files.FileExists(journal) && NamesThisProgram(install::ReadJournal(files.ReadLines(journal), files));
   if (!install::RestoreLeftBackup(files, base::ProgramDirectory(), backup, install::kUpdaterFolderName)) {
     base::ShowMessage(text::kInstallNotMended, text::kNoticeTitle, MB_OK | MB_ICONWARNING);
     return true;
@@ -80,15 +85,17 @@ bool MendInterruptedInstall() {
 // environment and must be one of this folder's. The name is then dropped from the environment, so
 // that no program this run starts (an Updater) inherits it.
 void SayProgramIsUp() {
-  char name[256] = {};
-  const DWORD length = ::GetEnvironmentVariableA(install::kProgramUpVariable, name, sizeof name);
-  if (length == 0 || length >= sizeof name) return;
-  (void)::SetEnvironmentVariableA(install::kProgramUpVariable, nullptr);
+  wchar_t name[256] = {};
+  const DWORD length = ::GetEnvironmentVariableW(install::kProgramUpVariable, name, sizeof name / sizeof name[0]);
+  if (length == 0 || length >= sizeof name / sizeof name[0]) return;
+  (void)::SetEnvironmentVariableW(install::kProgramUpVariable, nullptr);
   if (!base::ProgramPathIsWhole()) return;
-  const std::string mine = install::ProgramUpEventName(base::ProgramDirectory()) + "-";
-  if (std::string_view(name, length).substr(0, mine.size()) != mine || length == mine.size()) return;
+  // The name of this folder's signal is ASCII: its wide form is its bytes widened.
+  const std::string ascii = install::ProgramUpEventName(base::ProgramDirectory()) + "-";
+  const std::wstring mine(ascii.begin(), ascii.end());
+  if (std::wstring_view(name, length).substr(0, mine.size()) != mine || length == mine.size()) return;
   // A named event: opened through the binding table, as every named event of the program is.
-  const uint32_t opened = base::CallApi(base::Api::OpenEventA, EVENT_MODIFY_STATE, 0, name);
+  const uint32_t opened = base::CallApi(base::Api::OpenEventW, EVENT_MODIFY_STATE, 0, static_cast<const wchar_t*>(name));
   const KernelHandle up(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(opened)));
   if (up) (void)::SetEvent(up.Get());
 }

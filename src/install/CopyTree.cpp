@@ -1,6 +1,6 @@
 #include "install/CopyTree.h"
 
-#include "common/Gbk.h"
+#include "common/WideUtf8.h"
 #include "install/FileNameRules.h"
 #include "install/InstallPaths.h"
 #include "install/ZipEntryPath.h"
@@ -10,38 +10,42 @@
 namespace ravkit::install {
 namespace {
 
-void EnsureTrailingBackslash(std::string& path) {
-  if (path.empty() || path.back() != '\\') path += '\\';
+void EnsureTrailingBackslash(std::wstring& path) {
+  if (path.empty() || path.back() != L'\\') path += L'\\';
 }
 
-// The journal's lines: what a step did, a tab, the path relative to the target.
+// What a journal's line says a step did.
 constexpr char kNewFolder[] = "folder";
 constexpr char kNewFile[] = "new";
 constexpr char kMovedFile[] = "moved";
 
+// The mark a journal written in UTF-8 starts with: the UTF-8 byte order mark. No journal of the
+// version before this one starts with it (its lines start with one of the words above).
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 struct Step {
   bool folder;
-  std::string relative;
+  std::wstring relative;
 };
 
 // What the copy will do, in order: every folder before anything it holds, parents before their
 // sub-folders, whether or not a folder holds a file of its own (a folder that holds only folders
 // must exist before they can be made in it).
-void Plan(TreeFileSystem& fs, const std::string& source, const std::string& relative, std::vector<Step>& steps) {
-  const std::string from = source + relative;
+void Plan(TreeFileSystem& fs, const std::wstring& source, const std::wstring& relative, std::vector<Step>& steps) {
+  const std::wstring from = source + relative;
   if (!relative.empty()) steps.push_back({true, relative.substr(0, relative.size() - 1)});
-  for (const std::string& name : fs.ListFiles(from + "*.*")) steps.push_back({false, relative + name});
-  for (const std::string& name : fs.ListFolders(from + "*.*")) {
-    if (name == "." || name == "..") continue;
-    if (name[0] == '.') {
+  for (const std::wstring& name : fs.ListFiles(from + L"*.*")) steps.push_back({false, relative + name});
+  for (const std::wstring& name : fs.ListFolders(from + L"*.*")) {
+    if (name == L"." || name == L"..") continue;
+    if (name[0] == L'.') {
       steps.push_back({true, relative + name});  // other dot folders are made but not copied
       continue;
     }
-    Plan(fs, source, relative + name + "\\", steps);
+    Plan(fs, source, relative + name + L"\\", steps);
   }
 }
 
-bool InOwnFolder(std::string_view relative, std::string_view ownFolder) {
+bool InOwnFolder(std::wstring_view relative, std::wstring_view ownFolder) {
   return !ownFolder.empty() && SameComponent(FirstComponent(relative), ownFolder);
 }
 
@@ -50,79 +54,76 @@ bool InOwnFolder(std::string_view relative, std::string_view ownFolder) {
 // such as "LONGNA~1.DAT" reaches an existing "longname.dat", which the copy would then replace
 // without the archive ever naming it.
 // A link is never written through: what lies behind it may be outside the target.
-bool PlaceIsItsOwn(TreeFileSystem& fs, const std::string& target, std::string_view relative) {
-  const std::string place = target + std::string(relative);
+bool PlaceIsItsOwn(TreeFileSystem& fs, const std::wstring& target, std::wstring_view relative) {
+  const std::wstring place = target + std::wstring(relative);
   if (fs.IsLink(place)) return false;
-  const std::optional<std::string> onDisk = fs.NameOnDisk(place);
+  const std::optional<std::wstring> onDisk = fs.NameOnDisk(place);
   return !onDisk || SameComponent(*onDisk, LastComponent(relative));
 }
 
-bool StepAllowed(TreeFileSystem& fs, const std::string& target, const Step& step, std::string_view ownFolder) {
+bool StepAllowed(TreeFileSystem& fs, const std::wstring& target, const Step& step, std::wstring_view ownFolder) {
   return !InOwnFolder(step.relative, ownFolder) && PlaceIsItsOwn(fs, target, step.relative);
 }
 
 // Every component of a relative path, from the first, is its own (PlaceIsItsOwn). The copy's own
 // steps are checked one folder at a time, parents first; a journal's line stands alone.
-bool EveryComponentIsItsOwn(TreeFileSystem& fs, const std::string& target, std::string_view relative) {
-  bool own = true;
-  gbk::ForEachChar(relative, [&](std::size_t i, std::size_t n) {
-    if (own && n == 1 && relative[i] == '\\') own = PlaceIsItsOwn(fs, target, relative.substr(0, i));
-  });
-  return own && (relative.empty() || PlaceIsItsOwn(fs, target, relative));
+bool EveryComponentIsItsOwn(TreeFileSystem& fs, const std::wstring& target, std::wstring_view relative) {
+  for (std::size_t i = relative.find(L'\\'); i != std::wstring_view::npos; i = relative.find(L'\\', i + 1)) {
+    if (!PlaceIsItsOwn(fs, target, relative.substr(0, i))) return false;
+  }
+  return relative.empty() || PlaceIsItsOwn(fs, target, relative);
 }
 
 class Journal {
  public:
-  Journal(TreeFileSystem& fs, std::string target, const std::string& backup, std::string_view ownFolder)
+  Journal(TreeFileSystem& fs, std::wstring target, const std::wstring& backup, std::wstring_view ownFolder)
       : fs_(fs),
         target_(std::move(target)),
         backup_(backup),
-        files_(backup + "\\files\\"),
+        files_(backup + L"\\files\\"),
         path_(JournalFile(backup)),
         ownFolder_(ownFolder) {}
 
-  const std::string& Path() const { return path_; }
+  const std::wstring& Path() const { return path_; }
 
-  bool Record(const char* kind, const std::string& relative) {
-    if (!fs_.AppendLine(path_, std::string(kind) + "\t" + relative)) return false;
-    lines_.push_back(std::string(kind) + "\t" + relative);
+  bool Record(const char* kind, const std::wstring& relative) {
+    JournalStep step{kind, relative};
+    if (!fs_.AppendLine(path_, JournalLine(step, steps_.empty()))) return false;
+    steps_.push_back(std::move(step));
     return true;
   }
 
   // Creates the folders of a moved file's place under the backup.
-  bool PrepareBackupFolders(const std::string& relative) {
-    std::string folder = files_;
-    for (std::size_t i = 0; i < relative.size(); ++i) {
-      if (relative[i] != '\\') continue;
-      folder = files_ + relative.substr(0, i);
+  bool PrepareBackupFolders(const std::wstring& relative) {
+    for (std::size_t i = relative.find(L'\\'); i != std::wstring::npos; i = relative.find(L'\\', i + 1)) {
+      const std::wstring folder = files_ + relative.substr(0, i);
       if (!fs_.FolderExists(folder) && !fs_.CreateFolder(folder)) return false;
     }
     return true;
   }
 
-  std::string Backup(const std::string& relative) const { return files_ + relative; }
+  std::wstring Backup(const std::wstring& relative) const { return files_ + relative; }
 
   // Undoes every recorded step, the last first. True when all of it was undone. A line whose path
-  // the copy could not have written (a journal changed by someone else) is not acted on, and the
-  // undo then does not count as whole.
-  bool Undo(const std::vector<std::string>& lines) {
+  // the copy could not have written (a journal changed by someone else), or that could not be read
+  // at all, is not acted on, and the undo then does not count as whole.
+  bool Undo(const std::vector<std::optional<JournalStep>>& steps) {
     bool whole = true;
     // Looked at again at every undo: the backup may have been made a link since it was made.
     const bool backupIsOwn = !fs_.IsLink(backup_) && !fs_.IsLink(files_.substr(0, files_.size() - 1));
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-      const std::size_t tab = it->find('\t');
-      if (tab == std::string::npos) {
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+      if (!*it) {
         whole = false;
         continue;
       }
-      const std::string kind = it->substr(0, tab);
-      const std::string relative = it->substr(tab + 1);
+      const std::string& kind = (*it)->kind;
+      const std::wstring& relative = (*it)->relative;
       if (!IsJournalPath(relative, ownFolder_) || (relative.empty() && kind != kNewFolder) ||
           !EveryComponentIsItsOwn(fs_, target_, relative)) {
         whole = false;
         continue;
       }
-      const std::string place = target_ + relative;
+      const std::wstring place = target_ + relative;
       if (kind == kNewFile) {
         if (fs_.FileExists(place) && !fs_.RemoveFile(place)) whole = false;
       } else if (kind == kMovedFile) {
@@ -135,7 +136,7 @@ class Journal {
         // A file recorded but not yet moved is still in its place.
         if (fs_.FileExists(Backup(relative)) && !fs_.MoveFileOver(Backup(relative), place)) whole = false;
       } else if (kind == kNewFolder) {
-        const std::string folder = relative.empty() ? target_.substr(0, target_.size() - 1) : place;
+        const std::wstring folder = relative.empty() ? target_.substr(0, target_.size() - 1) : place;
         if (fs_.FolderExists(folder)) (void)fs_.RemoveFolder(folder);  // kept when something else is in it
       } else {
         whole = false;
@@ -144,21 +145,53 @@ class Journal {
     return whole;
   }
 
-  bool UndoAll() { return Undo(lines_); }
+  bool UndoAll() {
+    std::vector<std::optional<JournalStep>> recorded(steps_.begin(), steps_.end());
+    return Undo(recorded);
+  }
 
  private:
   TreeFileSystem& fs_;
-  std::string target_;
-  std::string backup_;
-  std::string files_;
-  std::string path_;
-  std::string ownFolder_;
-  std::vector<std::string> lines_;
+  std::wstring target_;
+  std::wstring backup_;
+  std::wstring files_;
+  std::wstring path_;
+  std::wstring ownFolder_;
+  std::vector<JournalStep> steps_;
 };
 
 }  // namespace
 
-bool IsJournalPath(std::string_view relative, std::string_view ownFolder) {
+std::string JournalLine(const JournalStep& step, bool first) {
+  std::string line = first ? std::string(kUtf8Mark) : std::string();
+  return line + step.kind + "\t" + Utf8FromWide(step.relative);
+}
+
+std::vector<std::optional<JournalStep>> ReadJournal(const std::vector<std::string>& lines, const GbkDecoder& gbk) {
+  std::vector<std::optional<JournalStep>> steps;
+  const bool utf8 = !lines.empty() && std::string_view(lines.front()).substr(0, kUtf8Mark.size()) == kUtf8Mark;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (utf8 && i == 0) line.remove_prefix(kUtf8Mark.size());
+    // The tab and the words before it are ASCII, which neither encoding uses in a character of
+    // more than one byte: the line is cut at its first tab before its path is read.
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) {
+      steps.emplace_back();
+      continue;
+    }
+    const std::string_view path = line.substr(tab + 1);
+    std::optional<std::wstring> relative = utf8 ? WideFromUtf8(path) : gbk.WideFromGbk(path);
+    if (!relative) {
+      steps.emplace_back();
+      continue;
+    }
+    steps.push_back(JournalStep{std::string(line.substr(0, tab)), std::move(*relative)});
+  }
+  return steps;
+}
+
+bool IsJournalPath(std::wstring_view relative, std::wstring_view ownFolder) {
   if (relative.empty()) return true;
   const std::optional<ZipEntryTarget> entry = SafeZipEntryPath(relative);
   // The rule rewrites "/" and drops empty and "." components: a line that needs rewriting is not
@@ -166,14 +199,14 @@ bool IsJournalPath(std::string_view relative, std::string_view ownFolder) {
   return entry && entry->relativePath == relative && !InOwnFolder(relative, ownFolder);
 }
 
-CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target, const std::string& backup,
+CopyOutcome CopyTree(TreeFileSystem& fs, std::wstring source, std::wstring target, const std::wstring& backup,
                      const CopyRules& rules) {
   EnsureTrailingBackslash(source);
   EnsureTrailingBackslash(target);
   // The source is the unpacked folder, its files moved: one that is a link is no folder of ours.
   if (fs.IsLink(source.substr(0, source.size() - 1))) return CopyOutcome::Refused;
   std::vector<Step> steps;
-  Plan(fs, source, "", steps);
+  Plan(fs, source, L"", steps);
   if (steps.empty()) return CopyOutcome::Copied;
 
   // A backup with a journal is an earlier copy that ended part-way: it is put back first, and while
@@ -186,10 +219,10 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target,
   for (const Step& step : steps) {
     if (!StepAllowed(fs, target, step, rules.ownFolder)) return CopyOutcome::Refused;
   }
-  if (!fs.CreateFolder(backup) || !fs.CreateFolder(backup + "\\files")) return CopyOutcome::PutBack;
+  if (!fs.CreateFolder(backup) || !fs.CreateFolder(backup + L"\\files")) return CopyOutcome::PutBack;
   Journal journal(fs, target, backup, rules.ownFolder);
 
-  const auto place = [&](const std::string& from, const std::string& to) {
+  const auto place = [&](const std::wstring& from, const std::wstring& to) {
     if (rules.sourceFiles == SourceFiles::Moved && fs.MoveFileOver(from, to)) return true;
     return fs.CopyFileOver(from, to);
   };
@@ -197,11 +230,11 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target,
   bool ok = true;
   // The target itself is made when something goes into it.
   if (!fs.FolderExists(target.substr(0, target.size() - 1))) {
-    ok = journal.Record(kNewFolder, "") && fs.CreateFolder(target.substr(0, target.size() - 1));
+    ok = journal.Record(kNewFolder, L"") && fs.CreateFolder(target.substr(0, target.size() - 1));
   }
   for (const Step& step : steps) {
     if (!ok) break;
-    const std::string destination = target + step.relative;
+    const std::wstring destination = target + step.relative;
     if (step.folder) {
       if (!fs.FolderExists(destination)) ok = journal.Record(kNewFolder, step.relative) && fs.CreateFolder(destination);
       continue;
@@ -227,10 +260,10 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::string source, std::string target,
   return CopyOutcome::PutBack;
 }
 
-std::string FinalMark(const std::string& backup) { return backup + "\\final.txt"; }
+std::wstring FinalMark(const std::wstring& backup) { return backup + L"\\final.txt"; }
 
-bool FinishCopy(TreeFileSystem& fs, const std::string& backup, const FinishRetry& retry) {
-  const std::string journal = JournalFile(backup);
+bool FinishCopy(TreeFileSystem& fs, const std::wstring& backup, const FinishRetry& retry) {
+  const std::wstring journal = JournalFile(backup);
   bool final = false;
   for (int attempt = 0; !final && attempt < std::max(retry.tries, 1); ++attempt) {
     if (attempt > 0 && retry.pause != nullptr) retry.pause(retry.context);
@@ -243,11 +276,12 @@ bool FinishCopy(TreeFileSystem& fs, const std::string& backup, const FinishRetry
   return true;
 }
 
-bool RestoreLeftBackup(TreeFileSystem& fs, std::string target, const std::string& backup, std::string_view ownFolder) {
+bool RestoreLeftBackup(TreeFileSystem& fs, std::wstring target, const std::wstring& backup,
+                       std::wstring_view ownFolder) {
   if (!fs.FolderExists(backup)) return true;
   // A backup, or its files, that is a link is not one a copy left: nothing behind it is put back or
   // removed, and it stays for whoever made it.
-  if (fs.IsLink(backup) || fs.IsLink(backup + "\\files")) return false;
+  if (fs.IsLink(backup) || fs.IsLink(backup + L"\\files")) return false;
   EnsureTrailingBackslash(target);
   Journal journal(fs, target, backup, ownFolder);
   // A copy made final is never undone, whatever of its backup is left.
@@ -256,7 +290,7 @@ bool RestoreLeftBackup(TreeFileSystem& fs, std::string target, const std::string
     return true;
   }
   if (fs.FileExists(journal.Path())) {
-    if (!journal.Undo(fs.ReadLines(journal.Path()))) return false;
+    if (!journal.Undo(ReadJournal(fs.ReadLines(journal.Path()), fs))) return false;
     // Gone first, so that what is left can never be taken for an unfinished copy again.
     if (!fs.RemoveFile(journal.Path())) return false;
   }

@@ -2,75 +2,51 @@
 
 #include <string>
 
-#include "common/Gbk.h"
-
 namespace ravkit::install {
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+wchar_t Upper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
+
+// The digits Windows reads after COM and LPT as a device's number: 1-9, and the superscripts
+// ¹ ² ³, which it reads as 1, 2 and 3.
+bool IsDeviceDigit(wchar_t c) { return (c >= L'1' && c <= L'9') || c == 0xB9 || c == 0xB2 || c == 0xB3; }
 
 }  // namespace
 
-bool IsDeviceName(std::string_view component) {
-  std::string base;
-  for (const char c : component.substr(0, component.find('.'))) base += Upper(c);
+bool IsDeviceName(std::wstring_view component) {
+  std::wstring base;
+  for (const wchar_t c : component.substr(0, component.find(L'.'))) base += Upper(c);
   // Windows also ignores spaces before the extension: "nul .txt" is the device.
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL") return true;
+  return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
+         IsDeviceDigit(base[3]);
 }
 
-bool IsSafeComponent(std::string_view component) {
-  if (component.empty() || component == "." || component == "..") return false;
-  if (component.back() == '.' || component.back() == ' ') return false;
+bool IsSafeComponent(std::wstring_view component) {
+  if (component.empty() || component == L"." || component == L"..") return false;
+  if (component.back() == L'.' || component.back() == L' ') return false;
   return !IsDeviceName(component);
 }
 
-bool IsPlainFileName(std::string_view name) {
-  if (!IsSafeComponent(name) || name.find("..") != std::string_view::npos) return false;
-  bool plain = true;
-  gbk::ForEachChar(name, [&](std::size_t i, std::size_t n) {
-    if (n == 1 && (name[i] == '\\' || name[i] == '/' || name[i] == ':')) plain = false;
-  });
-  return plain;
+bool IsPlainFileName(std::wstring_view name) {
+  if (!IsSafeComponent(name) || name.find(L"..") != std::wstring_view::npos) return false;
+  return name.find_first_of(L"\\/:") == std::wstring_view::npos;
 }
 
-bool SameComponent(std::string_view a, std::string_view b) {
+bool SameComponent(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size();) {
-    const std::size_t n = gbk::CharLength(a, i);
-    if (n != gbk::CharLength(b, i)) return false;
-    if (n == 1 ? Upper(a[i]) != Upper(b[i]) : a.substr(i, 2) != b.substr(i, 2)) return false;
-    i += n;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
   }
   return true;
 }
 
-namespace {
+std::wstring_view FirstComponent(std::wstring_view relative) { return relative.substr(0, relative.find(L'\\')); }
 
-// The positions of the separators of a relative path, in order.
-template <class Each>
-void ForEachSeparator(std::string_view relative, Each each) {
-  gbk::ForEachChar(relative, [&](std::size_t i, std::size_t n) {
-    if (n == 1 && relative[i] == '\\') each(i);
-  });
-}
-
-}  // namespace
-
-std::string_view FirstComponent(std::string_view relative) {
-  std::size_t first = std::string_view::npos;
-  ForEachSeparator(relative, [&](std::size_t i) {
-    if (first == std::string_view::npos) first = i;
-  });
-  return relative.substr(0, first);
-}
-
-std::string_view LastComponent(std::string_view relative) {
-  std::size_t last = std::string_view::npos;
-  ForEachSeparator(relative, [&](std::size_t i) { last = i; });
-  return last == std::string_view::npos ? relative : relative.substr(last + 1);
+std::wstring_view LastComponent(std::wstring_view relative) {
+  const std::size_t last = relative.rfind(L'\\');
+  return last == std::wstring_view::npos ? relative : relative.substr(last + 1);
 }
 
 }  // namespace ravkit::install

@@ -7,19 +7,31 @@
 namespace ravkit::install {
 namespace {
 
-std::vector<std::string> List(const std::string& pattern, bool folders) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found{};
-  FindHandle find(::FindFirstFileA(pattern.c_str(), &found));
+std::vector<std::wstring> List(const std::wstring& pattern, bool folders) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  FindHandle find(::FindFirstFileW(pattern.c_str(), &found));
   if (!find) return names;
   do {
     const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (isFolder == folders) names.emplace_back(found.cFileName);
-  } while (::FindNextFileA(find, &found));
+  } while (::FindNextFileW(find, &found));
   return names;
 }
 
 }  // namespace
+
+std::optional<std::wstring> WideFromGbkStrictly(std::string_view gbk, platform::NarrowToWide convert) {
+  if (gbk.empty()) return std::wstring();
+  const int length = static_cast<int>(gbk.size());
+  const int needed = convert(platform::kTextCodePage, MB_ERR_INVALID_CHARS, gbk.data(), length, nullptr, 0);
+  if (needed <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+  const int written =
+      convert(platform::kTextCodePage, MB_ERR_INVALID_CHARS, gbk.data(), length, wide.data(), needed);
+  if (written != needed) return std::nullopt;
+  return wide;
+}
 
 WaitEnd WaitOrCancel(void* const* handles, unsigned long count, unsigned long timeoutMs, void* cancel,
                     unsigned long* signalled) {
@@ -40,72 +52,72 @@ WaitEnd WaitOrCancel(void* const* handles, unsigned long count, unsigned long ti
   return WaitEnd::TimedOut;  // the time is up (or the wait failed)
 }
 
-std::vector<std::string> Win32TreeFileSystem::ListFiles(const std::string& pattern) { return List(pattern, false); }
+std::vector<std::wstring> Win32TreeFileSystem::ListFiles(const std::wstring& pattern) { return List(pattern, false); }
 
-std::vector<std::string> Win32TreeFileSystem::ListFolders(const std::string& pattern) { return List(pattern, true); }
+std::vector<std::wstring> Win32TreeFileSystem::ListFolders(const std::wstring& pattern) { return List(pattern, true); }
 
-bool Win32TreeFileSystem::CreateFolder(const std::string& path) { return ::CreateDirectoryA(path.c_str(), nullptr) != 0; }
+bool Win32TreeFileSystem::CreateFolder(const std::wstring& path) { return ::CreateDirectoryW(path.c_str(), nullptr) != 0; }
 
 // A copy is on the disk before it counts as placed (see ZipExtract.cpp).
-bool Win32TreeFileSystem::CopyFileOver(const std::string& from, const std::string& to) {
-  if (!::CopyFileA(from.c_str(), to.c_str(), FALSE)) return false;
-  const FileHandle copy(::CreateFileA(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+bool Win32TreeFileSystem::CopyFileOver(const std::wstring& from, const std::wstring& to) {
+  if (!::CopyFileW(from.c_str(), to.c_str(), FALSE)) return false;
+  const FileHandle copy(::CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
   return copy.Valid() && ::FlushFileBuffers(copy.Get());
 }
 
-bool Win32TreeFileSystem::FileExists(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+bool Win32TreeFileSystem::FileExists(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool Win32TreeFileSystem::FolderExists(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+bool Win32TreeFileSystem::FolderExists(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // A search for the exact path finds the entry by its long name or its short 8.3 name alike, and
 // reports the long one.
-std::optional<std::string> Win32TreeFileSystem::NameOnDisk(const std::string& path) {
-  WIN32_FIND_DATAA found{};
-  FindHandle find(::FindFirstFileA(path.c_str(), &found));
+std::optional<std::wstring> Win32TreeFileSystem::NameOnDisk(const std::wstring& path) {
+  WIN32_FIND_DATAW found{};
+  FindHandle find(::FindFirstFileW(path.c_str(), &found));
   if (!find) return std::nullopt;
-  return std::string(found.cFileName);
+  return std::wstring(found.cFileName);
 }
 
-bool Win32TreeFileSystem::IsLink(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+bool Win32TreeFileSystem::IsLink(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-bool Win32TreeFileSystem::MoveFileOver(const std::string& from, const std::string& to) {
+bool Win32TreeFileSystem::MoveFileOver(const std::wstring& from, const std::wstring& to) {
   constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  if (::MoveFileExA(from.c_str(), to.c_str(), kReplace)) return true;
+  if (::MoveFileExW(from.c_str(), to.c_str(), kReplace)) return true;
   if (asideFolder_.empty() || !FileExists(to)) return false;
   // A running program's image cannot be deleted, so it cannot be replaced; it can be renamed.
-  (void)::CreateDirectoryA(asideFolder_.c_str(), nullptr);
-  const std::string aside = asideFolder_ + "\\" + std::to_string(::GetCurrentProcessId()) + "-" +
-                            std::to_string(++asideCount_) + ".old";
-  if (!::MoveFileExA(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
-  if (::MoveFileExA(from.c_str(), to.c_str(), kReplace)) return true;
-  (void)::MoveFileExA(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);  // put it back as it was
+  (void)::CreateDirectoryW(asideFolder_.c_str(), nullptr);
+  const std::wstring aside = asideFolder_ + L"\\" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(++asideCount_) + L".old";
+  if (!::MoveFileExW(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+  if (::MoveFileExW(from.c_str(), to.c_str(), kReplace)) return true;
+  (void)::MoveFileExW(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);  // put it back as it was
   return false;
 }
 
-bool Win32TreeFileSystem::RemoveFile(const std::string& path) {
-  ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return ::DeleteFileA(path.c_str()) != 0;
+bool Win32TreeFileSystem::RemoveFile(const std::wstring& path) {
+  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return ::DeleteFileW(path.c_str()) != 0;
 }
 
-bool Win32TreeFileSystem::RemoveFolder(const std::string& path) { return ::RemoveDirectoryA(path.c_str()) != 0; }
+bool Win32TreeFileSystem::RemoveFolder(const std::wstring& path) { return ::RemoveDirectoryW(path.c_str()) != 0; }
 
-bool Win32TreeFileSystem::RemoveTree(const std::string& path) {
+bool Win32TreeFileSystem::RemoveTree(const std::wstring& path) {
   const bool emptied = EmptyFolder(path);
-  return ::RemoveDirectoryA(path.c_str()) != 0 && emptied;
+  return ::RemoveDirectoryW(path.c_str()) != 0 && emptied;
 }
 
-bool Win32TreeFileSystem::AppendLine(const std::string& path, const std::string& line) {
-  FileHandle file(::CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+bool Win32TreeFileSystem::AppendLine(const std::wstring& path, const std::string& line) {
+  FileHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!file.Valid()) return false;
   const std::string text = line + "\r\n";
@@ -114,9 +126,9 @@ bool Win32TreeFileSystem::AppendLine(const std::string& path, const std::string&
          written == text.size() && ::FlushFileBuffers(file);
 }
 
-std::vector<std::string> Win32TreeFileSystem::ReadLines(const std::string& path) {
+std::vector<std::string> Win32TreeFileSystem::ReadLines(const std::wstring& path) {
   std::vector<std::string> lines;
-  FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) return lines;
   std::string text;
@@ -135,14 +147,14 @@ std::vector<std::string> Win32TreeFileSystem::ReadLines(const std::string& path)
   return lines;
 }
 
-bool IsOwnFolder(const std::string& folder) {
-  const DWORD attributes = ::GetFileAttributesA(folder.c_str());
+bool IsOwnFolder(const std::wstring& folder) {
+  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
          !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-HeldFolder::HeldFolder(const std::string& folder)
-    : held_(::CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+HeldFolder::HeldFolder(const std::wstring& folder)
+    : held_(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) {
   BY_HANDLE_FILE_INFORMATION opened{};
   own_ = held_.Valid() && ::GetFileInformationByHandle(held_.Get(), &opened) &&
@@ -150,34 +162,34 @@ HeldFolder::HeldFolder(const std::string& folder)
          IsOwnFolder(folder);
 }
 
-bool EmptyFolder(const std::string& folder) {
+bool EmptyFolder(const std::wstring& folder) {
   const HeldFolder held(folder);
-  if (!held.Opened()) return ::GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES;  // nothing there
+  if (!held.Opened()) return ::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;  // nothing there
   if (!held.Own()) return false;  // a link: what lies behind it is none of ours, and nothing of it is deleted
-  WIN32_FIND_DATAA found{};
-  FindHandle find(::FindFirstFileA((folder + "\\*").c_str(), &found));
+  WIN32_FIND_DATAW found{};
+  FindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &found));
   if (!find) return true;
   bool ok = true;
   do {
-    const std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    const std::string path = folder + "\\" + name;
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = folder + L"\\" + name;
     const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     // A read-only entry is made writable to be deleted; a link's attributes would be its target's,
     // so a link is removed as it is.
     if (!link && (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
-      ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       // A junction or link is removed itself (RemoveDirectory takes the link, never its target);
       // a folder is emptied first, and checked again as it is opened.
       if (!link) ok = EmptyFolder(path) && ok;
-      ok = ::RemoveDirectoryA(path.c_str()) && ok;
+      ok = ::RemoveDirectoryW(path.c_str()) && ok;
     } else {
       // DeleteFile removes a link, not what it names.
-      ok = ::DeleteFileA(path.c_str()) && ok;
+      ok = ::DeleteFileW(path.c_str()) && ok;
     }
-  } while (::FindNextFileA(find, &found));
+  } while (::FindNextFileW(find, &found));
   return ok;
 }
 

@@ -8,6 +8,6 @@ namespace {
 constexpr char kCrypt32[] = "CRYPT32.dll";
 }
 
-RAVKIT_SYSTEM_IMPORT(kCrypt32, CryptStringToBinaryA, 28, FALSE)
+RAVKIT_SYSTEM_IMPORT(kCrypt32, CryptStringToBinaryW, 28, FALSE)
 RAVKIT_SYSTEM_IMPORT(kCrypt32, CryptDecodeObjectEx, 32, FALSE)
 RAVKIT_SYSTEM_IMPORT(kCrypt32, CryptImportPublicKeyInfoEx2, 20, FALSE)

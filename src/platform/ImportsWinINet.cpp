@@ -1,4 +1,5 @@
-// WinINet: the update check's manifest fetch and the Updater's transfer engine.
+// WinINet: the update check's manifest fetch and the Updater's transfer engine. Only the wide
+// functions: every text handed over is UTF-16, an address converted from code page 936 by name.
 #include <windows.h>
 #include <wininet.h>
 
@@ -8,14 +9,14 @@ namespace {
 constexpr char kWinInet[] = "WININET.dll";
 }
 
-RAVKIT_SYSTEM_IMPORT(kWinInet, InternetOpenA, 20, nullptr)
-RAVKIT_SYSTEM_IMPORT(kWinInet, InternetOpenUrlA, 24, nullptr)
-RAVKIT_SYSTEM_IMPORT(kWinInet, InternetConnectA, 32, nullptr)
-RAVKIT_SYSTEM_IMPORT(kWinInet, InternetSetOptionA, 16, FALSE)
+RAVKIT_SYSTEM_IMPORT(kWinInet, InternetOpenW, 20, nullptr)
+RAVKIT_SYSTEM_IMPORT(kWinInet, InternetOpenUrlW, 24, nullptr)
+RAVKIT_SYSTEM_IMPORT(kWinInet, InternetConnectW, 32, nullptr)
+RAVKIT_SYSTEM_IMPORT(kWinInet, InternetSetOptionW, 16, FALSE)
 RAVKIT_SYSTEM_IMPORT(kWinInet, InternetReadFile, 16, FALSE)
 RAVKIT_SYSTEM_IMPORT(kWinInet, InternetQueryDataAvailable, 16, FALSE)
 RAVKIT_SYSTEM_IMPORT(kWinInet, InternetCloseHandle, 4, FALSE)
-RAVKIT_SYSTEM_IMPORT(kWinInet, HttpOpenRequestA, 32, nullptr)
+RAVKIT_SYSTEM_IMPORT(kWinInet, HttpOpenRequestW, 32, nullptr)
 RAVKIT_SYSTEM_IMPORT(kWinInet, FtpGetFileSize, 8, INVALID_FILE_SIZE)
-RAVKIT_SYSTEM_IMPORT(kWinInet, HttpSendRequestA, 20, FALSE)
-RAVKIT_SYSTEM_IMPORT(kWinInet, HttpQueryInfoA, 20, FALSE)
+RAVKIT_SYSTEM_IMPORT(kWinInet, HttpSendRequestW, 20, FALSE)
+RAVKIT_SYSTEM_IMPORT(kWinInet, HttpQueryInfoW, 20, FALSE)

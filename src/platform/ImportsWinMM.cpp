@@ -8,4 +8,4 @@ namespace {
 constexpr char kWinMM[] = "WINMM.dll";
 }
 
-RAVKIT_SYSTEM_IMPORT(kWinMM, PlaySoundA, 12, FALSE)
+RAVKIT_SYSTEM_IMPORT(kWinMM, PlaySoundW, 12, FALSE)

@@ -1,5 +1,5 @@
 // WinINet for both programs: a handle that closes itself once, the one user agent, a direct session,
-// and the time-outs put on every handle.
+// and the time-outs put on every handle. Only WinINet's wide functions are bound (ImportsWinINet.cpp).
 #pragma once
 
 #include <windows.h>
@@ -19,7 +19,8 @@ using InternetHandle = UniqueHandle<HINTERNET, handle_close::Internet>;
 
 namespace platform {
 
-inline constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+// ASCII: sent as these bytes, whatever the system.
+inline constexpr wchar_t kUserAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
 struct InternetTimeouts {
   DWORD connectMs;
@@ -32,15 +33,15 @@ struct InternetTimeouts {
 // WinINet's own.
 inline void SetTimeouts(HINTERNET handle, const InternetTimeouts& timeouts) {
   DWORD connect = timeouts.connectMs, send = timeouts.sendMs, receive = timeouts.receiveMs;
-  (void)::InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
-  (void)::InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &send, sizeof send);
-  (void)::InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
-  (void)::InternetSetOptionA(handle, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &receive, sizeof receive);
+  (void)::InternetSetOptionW(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+  (void)::InternetSetOptionW(handle, INTERNET_OPTION_SEND_TIMEOUT, &send, sizeof send);
+  (void)::InternetSetOptionW(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+  (void)::InternetSetOptionW(handle, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &receive, sizeof receive);
 }
 
 // A direct connection (no proxy is configured or looked up) with these time-outs; empty on failure.
 inline InternetHandle OpenDirectSession(const InternetTimeouts& timeouts) {
-  InternetHandle session(::InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  InternetHandle session(::InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
   if (session) SetTimeouts(session, timeouts);
   return session;
 }

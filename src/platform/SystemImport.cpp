@@ -5,12 +5,15 @@
 namespace ravkit::platform {
 
 FARPROC FindSystemFunction(const char* dll, const char* name) {
-  char folder[MAX_PATH + 1] = {};
-  const UINT length = ::GetSystemDirectoryA(folder, MAX_PATH);
+  wchar_t folder[MAX_PATH + 1] = {};
+  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return nullptr;
-  const std::string path = std::string(folder, length) + "\\" + dll;
+  // The library's name is ASCII: its wide form is its bytes widened.
+  std::wstring path(folder, length);
+  path += L'\\';
+  for (const char* c = dll; *c != '\0'; ++c) path += static_cast<wchar_t>(static_cast<unsigned char>(*c));
   // Kept loaded for the rest of the run, as an imported library would be.
-  const HMODULE module = ::LoadLibraryA(path.c_str());
+  const HMODULE module = ::LoadLibraryW(path.c_str());
   return module != nullptr ? ::GetProcAddress(module, name) : nullptr;
 }
 

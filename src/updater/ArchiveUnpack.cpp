@@ -7,14 +7,12 @@
 #include <optional>
 #include <vector>
 
-#include "common/Gbk.h"
 #include "install/ZipEntryPath.h"
 #include "updater/ZipLimits.h"
 
 namespace ravkit::updater {
 namespace {
 
-constexpr unsigned long kUtf8NameFlag = 0x800;
 constexpr unsigned long kEncryptedFlag = 0x1;
 constexpr std::size_t kMaxNameBytes = 1024;
 
@@ -62,16 +60,7 @@ class OpenArchive {
   unzFile zip_ = nullptr;
 };
 
-// The last "\" that is not the trail byte of a double-byte character.
-std::size_t LastSeparator(const std::string& path) {
-  std::size_t last = std::string::npos;
-  gbk::ForEachChar(path, [&](std::size_t j, std::size_t n) {
-    if (n == 1 && path[j] == '\\') last = j;
-  });
-  return last;
-}
-
-bool WriteEntry(unzFile zip, UnpackFolder& folder, const std::string& relative, std::uint64_t declaredSize) {
+bool WriteEntry(unzFile zip, UnpackFolder& folder, const std::wstring& relative, std::uint64_t declaredSize) {
   if (::unzOpenCurrentFile(zip) != UNZ_OK) return false;
   bool ok = folder.Begin(relative);
   EntryBudget budget(declaredSize);
@@ -144,17 +133,20 @@ bool UnpackArchive(ArchiveBytes& archive, UnpackFolder& folder, std::uint64_t ma
     if (info.size_filename >= sizeof name) return false;
     if (info.flag & kEncryptedFlag) return false;
 
-    std::string fileSystemName = name;
-    if ((info.flag & kUtf8NameFlag) && !folder.FromUtf8(name, fileSystemName)) return false;
-    const std::optional<install::ZipEntryTarget> target = install::SafeZipEntryPath(fileSystemName);
+    // The name's bytes as stored, all of them: a zero among them is refused with the name, not
+    // taken for its end.
+    const std::optional<std::wstring> entryName = install::ZipEntryName(
+        std::string_view(name, info.size_filename), (info.flag & install::kZipUtf8NameFlag) != 0, folder);
+    if (!entryName) return false;
+    const std::optional<install::ZipEntryTarget> target = install::SafeZipEntryPath(*entryName);
     if (!target) return false;
 
     if (!folder.NamedAsWritten(target->relativePath)) return false;
     if (target->isFolder) {
       if (!folder.CreateFolders(target->relativePath)) return false;
     } else {
-      const std::size_t cut = LastSeparator(target->relativePath);
-      if (cut != std::string::npos && !folder.CreateFolders(target->relativePath.substr(0, cut))) return false;
+      const std::size_t cut = target->relativePath.rfind(L'\\');
+      if (cut != std::wstring::npos && !folder.CreateFolders(target->relativePath.substr(0, cut))) return false;
       if (!WriteEntry(zip, folder, target->relativePath, info.uncompressed_size)) return false;
     }
     step = ::unzGoToNextFile(zip);

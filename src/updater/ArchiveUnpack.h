@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "install/GbkDecoder.h"
+
 namespace ravkit::updater {
 
 // The archive's bytes, read at any offset.
@@ -22,22 +24,21 @@ class ArchiveBytes {
   virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) = 0;
 };
 
-// The folder the entries are written into; every path is relative to it, components joined by "\"
-// in the file system's code page.
-class UnpackFolder {
+// The folder the entries are written into; every path is relative to it, wide, components joined
+// by "\". An entry's name is read as UTF-8 where the archive marks it so, and otherwise as GBK,
+// with the folder's WideFromGbk (install/ZipEntryPath.h: ZipEntryName): never in the system's code
+// page, and never guessed.
+class UnpackFolder : public install::GbkDecoder {
  public:
   virtual ~UnpackFolder() = default;
-  // An entry name flagged as UTF-8, in the file system's code page; false when that code page
-  // cannot hold it exactly (it would be written as another name).
-  virtual bool FromUtf8(const std::string& utf8, std::string& out) = 0;
   // Whether every component of relative that already exists is there under the very name given
   // (not reached through another name, such as an 8.3 short name of an earlier entry).
-  virtual bool NamedAsWritten(const std::string& relative) = 0;
+  virtual bool NamedAsWritten(const std::wstring& relative) = 0;
   // Creates the folder and every folder above it that is missing.
-  virtual bool CreateFolders(const std::string& relative) = 0;
+  virtual bool CreateFolders(const std::wstring& relative) = 0;
   // One file: opened (replacing what the archive wrote there before), written in parts, then
   // closed; Finish puts it on the disk and says whether all of it was written.
-  virtual bool Begin(const std::string& relative) = 0;
+  virtual bool Begin(const std::wstring& relative) = 0;
   virtual bool Write(const char* data, std::size_t size) = 0;
   virtual bool Finish() = 0;
 };

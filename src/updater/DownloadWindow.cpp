@@ -10,6 +10,7 @@
 #include "install/InstallPaths.h"
 #include "install/Win32TreeFileSystem.h"
 #include "platform/OwnPath.h"
+#include "platform/WideText.h"
 #include "platform/Win32Handles.h"
 #include "updater/CloseQuery.h"
 #include "updater/CommandLineItems.h"
@@ -23,8 +24,13 @@
 namespace ravkit::updater {
 namespace {
 
-constexpr char kWindowClass[] = "RavkitUpdaterWindow";
-constexpr char kFrameClass[] = "RavkitUpdaterFrame";
+using platform::WideText;
+
+// Every window of the Updater is a wide one (its class registered with RegisterClassExW), so its
+// controls hold UTF-16 text; the texts themselves are GBK (UpdaterTexts.h) and meet the window as
+// WideText, converted from code page 936.
+constexpr wchar_t kWindowClass[] = L"RavkitUpdaterWindow";
+constexpr wchar_t kFrameClass[] = L"RavkitUpdaterFrame";
 // A notice from the engine's thread, run on the UI thread: wParam is its code.
 constexpr UINT kTransferNoticeMessage = WM_APP + 1;
 // The download is complete and its file handed over, still open: the install starts.
@@ -42,9 +48,9 @@ LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_DRAWITEM:
-      return ::SendMessageA(::GetAncestor(frame, GA_ROOT), message, wParam, lParam);
+      return ::SendMessageW(::GetAncestor(frame, GA_ROOT), message, wParam, lParam);
     default:
-      return ::DefWindowProcA(frame, message, wParam, lParam);
+      return ::DefWindowProcW(frame, message, wParam, lParam);
   }
 }
 
@@ -58,36 +64,36 @@ void DrawHeader(const DRAWITEMSTRUCT& item) {
   GRADIENT_RECT band = {0, 1};
   ::GradientFill(item.hDC, vertices, 2, &band, 1, GRADIENT_FILL_RECT_V);
   ::FrameRect(item.hDC, &r, static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)));
-  char caption[64] = {};
-  ::GetWindowTextA(item.hwndItem, caption, sizeof caption);
+  wchar_t caption[64] = {};
+  ::GetWindowTextW(item.hwndItem, caption, static_cast<int>(sizeof caption / sizeof caption[0]));
   ::SetBkMode(item.hDC, TRANSPARENT);
   const HGDIOBJ oldFont = ::SelectObject(item.hDC, ::GetStockObject(DEFAULT_GUI_FONT));
-  ::DrawTextA(item.hDC, caption, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  ::DrawTextW(item.hDC, caption, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   ::SelectObject(item.hDC, oldFont);
 }
 
 HWND CreateControl(const ControlRow& row, HWND parent, HINSTANCE instance, HFONT font) {
-  const char* windowClass = "STATIC";
+  const wchar_t* windowClass = L"STATIC";
   DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (row.visible ? WS_VISIBLE : 0);
   DWORD exStyle = 0;
   switch (row.kind) {
     case ControlKind::Frame: windowClass = kFrameClass; style |= WS_BORDER | WS_CLIPCHILDREN; break;
     case ControlKind::HeaderLabel: style |= SS_OWNERDRAW; break;
     case ControlKind::Label: style |= SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX; break;
-    case ControlKind::Progress: windowClass = PROGRESS_CLASSA; break;
+    case ControlKind::Progress: windowClass = PROGRESS_CLASSW; break;
     case ControlKind::Line: style |= SS_GRAYRECT; break;
     case ControlKind::Log:
-      windowClass = "EDIT";
+      windowClass = L"EDIT";
       style |= WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
       exStyle = WS_EX_CLIENTEDGE;
       break;
   }
-  const HWND control = ::CreateWindowExA(exStyle, windowClass, row.caption, style, row.left, row.top, row.width,
-                                         row.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)),
-                                         instance, nullptr);
-  ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  if (row.kind == ControlKind::Progress) ::SendMessageA(control, PBM_SETRANGE32, 0, 100);
-  if (row.kind == ControlKind::Log) ::SendMessageA(control, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+  const HWND control = ::CreateWindowExW(exStyle, windowClass, WideText(row.caption), style, row.left, row.top,
+                                         row.width, row.height, parent,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance, nullptr);
+  ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (row.kind == ControlKind::Progress) ::SendMessageW(control, PBM_SETRANGE32, 0, 100);
+  if (row.kind == ControlKind::Log) ::SendMessageW(control, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
   return control;
 }
 
@@ -98,7 +104,12 @@ RECT PositionInParent(HWND control) {
   return r;
 }
 
-void SetText(HWND control, const std::string& text) { ::SetWindowTextA(control, text.c_str()); }
+void SetText(HWND control, const std::string& text) { ::SetWindowTextW(control, WideText(text)); }
+
+// A box of the Updater, its texts GBK.
+int ShowBox(const char* text, const char* caption, UINT style) {
+  return ::MessageBoxW(nullptr, WideText(text), WideText(caption), style);
+}
 
 enum RowColumn { kName, kSize, kProgress, kSpeed, kOperation, kSeparator };
 
@@ -106,10 +117,10 @@ enum RowColumn { kName, kSize, kProgress, kSpeed, kOperation, kSeparator };
 // accepted, its own folder is known, and no earlier install waits to be put back. After a
 // refusal its box has been answered and the program started again where that is safe; the
 // Updater then ends (nothing has started that needs ending).
-bool MayStart(const std::string& updaterFolder, const std::vector<std::string>& items) {
+bool MayStart(const std::wstring& updaterFolder, const CommandLineItems& items) {
   // Every refusal starts the program again: the one that started the Updater has ended.
   if (!CommandLineAccepted(items)) {
-    ::MessageBoxA(nullptr, text::kBadCallText, text::kBadCallCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    ShowBox(text::kBadCallText, text::kBadCallCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     // Started only from a folder read whole: a path cut short would name another folder's program.
     if (!updaterFolder.empty()) RestartProgram(updaterFolder, ProgramAfterRefusal(items));
     return false;
@@ -118,15 +129,14 @@ bool MayStart(const std::string& updaterFolder, const std::vector<std::string>& 
   // the backup, the program's folder) is built from its own. Without it nothing is done and nothing
   // is started: no folder is known to be the program's.
   if (updaterFolder.empty()) {
-    ::MessageBoxA(nullptr, text::kOwnPathUnreadable, text::kRefusedCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    ShowBox(text::kOwnPathUnreadable, text::kRefusedCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     return false;
   }
   // An install that ended part-way (a crash, a power cut) is put back before anything else. While
   // it cannot be, nothing is installed over it: its backup and journal are all that know the old
   // files.
   if (RestoreInterruptedInstall(updaterFolder) == EarlierInstall::NotPutBack) {
-    ::MessageBoxA(nullptr, text::kEarlierInstallNotRestored, text::kRefusedCaption,
-                  MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+    ShowBox(text::kEarlierInstallNotRestored, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
     RestartProgram(updaterFolder, ProgramAfterRefusal(items));
     return false;
   }
@@ -140,7 +150,7 @@ bool MayStart(const std::string& updaterFolder, const std::vector<std::string>& 
 // as the program.
 class DownloadWindow {
  public:
-  DownloadWindow(HINSTANCE instance, std::string updaterFolder, std::vector<std::string> items)
+  DownloadWindow(HINSTANCE instance, std::wstring updaterFolder, CommandLineItems items)
       : instance_(instance),
         uiThread_(::GetCurrentThreadId()),
         items_(std::move(items)),
@@ -157,7 +167,10 @@ class DownloadWindow {
   void CreateControls();
   HWND Control(int id) const;
   const std::string& Item(std::size_t number) const;
+  const std::wstring& Program() const { return items_.wide[kItemProgram - 1]; }  // item 5
   void AppendLog(const std::string& text);
+  void AppendLog(const std::wstring& line);
+  void ShowInLog(const std::wstring& text);
   void BuildTaskRow();
   static int DeliverNotice(void* context, NoticeCode code, TransferHandle handle);
   int OnTransferNotice(NoticeCode code);
@@ -173,9 +186,9 @@ class DownloadWindow {
   HBRUSH backgroundBrush_ = ::CreateSolidBrush(kBackground);
   HBRUSH logBrush_ = ::CreateSolidBrush(RGB(255, 255, 255));
   HFONT font_ = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-  std::vector<std::string> items_;
-  std::string updaterFolder_;  // empty when the Updater's own path cannot be read whole
-  std::string log_;
+  CommandLineItems items_;
+  std::wstring updaterFolder_;  // empty when the Updater's own path cannot be read whole
+  std::string log_;             // what the log shows, in GBK: the close query reads it
   HWND row_[6] = {};  // name, size, progress, speed, operation, separator
   TransferSettings settings_;
   TransferHandle transfer_ = nullptr;
@@ -200,18 +213,28 @@ HWND DownloadWindow::Control(int id) const {
   return nullptr;
 }
 
-const std::string& DownloadWindow::Item(std::size_t number) const {
-  static const std::string none;
-  return number >= 1 && number <= items_.size() ? items_[number - 1] : none;
-}
+// A text item of the command line (GBK); the window is only made for an accepted one.
+const std::string& DownloadWindow::Item(std::size_t number) const { return TextItem(items_, number); }
 
 void DownloadWindow::AppendLog(const std::string& text) {
   log_ += text;
+  ShowInLog(platform::WideFromGbk(text));
+}
+
+// A line that names the program (its file name is wide: it may hold any script). The log's GBK copy
+// takes it where it has an exact GBK form; such a line comes only after the end notice, which
+// alone decides the close query from then on.
+void DownloadWindow::AppendLog(const std::wstring& line) {
+  if (const std::optional<std::string> gbk = platform::GbkFromWide(line)) log_ += *gbk;
+  ShowInLog(line);
+}
+
+void DownloadWindow::ShowInLog(const std::wstring& text) {
   const HWND log = Control(编辑框1交互信息);
-  const int end = ::GetWindowTextLengthA(log);
-  ::SendMessageA(log, EM_SETSEL, end, end);
-  ::SendMessageA(log, EM_SCROLLCARET, 0, 0);
-  ::SendMessageA(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  const int end = ::GetWindowTextLengthW(log);
+  ::SendMessageW(log, EM_SETSEL, end, end);
+  ::SendMessageW(log, EM_SCROLLCARET, 0, 0);
+  ::SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void DownloadWindow::CreateControls() {
@@ -229,18 +252,18 @@ void DownloadWindow::BuildTaskRow() {
   for (int column = 0; column < 6; ++column) {
     const HWND source = Control(kRowTemplates[column]);
     const RECT at = PositionInParent(source);
-    char windowClass[64] = {};
-    ::GetClassNameA(source, windowClass, sizeof windowClass);
-    DWORD style = static_cast<DWORD>(::GetWindowLongA(source, GWL_STYLE)) & ~WS_VISIBLE;
+    wchar_t windowClass[64] = {};
+    ::GetClassNameW(source, windowClass, static_cast<int>(sizeof windowClass / sizeof windowClass[0]));
+    DWORD style = static_cast<DWORD>(::GetWindowLongW(source, GWL_STYLE)) & ~WS_VISIBLE;
     if (column != kProgress) style |= WS_VISIBLE;  // the progress bar shows once data arrives
     int top = rowTop;
     if (column == kSeparator) top = PositionInParent(row_[kName]).bottom + 2;
-    row_[column] = ::CreateWindowExA(
-        static_cast<DWORD>(::GetWindowLongA(source, GWL_EXSTYLE)), windowClass, "", style, at.left, top,
+    row_[column] = ::CreateWindowExW(
+        static_cast<DWORD>(::GetWindowLongW(source, GWL_EXSTYLE)), windowClass, L"", style, at.left, top,
         at.right - at.left, at.bottom - at.top, ::GetParent(source),
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRowControlIdBase + 10 * kTask + column)), instance_, nullptr);
-    ::SendMessageA(row_[column], WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    if (column == kProgress) ::SendMessageA(row_[column], PBM_SETRANGE32, 0, 100);
+    ::SendMessageW(row_[column], WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (column == kProgress) ::SendMessageW(row_[column], PBM_SETRANGE32, 0, 100);
   }
 }
 
@@ -249,7 +272,7 @@ void DownloadWindow::StartDownload() {
   AppendLog(text::kLogTaskPrefix + std::to_string(kTask));
   settings_.url = Item(kItemUrl);
   settings_.title = Item(kItemTitle);
-  (void)::CreateDirectoryA(install::WorkFolder(updaterFolder_).c_str(), nullptr);  // silent by design (docs/behaviour.md: errors)
+  (void)::CreateDirectoryW(install::WorkFolder(updaterFolder_).c_str(), nullptr);  // silent by design (docs/behaviour.md: errors)
   settings_.filePath = install::DownloadFile(updaterFolder_, kTask);
   // Nothing is deleted or written through a link put in place of the work folder or the Updater's
   // own: the update ends before anything is fetched, as an archive that cannot be unpacked does.
@@ -259,7 +282,7 @@ void DownloadWindow::StartDownload() {
     InstallEnded();
     return;
   }
-  (void)::DeleteFileA(settings_.filePath.c_str());
+  (void)::DeleteFileW(settings_.filePath.c_str());
   settings_.notice = DeliverNotice;
   settings_.noticeContext = this;
   transfer_ = CreateTransfer();
@@ -272,7 +295,7 @@ void DownloadWindow::StartDownload() {
 int DownloadWindow::DeliverNotice(void* context, NoticeCode code, TransferHandle) {
   auto* self = static_cast<DownloadWindow*>(context);
   if (::GetCurrentThreadId() == self->uiThread_) return self->OnTransferNotice(code);
-  return static_cast<int>(::SendMessageA(self->window_, kTransferNoticeMessage, static_cast<WPARAM>(code), 0));
+  return static_cast<int>(::SendMessageW(self->window_, kTransferNoticeMessage, static_cast<WPARAM>(code), 0));
 }
 
 int DownloadWindow::OnTransferNotice(NoticeCode code) {
@@ -297,7 +320,7 @@ int DownloadWindow::OnTransferNotice(NoticeCode code) {
       ::UpdateWindow(window_);
       // The engine has handed the file over and ends once this notice returns; the install starts
       // from the window's own queue, not inside the engine's wait.
-      ::PostMessageA(window_, kDownloadCompleteMessage, 0, 0);
+      ::PostMessageW(window_, kDownloadCompleteMessage, 0, 0);
       break;
     case kNoticeData: {
       ::ShowWindow(row_[kOperation], SW_HIDE);
@@ -306,7 +329,7 @@ int DownloadWindow::OnTransferNotice(NoticeCode code) {
       const TransferSnapshot snapshot = SnapshotTransfer(transfer_);
       // Without a total the bar keeps its place: a percentage of nothing means nothing.
       if (const auto percent = ProgressValue(snapshot.receivedBytes, snapshot.totalBytes)) {
-        ::SendMessageA(row_[kProgress], PBM_SETPOS, static_cast<WPARAM>(*percent), 0);
+        ::SendMessageW(row_[kProgress], PBM_SETPOS, static_cast<WPARAM>(*percent), 0);
       }
       AppendLog(NoticeLogLine(code));
       break;
@@ -320,15 +343,15 @@ int DownloadWindow::OnTransferNotice(NoticeCode code) {
 
 void DownloadWindow::StartInstall() {
   DownloadedArchive archive = TakeDownloadedArchive(transfer_);
-  cancel_.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  cancel_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   install_.updaterFolder = updaterFolder_;
   install_.task = kTask;
   install_.archiveUrl = Item(kItemUrl);
-  install_.programName = Item(kItemProgram);
+  install_.programName = Program();
   // Sent, not posted: the line is in the log (and counts for a close) before the step goes on. A
   // window already gone takes none, and the send returns at once.
-  install_.appendLog = [](void* context, const std::string& line) {
-    ::SendMessageA(static_cast<HWND>(context), kInstallLogMessage, 0, reinterpret_cast<LPARAM>(&line));
+  install_.appendLog = [](void* context, const std::wstring& line) {
+    ::SendMessageW(static_cast<HWND>(context), kInstallLogMessage, 0, reinterpret_cast<LPARAM>(&line));
   };
   install_.logContext = window_;
   install_.cancel = cancel_.Get();
@@ -352,13 +375,13 @@ DWORD WINAPI DownloadWindow::InstallThread(void* parameter) {
 // and the program ends.
 void DownloadWindow::InstallEnded() {
   installThread_.Reset();
-  ConcludeInstall(end_, updaterFolder_, Item(kItemProgram));
+  ConcludeInstall(end_, updaterFolder_, Program());
   if (!windowGone_) ::DestroyWindow(window_);
 }
 
 bool DownloadWindow::MayClose() {
   if (DecideClose(log_) == CloseDecision::Allow) return true;
-  const int answer = ::MessageBoxA(nullptr, text::kWaitText, text::kWaitCaption, MB_OKCANCEL | MB_ICONINFORMATION | MB_TASKMODAL);
+  const int answer = ShowBox(text::kWaitText, text::kWaitCaption, MB_OKCANCEL | MB_ICONINFORMATION | MB_TASKMODAL);
   if (answer == IDOK) return false;  // the download goes on
   StopTransfer(transfer_);
   return true;
@@ -366,12 +389,12 @@ bool DownloadWindow::MayClose() {
 
 LRESULT CALLBACK DownloadWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<DownloadWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    auto* self = static_cast<DownloadWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     self->window_ = window;
-    ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<DownloadWindow*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (self == nullptr) return ::DefWindowProcA(window, message, wParam, lParam);
+  auto* self = reinterpret_cast<DownloadWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
   return self->Handle(message, wParam, lParam);
 }
 
@@ -400,7 +423,7 @@ LRESULT DownloadWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       StartInstall();
       return 0;
     case kInstallLogMessage:
-      AppendLog(*reinterpret_cast<const std::string*>(lParam));
+      AppendLog(*reinterpret_cast<const std::wstring*>(lParam));
       return 0;
     case WM_CLOSE:
       if (MayClose()) ::DestroyWindow(window_);
@@ -413,7 +436,7 @@ LRESULT DownloadWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       ::PostQuitMessage(0);
       return 0;
     default:
-      return ::DefWindowProcA(window_, message, wParam, lParam);
+      return ::DefWindowProcW(window_, message, wParam, lParam);
   }
 }
 
@@ -427,7 +450,7 @@ void DownloadWindow::RunMessages() {
       continue;
     }
     MSG message;
-    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
         // The window is gone. An install that runs still comes to its end, which shows; the lines
         // it sends meanwhile go nowhere, and the sends return at once.
@@ -439,11 +462,11 @@ void DownloadWindow::RunMessages() {
       }
       // Esc anywhere in the window asks it to close, as its close button does.
       if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
-        ::PostMessageA(window_, WM_CLOSE, 0, 0);
+        ::PostMessageW(window_, WM_CLOSE, 0, 0);
         continue;
       }
       ::TranslateMessage(&message);
-      ::DispatchMessageA(&message);
+      ::DispatchMessageW(&message);
     }
   }
 }
@@ -451,35 +474,39 @@ void DownloadWindow::RunMessages() {
 }  // namespace
 
 int RunDownloadWindow(HINSTANCE instance) {
-  std::string updaterFolder;
-  if (const std::optional<std::string> ownPath = platform::WholePath(platform::ReadOwnPath())) {
+  std::wstring updaterFolder;
+  if (const std::optional<std::wstring> ownPath = platform::WholePath(platform::ReadOwnPath())) {
     updaterFolder = install::DirectoryOf(*ownPath);
   }
-  std::vector<std::string> items = SplitCommandLine(::GetCommandLineA());
+  // The line as the system hands it over, whole, whatever its code page; its texts taken into GBK
+  // exactly (an item without an exact GBK form is none, and the line is refused).
+  CommandLineItems items = ReadCommandLine(::GetCommandLineW(), platform::GbkFromWide);
   if (!MayStart(updaterFolder, items)) return 0;
   DownloadWindow state(instance, std::move(updaterFolder), std::move(items));
 
-  WNDCLASSEXA frameClass{sizeof frameClass};
+  // The system's arrow: IDC_ARROW is a number in the form of a pointer, the same for either function.
+  const HCURSOR arrow = ::LoadCursorW(nullptr, reinterpret_cast<const wchar_t*>(IDC_ARROW));
+  WNDCLASSEXW frameClass{sizeof frameClass};
   frameClass.lpfnWndProc = FrameProc;
   frameClass.hInstance = instance;
-  frameClass.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+  frameClass.hCursor = arrow;
   frameClass.hbrBackground = state.BackgroundBrush();
   frameClass.lpszClassName = kFrameClass;
-  ::RegisterClassExA(&frameClass);
+  ::RegisterClassExW(&frameClass);
 
-  WNDCLASSEXA windowClass{sizeof windowClass};
+  WNDCLASSEXW windowClass{sizeof windowClass};
   windowClass.lpfnWndProc = DownloadWindow::Procedure;
   windowClass.hInstance = instance;
-  windowClass.hIcon = ::LoadIconA(instance, "DEFAULT_ICON");
+  windowClass.hIcon = ::LoadIconW(instance, L"DEFAULT_ICON");
   windowClass.hIconSm = windowClass.hIcon;
-  windowClass.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.hCursor = arrow;
   windowClass.hbrBackground = state.BackgroundBrush();
   windowClass.lpszClassName = kWindowClass;
-  if (!::RegisterClassExA(&windowClass)) return 0;
+  if (!::RegisterClassExW(&windowClass)) return 0;
 
   const int left = (::GetSystemMetrics(SM_CXSCREEN) - kWindowWidth) / 2;
   const int top = (::GetSystemMetrics(SM_CYSCREEN) - kWindowHeight) / 2;
-  const HWND window = ::CreateWindowExA(WS_EX_APPWINDOW, kWindowClass, text::kWindowCaption,
+  const HWND window = ::CreateWindowExW(WS_EX_APPWINDOW, kWindowClass, WideText(text::kWindowCaption),
                                         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, left, top,
                                         kWindowWidth, kWindowHeight, nullptr, nullptr, instance, &state);
   if (!window) return 0;

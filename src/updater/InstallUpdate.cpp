@@ -14,6 +14,7 @@
 #include "install/InstallPaths.h"
 #include "install/Win32TreeFileSystem.h"
 #include "platform/ProcessStart.h"
+#include "platform/WideText.h"
 #include "platform/Win32Handles.h"
 #include "updater/ProgramWatch.h"
 #include "updater/PublisherKey.h"
@@ -53,8 +54,8 @@ constexpr double kBuiltVersion = RAVKIT_PROGRAM_VERSION;
 // Started like the main program starts the Updater: window shown normally, not waited for,
 // at most 1000 ms to become ready for input, result ignored. The path is quoted and also given
 // as the application name, so a folder with spaces can never start another program.
-void StartAgain(const std::string& path) {
-  (void)platform::StartProgram(path, "\"" + path + "\"", kProgramReadyMs);
+void StartAgain(const std::wstring& path) {
+  (void)platform::StartProgram(path, L"\"" + path + L"\"", kProgramReadyMs);
 }
 
 // Whether one of the keys this build accepts signed the statement: the current key, or the next one
@@ -162,14 +163,16 @@ StatementCheck JudgeReleaseInTime(HANDLE archive, const std::optional<Sha256Dige
 
 // The signal of this one install: an event made new under a name of the folder's and 16 random
 // bytes, which only this Updater and the program it starts (handed the name in its environment)
-// know. None when it cannot be made new.
-KernelHandle MakeProgramUpSignal(const std::string& programFolder, std::string& name) {
+// know. None when it cannot be made new. The name is ASCII (a prefix and hex digits): its wide
+// form is its bytes widened.
+KernelHandle MakeProgramUpSignal(const std::wstring& programFolder, std::wstring& name) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     unsigned char random[16] = {};
     if (!RandomBytes(random, sizeof random)) return KernelHandle();
-    name = install::ProgramUpEventName(programFolder) + "-" + HexOf(random, sizeof random);
+    const std::string ascii = install::ProgramUpEventName(programFolder) + "-" + HexOf(random, sizeof random);
+    name.assign(ascii.begin(), ascii.end());
     ::SetLastError(ERROR_SUCCESS);
-    KernelHandle up(::CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+    KernelHandle up(::CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
     if (up && ::GetLastError() != ERROR_ALREADY_EXISTS) return up;  // made new: set by nobody yet
   }
   return KernelHandle();
@@ -201,19 +204,19 @@ bool SignalCame(HANDLE up, HANDLE process) {
 // install, SignalCame), or it ends. A program that still runs then without a window is ended: its
 // files are about to be put back. When its signal cannot be made, it is started as after any
 // install (nothing could tell then, and the install stands as before there was one).
-NewProgram StartInstalledProgram(const std::string& updaterFolder, const std::string& programName) {
-  std::string name;
+NewProgram StartInstalledProgram(const std::wstring& updaterFolder, const std::wstring& programName) {
+  std::wstring name;
   const KernelHandle up = MakeProgramUpSignal(install::DirectoryOf(updaterFolder), name);
   if (!up) {
     RestartProgram(updaterFolder, programName);
     return NewProgram::NotWatched;
   }
-  const std::string path = install::ProgramToRestart(updaterFolder, programName);
+  const std::wstring path = install::ProgramToRestart(updaterFolder, programName);
   // Only the program started here gets the name; this process's copy goes right after the start.
-  (void)::SetEnvironmentVariableA(install::kProgramUpVariable, name.c_str());
+  (void)::SetEnvironmentVariableW(install::kProgramUpVariable, name.c_str());
   KernelHandle process;
-  const uint32_t error = platform::StartProgram(path, "\"" + path + "\"", 0, &process);
-  (void)::SetEnvironmentVariableA(install::kProgramUpVariable, nullptr);
+  const uint32_t error = platform::StartProgram(path, L"\"" + path + L"\"", 0, &process);
+  (void)::SetEnvironmentVariableW(install::kProgramUpVariable, nullptr);
   if (error != 0) return NewProgram::DidNotComeUp;
   if (SignalCame(up.Get(), process.Get())) return NewProgram::CameUp;
   if (::WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) {
@@ -239,7 +242,7 @@ class InstallOnDisk final : public InstallSteps {
   // meanwhile: what is unpacked is exactly what was hashed as it arrived and then checked.
   StatementCheck CheckStatement() override {
     if (!file_.Valid()) {
-      file_.Reset(::CreateFileA(archive_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+      file_.Reset(::CreateFileW(archive_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
       request_.archiveSha256.reset();  // not the file that was hashed
     }
@@ -252,7 +255,7 @@ class InstallOnDisk final : public InstallSteps {
   // Updater's folder and its work folder are checked too: a link there leads every folder below it
   // elsewhere.
   bool Unpack() override {
-    (void)::CreateDirectoryA(unpack_.c_str(), nullptr);
+    (void)::CreateDirectoryW(unpack_.c_str(), nullptr);
     unpackOwn_ = install::IsOwnFolder(updaterFolder_) && install::IsOwnFolder(install::DirectoryOf(archive_)) &&
                  install::IsOwnFolder(unpack_);
     const auto maxDownload = static_cast<std::uint64_t>(DefaultTransferSettings().maxBytes);
@@ -265,14 +268,15 @@ class InstallOnDisk final : public InstallSteps {
 
   void RemoveArchive() override {
     file_.Reset();
-    (void)::DeleteFileA(archive_.c_str());  // silent by design (docs/behaviour.md: errors)
+    (void)::DeleteFileW(archive_.c_str());  // silent by design (docs/behaviour.md: errors)
   }
 
   bool WaitForProgramAndLock() override {
     file_.Reset();  // unpacked: the download is not read again
-    const std::string program = install::ProgramToRestart(updaterFolder_, request_.programName);
+    const std::wstring program = install::ProgramToRestart(updaterFolder_, request_.programName);
     if (ProgramRuns(program) && request_.appendLog) {
-      request_.appendLog(request_.logContext, text::kLogWaitingPrefix + request_.programName + text::kLogWaitingSuffix);
+      request_.appendLog(request_.logContext, platform::WideFromGbk(text::kLogWaitingPrefix) + request_.programName +
+                                                  platform::WideFromGbk(text::kLogWaitingSuffix));
     }
     return WaitForProgramToEnd(program, kProgramEndWaitMs, request_.cancel) &&
            lock_.Take(kInstallLockWaitMs, request_.cancel);
@@ -314,10 +318,10 @@ class InstallOnDisk final : public InstallSteps {
 
  private:
   InstallRequest& request_;
-  const std::string updaterFolder_;
-  const std::string archive_;
-  const std::string unpack_;
-  const std::string ownFolder_;
+  const std::wstring updaterFolder_;
+  const std::wstring archive_;
+  const std::wstring unpack_;
+  const std::wstring ownFolder_;
   FileHandle file_;
   install::InstallLock lock_;
   install::Win32TreeFileSystem files_;
@@ -326,11 +330,11 @@ class InstallOnDisk final : public InstallSteps {
 
 }  // namespace
 
-void RestartProgram(const std::string& updaterFolder, const std::string& programName) {
+void RestartProgram(const std::wstring& updaterFolder, const std::wstring& programName) {
   StartAgain(install::ProgramToRestart(updaterFolder, programName));
 }
 
-EarlierInstall RestoreInterruptedInstall(const std::string& updaterFolder) {
+EarlierInstall RestoreInterruptedInstall(const std::wstring& updaterFolder) {
   // Not while the program mends the same folder; if it takes too long, the install's copy puts a
   // left backup back itself before it copies anything.
   install::InstallLock lock(install::DirectoryOf(updaterFolder));
@@ -347,8 +351,11 @@ InstallEnd InstallOnDiskInOrder(InstallRequest& request) {
   return RunInstall(steps);  // the lock is let go and the archive closed as the steps go
 }
 
-void ConcludeInstall(const InstallEnd& end, const std::string& updaterFolder, const std::string& programName) {
-  if (end.box) ::MessageBoxA(nullptr, end.box, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+void ConcludeInstall(const InstallEnd& end, const std::wstring& updaterFolder, const std::wstring& programName) {
+  if (end.box) {
+    ::MessageBoxW(nullptr, platform::WideText(end.box), platform::WideText(text::kRefusedCaption),
+                  MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+  }
   if (end.startProgram) RestartProgram(updaterFolder, programName);
 }
 

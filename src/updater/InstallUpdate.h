@@ -15,12 +15,12 @@
 namespace ravkit::updater {
 
 struct InstallRequest {
-  std::string updaterFolder;  // the folder that holds update.exe, "升级文件" in the program folder
+  std::wstring updaterFolder;  // the folder that holds update.exe, "升级文件" in the program folder
   int task = 1;
-  std::string archiveUrl;     // command-line item 2; its signature is at this URL + ".sig"
-  std::string programName;    // command-line item 5
-  // A line for the window's log, called on the steps' thread.
-  void (*appendLog)(void* context, const std::string& line) = nullptr;
+  std::string archiveUrl;      // command-line item 2 (GBK); its signature is at this URL + ".sig"
+  std::wstring programName;    // command-line item 5
+  // A line for the window's log, called on the steps' thread. Wide: it may name the program.
+  void (*appendLog)(void* context, const std::wstring& line) = nullptr;
   void* logContext = nullptr;
   // An event raised when the window is closed: a step that waits ends its wait, and the steps end
   // as RunInstall decides for a cancel. None: nullptr.
@@ -40,10 +40,10 @@ enum class EarlierInstall {
 };
 
 // Puts back the program folder's files from a backup that an Updater left when it ended part-way.
-EarlierInstall RestoreInterruptedInstall(const std::string& updaterFolder);
+EarlierInstall RestoreInterruptedInstall(const std::wstring& updaterFolder);
 
 // Starts the main program `programName` of the folder above updaterFolder, as after an install.
-void RestartProgram(const std::string& updaterFolder, const std::string& programName);
+void RestartProgram(const std::wstring& updaterFolder, const std::wstring& programName);
 
 // Runs the install's steps in their order; never shows a box, never starts a program: the end
 // says which. For the install's own thread.
@@ -51,6 +51,6 @@ InstallEnd InstallOnDiskInOrder(InstallRequest& request);
 
 // The one place an install's end shows: the box of a refusal (answered when it returns), then the
 // program started again where the end says so. On the window's thread.
-void ConcludeInstall(const InstallEnd& end, const std::string& updaterFolder, const std::string& programName);
+void ConcludeInstall(const InstallEnd& end, const std::wstring& updaterFolder, const std::wstring& programName);
 
 }  // namespace ravkit::updater

@@ -6,21 +6,23 @@
 #include <vector>
 
 #include "install/Win32TreeFileSystem.h"
+#include "platform/OwnPathRules.h"
 #include "platform/Win32Handles.h"
 
 namespace ravkit::updater {
 namespace {
 
-// The path as the system names it: "..", short names and letter case resolved, in UTF-16, so
-// that two spellings of one file compare equal.
-std::wstring SystemPath(const std::string& path) {
-  char full[MAX_PATH * 2] = {};
-  if (!::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr)) return {};
-  char longPath[MAX_PATH * 2] = {};
-  const char* chosen = ::GetLongPathNameA(full, longPath, sizeof longPath) ? longPath : full;
-  wchar_t wide[MAX_PATH * 2] = {};
-  if (!::MultiByteToWideChar(CP_ACP, 0, chosen, -1, wide, MAX_PATH * 2)) return {};
-  return wide;
+// The path as the system names it: "..", short names and letter case resolved, so that two
+// spellings of one file compare equal. Wide all the way: a name in any script is compared whole.
+std::wstring SystemPath(const std::wstring& path) {
+  const auto full = platform::ReadGrowing<wchar_t>([&](wchar_t* buffer, std::size_t capacity) {
+    return static_cast<std::size_t>(::GetFullPathNameW(path.c_str(), static_cast<DWORD>(capacity), buffer, nullptr));
+  });
+  if (!full) return {};
+  const auto longPath = platform::ReadGrowing<wchar_t>([&](wchar_t* buffer, std::size_t capacity) {
+    return static_cast<std::size_t>(::GetLongPathNameW(full->c_str(), buffer, static_cast<DWORD>(capacity)));
+  });
+  return longPath ? *longPath : *full;
 }
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
@@ -28,7 +30,7 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
 }
 
 // Handles (to wait on) of the other processes that run the executable at programPath.
-std::vector<KernelHandle> ProcessesRunning(const std::string& programPath) {
+std::vector<KernelHandle> ProcessesRunning(const std::wstring& programPath) {
   std::vector<KernelHandle> found;
   const std::wstring wanted = SystemPath(programPath);
   if (wanted.empty()) return found;
@@ -41,21 +43,22 @@ std::vector<KernelHandle> ProcessesRunning(const std::string& programPath) {
     if (entry.th32ProcessID == self || entry.th32ProcessID == 0) continue;
     KernelHandle process(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
     if (!process) continue;
-    wchar_t image[MAX_PATH * 2] = {};
-    DWORD size = MAX_PATH * 2;
-    if (!::QueryFullProcessImageNameW(process, 0, image, &size)) continue;
-    char narrow[MAX_PATH * 4] = {};
-    if (!::WideCharToMultiByte(CP_ACP, 0, image, -1, narrow, sizeof narrow, nullptr, nullptr)) continue;
-    if (SamePath(SystemPath(narrow), wanted)) found.push_back(std::move(process));
+    const auto image = platform::ReadGrowing<wchar_t>([&](wchar_t* buffer, std::size_t capacity) {
+      DWORD size = static_cast<DWORD>(capacity);
+      // On success the length without the zero; a buffer too small fails: read again, larger.
+      if (::QueryFullProcessImageNameW(process, 0, buffer, &size)) return static_cast<std::size_t>(size);
+      return ::GetLastError() == ERROR_INSUFFICIENT_BUFFER ? capacity : std::size_t{0};
+    });
+    if (image && SamePath(SystemPath(*image), wanted)) found.push_back(std::move(process));
   }
   return found;
 }
 
 }  // namespace
 
-bool ProgramRuns(const std::string& programPath) { return !ProcessesRunning(programPath).empty(); }
+bool ProgramRuns(const std::wstring& programPath) { return !ProcessesRunning(programPath).empty(); }
 
-bool WaitForProgramToEnd(const std::string& programPath, unsigned long timeoutMs, void* cancel) {
+bool WaitForProgramToEnd(const std::wstring& programPath, unsigned long timeoutMs, void* cancel) {
   const DWORD start = ::GetTickCount();
   for (;;) {
     std::vector<KernelHandle> running = ProcessesRunning(programPath);

@@ -7,10 +7,10 @@
 namespace ravkit::updater {
 
 // Whether a process other than this one runs the executable at programPath.
-bool ProgramRuns(const std::string& programPath);
+bool ProgramRuns(const std::wstring& programPath);
 
 // Waits until no process runs the executable at programPath; true when none does (at once or
 // within timeoutMs). A raised `cancel` (an event) ends the wait with false.
-bool WaitForProgramToEnd(const std::string& programPath, unsigned long timeoutMs, void* cancel);
+bool WaitForProgramToEnd(const std::wstring& programPath, unsigned long timeoutMs, void* cancel);
 
 }  // namespace ravkit::updater

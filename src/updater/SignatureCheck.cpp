@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
 #include "platform/Win32Handles.h"
 #include "updater/EcdsaSignature.h"
@@ -22,13 +23,15 @@ bool Succeeded(NTSTATUS status) { return status >= 0; }
 
 KeyHandle ImportPublicKey(std::string_view pem) {
   if (pem.empty()) return KeyHandle();
+  // A PEM text is ASCII: its wide form is its bytes widened.
+  const std::wstring text(pem.begin(), pem.end());
   DWORD derSize = 0;
-  if (!::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
+  if (!::CryptStringToBinaryW(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64HEADER, nullptr,
                               &derSize, nullptr, nullptr)) {
     return KeyHandle();
   }
   std::vector<BYTE> der(derSize);
-  if (!::CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(),
+  if (!::CryptStringToBinaryW(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64HEADER, der.data(),
                               &derSize, nullptr, nullptr)) {
     return KeyHandle();
   }

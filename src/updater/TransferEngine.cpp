@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/InternetHandle.h"
+#include "platform/WideText.h"
 #include "platform/Win32Handles.h"
 #include "updater/DownloadLimit.h"
 #include "updater/ResumeCheck.h"
@@ -35,6 +36,14 @@ constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WR
 
 bool IsFtp(const std::string& url) { return _strnicmp(url.c_str(), "ftp://", 6) == 0; }
 
+// The address as WinINet gets it: converted from code page 936 by name. The version before this
+// one handed the GBK bytes to InternetOpenUrlA, which a Simplified Chinese system read in code
+// page 936: this is the same address, so the same request goes out, on every system.
+std::wstring WideAddress(const std::string& url) { return platform::WideFromGbk(url); }
+
+// Request headers are ASCII: their wide form is their bytes widened, and goes out as these bytes.
+std::wstring WideHeaders(const std::string& headers) { return std::wstring(headers.begin(), headers.end()); }
+
 platform::InternetTimeouts TimeoutsOf(const TransferTuning& tuning) {
   return {static_cast<DWORD>(tuning.connectTimeoutMs), static_cast<DWORD>(tuning.sendTimeoutMs),
           static_cast<DWORD>(tuning.receiveTimeoutMs)};
@@ -44,15 +53,19 @@ InternetHandle OpenSession(const TransferTuning& tuning) { return platform::Open
 
 int HttpStatus(HINTERNET request) {
   DWORD status = 0, size = sizeof status;
-  if (!::HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) return 0;
+  if (!::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) return 0;
   return static_cast<int>(status);
 }
 
+// A header's value (a length, a range: ASCII); a character beyond ASCII becomes '?', which no
+// reading of a length or a range takes.
 std::string HttpHeader(HINTERNET request, DWORD which) {
-  char buffer[256] = {};
-  DWORD size = sizeof buffer - 1;
-  if (!::HttpQueryInfoA(request, which, buffer, &size, nullptr)) return {};
-  return std::string(buffer, size);
+  wchar_t buffer[256] = {};
+  DWORD size = sizeof buffer - sizeof buffer[0];  // in bytes, room left for the zero
+  if (!::HttpQueryInfoW(request, which, buffer, &size, nullptr)) return {};
+  std::string value;
+  for (std::size_t i = 0; i < size / sizeof buffer[0]; ++i) value += buffer[i] < 0x80 ? static_cast<char>(buffer[i]) : '?';
+  return value;
 }
 
 std::int64_t ParseLength(const std::string& text) {
@@ -76,7 +89,7 @@ class Download {
     // The file is written only with the body of a success answer: an error page never lands in it.
     // Readers may look; no other writer may open it, from now until the install has unpacked it
     // through this same handle.
-    file_.Reset(::CreateFileA(s_.filePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    file_.Reset(::CreateFileW(s_.filePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file_) return Finish(false);
     hashing_ = hash_.Start();
@@ -94,7 +107,7 @@ class Download {
         case AttemptEnd::TooLarge:
           // What was written of a download beyond the limit is not kept on the disk.
           file_.Reset();
-          (void)::DeleteFileA(s_.filePath.c_str());
+          (void)::DeleteFileW(s_.filePath.c_str());
           return Finish(false);
         case AttemptEnd::Stopped: return;
         case AttemptEnd::Dropped: break;
@@ -140,8 +153,10 @@ class Download {
 
     std::string headers = "Accept: */*\r\n";
     if (resuming) headers += "Range: bytes=" + std::to_string(received_) + "-\r\n";
-    InternetHandle request(::InternetOpenUrlA(session_, s_.url.c_str(), ftp ? nullptr : headers.c_str(),
-                                              ftp ? 0 : static_cast<DWORD>(headers.size()),
+    const std::wstring wideHeaders = WideHeaders(headers);
+    InternetHandle request(::InternetOpenUrlW(session_, WideAddress(s_.url).c_str(),
+                                              ftp ? nullptr : wideHeaders.c_str(),
+                                              ftp ? 0 : static_cast<DWORD>(wideHeaders.size()),
                                               kRequestFlags | (ftp ? INTERNET_FLAG_PASSIVE : 0), 0));
     if (Stopped()) return AttemptEnd::Stopped;
     if (!request) return AttemptEnd::Dropped;  // no connection: try again
@@ -286,9 +301,9 @@ std::optional<std::vector<std::uint8_t>> FetchSmallFile(const std::string& url, 
   InternetHandle session = OpenSession(TransferTuning{});
   if (!session) return std::nullopt;
   const bool ftp = IsFtp(url);
-  const char headers[] = "Accept: */*\r\n";
-  InternetHandle request(::InternetOpenUrlA(session, url.c_str(), ftp ? nullptr : headers,
-                                            ftp ? 0 : static_cast<DWORD>(sizeof headers - 1),
+  const std::wstring headers = WideHeaders("Accept: */*\r\n");
+  InternetHandle request(::InternetOpenUrlW(session, WideAddress(url).c_str(), ftp ? nullptr : headers.c_str(),
+                                            ftp ? 0 : static_cast<DWORD>(headers.size()),
                                             kRequestFlags | (ftp ? INTERNET_FLAG_PASSIVE : 0), 0));
   if (!request) return std::nullopt;
   platform::SetTimeouts(request, TimeoutsOf(TransferTuning{}));

@@ -35,9 +35,9 @@ struct TransferTuning {
 };
 
 struct TransferSettings {
-  std::string url;
-  std::string filePath;
-  std::string title;
+  std::string url;        // GBK, as the command line's item 2 was read (updater/CommandLineItems.h)
+  std::wstring filePath;
+  std::string title;      // GBK
   NoticeRoutine notice = nullptr;
   void* noticeContext = nullptr;
   TransferTuning tuning;
@@ -75,7 +75,7 @@ DownloadedArchive TakeDownloadedArchive(TransferHandle handle);
 void StopTransfer(TransferHandle handle);
 
 // A small file fetched whole on the calling thread (a signature): none on any failure, a status
-// other than 200, or more than maxBytes.
+// other than 200, or more than maxBytes. The address is GBK, as the download's.
 std::optional<std::vector<std::uint8_t>> FetchSmallFile(const std::string& url, std::size_t maxBytes);
 
 }  // namespace ravkit::updater

@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
-#include <vector>
+#include <optional>
+#include <string>
+#include <string_view>
 
-#include "common/Gbk.h"
 #include "install/FileNameRules.h"
+#include "install/Win32TreeFileSystem.h"
 #include "platform/Win32Handles.h"
 #include "updater/ArchiveUnpack.h"
 
@@ -32,71 +34,53 @@ class ArchiveFile final : public ArchiveBytes {
   std::uint64_t size_ = 0;
 };
 
-bool IsFolder(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
          !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// The next "\" at or after from that is not the trail byte of a double-byte character.
-std::size_t NextSeparator(const std::string& path, std::size_t from) {
-  for (std::size_t j = from; j < path.size(); j += gbk::CharLength(path, j)) {
-    if (path[j] == '\\' && gbk::CharLength(path, j) == 1) return j;
-  }
-  return std::string::npos;
-}
-
 class FolderOnDisk final : public UnpackFolder {
  public:
-  explicit FolderOnDisk(std::string folder) : folder_(std::move(folder)) {}
+  explicit FolderOnDisk(std::wstring folder) : folder_(std::move(folder)) {}
 
-  // The ANSI code page the "A" functions take.
-  bool FromUtf8(const std::string& utf8, std::string& out) override {
-    const int wideLength = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, nullptr, 0);
-    if (wideLength <= 0) return false;
-    std::vector<wchar_t> wide(static_cast<std::size_t>(wideLength));
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, wide.data(), wideLength);
-    BOOL lossy = FALSE;
-    const int length = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, nullptr, 0, nullptr, &lossy);
-    if (length <= 0) return false;
-    std::vector<char> ansi(static_cast<std::size_t>(length));
-    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, ansi.data(), length, nullptr, &lossy);
-    if (lossy) return false;
-    out = ansi.data();
-    return true;
+  // An entry name the archive does not mark as UTF-8: code page 936, never the system's.
+  std::optional<std::wstring> WideFromGbk(std::string_view gbk) const override {
+    return install::WideFromGbkStrictly(gbk);
   }
 
   // Where the file system makes 8.3 names, a later entry "LONGNA~1.DAT" would otherwise be
   // written over an earlier "longname.dat": the name found on the disk must be the one given.
-  bool NamedAsWritten(const std::string& relative) override {
-    std::string path = folder_;
+  bool NamedAsWritten(const std::wstring& relative) override {
+    std::wstring path = folder_;
     std::size_t start = 0;
     for (;;) {
-      const std::size_t end = NextSeparator(relative, start);
-      const std::string component = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      path += "\\" + component;
-      WIN32_FIND_DATAA found{};
-      FindHandle find(::FindFirstFileA(path.c_str(), &found));
+      const std::size_t end = relative.find(L'\\', start);
+      const std::wstring component =
+          relative.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+      path += L"\\" + component;
+      WIN32_FIND_DATAW found{};
+      FindHandle find(::FindFirstFileW(path.c_str(), &found));
       if (!find) return true;  // nothing there yet, so nothing further down either
       if (!install::SameComponent(found.cFileName, component)) return false;
-      if (end == std::string::npos) return true;
+      if (end == std::wstring::npos) return true;
       start = end + 1;
     }
   }
 
-  bool CreateFolders(const std::string& relative) override {
+  bool CreateFolders(const std::wstring& relative) override {
     std::size_t next = 0;
     for (;;) {
-      next = NextSeparator(relative, next);
-      const std::string path = folder_ + "\\" + relative.substr(0, next);
-      if (!IsFolder(path) && !::CreateDirectoryA(path.c_str(), nullptr)) return false;
-      if (next == std::string::npos) return true;
+      next = relative.find(L'\\', next);
+      const std::wstring path = folder_ + L"\\" + relative.substr(0, next);
+      if (!IsFolder(path) && !::CreateDirectoryW(path.c_str(), nullptr)) return false;
+      if (next == std::wstring::npos) return true;
       ++next;
     }
   }
 
-  bool Begin(const std::string& relative) override {
-    file_.Reset(::CreateFileA((folder_ + "\\" + relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  bool Begin(const std::wstring& relative) override {
+    file_.Reset(::CreateFileW((folder_ + L"\\" + relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     return file_.Valid();
   }
@@ -116,13 +100,13 @@ class FolderOnDisk final : public UnpackFolder {
   }
 
  private:
-  std::string folder_;
+  std::wstring folder_;
   FileHandle file_;
 };
 
 }  // namespace
 
-bool ExtractZipArchive(void* archiveFile, const std::string& folder, std::uint64_t maxDownloadBytes) {
+bool ExtractZipArchive(void* archiveFile, const std::wstring& folder, std::uint64_t maxDownloadBytes) {
   ArchiveFile archive(archiveFile);
   FolderOnDisk target(folder);
   return UnpackArchive(archive, target, maxDownloadBytes);

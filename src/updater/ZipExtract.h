@@ -12,6 +12,6 @@ namespace ravkit::updater {
 // through a second opening of the path, which another writer could have changed in between.
 // maxDownloadBytes is the largest download the Updater takes; the archive's entries may declare
 // a few times that in all.
-bool ExtractZipArchive(void* archiveFile, const std::string& folder, std::uint64_t maxDownloadBytes);
+bool ExtractZipArchive(void* archiveFile, const std::wstring& folder, std::uint64_t maxDownloadBytes);
 
 }  // namespace ravkit::updater
