@@ -7,7 +7,7 @@
 // The program takes no arguments and reads no settings. It ends here, whichever way its run went,
 // also after a window that could not be made; only a failure found deep below, inside a call that
 // cannot go on (base::ReportFatalError), ends the process from there, after the same finish.
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   using namespace ravkit;
   platform::LoadLibrariesFromSystemFolderOnly();  // before anything loads one
   app::Program program;

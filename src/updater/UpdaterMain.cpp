@@ -6,7 +6,7 @@
 #include "platform/SystemLibraries.h"
 #include "updater/DownloadWindow.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   ravkit::platform::LoadLibrariesFromSystemFolderOnly();  // before anything loads one
   (void)ravkit::platform::InitCommonControls6(ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES);
   return ravkit::updater::RunDownloadWindow(instance);
