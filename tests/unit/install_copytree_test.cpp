@@ -7,8 +7,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "IconvWide.h"
+#include "common/WideUtf8.h"
 #include "install/CopyTree.h"
 
 namespace ravkit::install {
@@ -16,33 +19,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// CopyTree's file operations on a real temporary tree; "\" paths become native ones.
+// The mark a journal of this version starts with: the UTF-8 byte order mark.
+constexpr char kMark[] = "\xEF\xBB\xBF";
+
+// A wide path's name on the native file system: its UTF-8 bytes.
+std::string Utf8(std::wstring_view path) { return Utf8FromWide(path); }
+std::wstring Wide(const std::string& utf8) { return WideFromUtf8(utf8).value(); }
+
+// CopyTree's file operations on a real temporary tree; "\" paths become native ones, their names
+// UTF-8. A journal of the version before this one is read as GBK by iconv.
 class TempTreeFileSystem : public TreeFileSystem {
  public:
-  std::vector<std::string> ListFiles(const std::string& pattern) override { return List(pattern, false); }
-  std::vector<std::string> ListFolders(const std::string& pattern) override {
-    std::vector<std::string> names = List(pattern, true);
-    if (fs::is_directory(Native(Folder(pattern)))) names.insert(names.begin(), {".", ".."});
+  std::vector<std::wstring> ListFiles(const std::wstring& pattern) override { return List(pattern, false); }
+  std::vector<std::wstring> ListFolders(const std::wstring& pattern) override {
+    std::vector<std::wstring> names = List(pattern, true);
+    if (fs::is_directory(Native(Folder(pattern)))) names.insert(names.begin(), {L".", L".."});
     return names;
   }
-  bool FileExists(const std::string& path) override { return Up() && fs::is_regular_file(Native(path)); }
-  bool FolderExists(const std::string& path) override { return Up() && fs::is_directory(Native(path)); }
-  std::optional<std::string> NameOnDisk(const std::string& path) override {
+  bool FileExists(const std::wstring& path) override { return Up() && fs::is_regular_file(Native(path)); }
+  bool FolderExists(const std::wstring& path) override { return Up() && fs::is_directory(Native(path)); }
+  std::optional<std::wstring> NameOnDisk(const std::wstring& path) override {
     const fs::path native = Native(path);
     if (!Up() || !fs::exists(native)) return std::nullopt;
-    return native.filename().string();
+    return Wide(native.filename().string());
   }
-  bool IsLink(const std::string& path) override { return Up() && fs::is_symlink(Native(path)); }
-  bool CreateFolder(const std::string& path) override {
+  bool IsLink(const std::wstring& path) override { return Up() && fs::is_symlink(Native(path)); }
+  bool CreateFolder(const std::wstring& path) override {
     std::error_code error;
     return Step() && fs::create_directory(Native(path), error);
   }
-  bool CopyFileOver(const std::string& from, const std::string& to) override {
+  bool CopyFileOver(const std::wstring& from, const std::wstring& to) override {
     std::error_code error;
     if (++copies == failCopy) return false;
     return Step() && fs::copy_file(Native(from), Native(to), fs::copy_options::overwrite_existing, error);
   }
-  bool MoveFileOver(const std::string& from, const std::string& to) override {
+  bool MoveFileOver(const std::wstring& from, const std::wstring& to) override {
     std::error_code error;
     if (!Step() || fs::is_directory(Native(to)) || from == heldOpen) return false;
     if (!noMovesFrom.empty() && from.rfind(noMovesFrom, 0) == 0) return false;  // another volume
@@ -50,25 +61,25 @@ class TempTreeFileSystem : public TreeFileSystem {
     fs::rename(Native(from), Native(to), error);
     return !error;
   }
-  bool RemoveFile(const std::string& path) override {
+  bool RemoveFile(const std::wstring& path) override {
     std::error_code error;
     return Step() && path != heldOpen && fs::is_regular_file(Native(path)) && fs::remove(Native(path), error);
   }
-  bool RemoveFolder(const std::string& path) override {
+  bool RemoveFolder(const std::wstring& path) override {
     std::error_code error;
     return Step() && fs::is_directory(Native(path)) && fs::remove(Native(path), error);
   }
-  bool RemoveTree(const std::string& path) override {
+  bool RemoveTree(const std::wstring& path) override {
     std::error_code error;
-    if (!heldOpen.empty() && heldOpen.rfind(path + "\\", 0) == 0) return false;  // a file in it is held
+    if (!heldOpen.empty() && heldOpen.rfind(path + L"\\", 0) == 0) return false;  // a file in it is held
     return Step() && fs::remove_all(Native(path), error) > 0 && !error;
   }
-  bool AppendLine(const std::string& path, const std::string& line) override {
+  bool AppendLine(const std::wstring& path, const std::string& line) override {
     if (!Step() || path == heldOpen || readOnlyAppends) return false;
     std::ofstream(Native(path), std::ios::binary | std::ios::app) << line << "\r\n";
     return true;
   }
-  std::vector<std::string> ReadLines(const std::string& path) override {
+  std::vector<std::string> ReadLines(const std::wstring& path) override {
     std::vector<std::string> lines;
     std::ifstream in(Native(path), std::ios::binary);
     for (std::string line; std::getline(in, line);) {
@@ -77,40 +88,41 @@ class TempTreeFileSystem : public TreeFileSystem {
     }
     return lines;
   }
+  std::optional<std::wstring> WideFromGbk(std::string_view gbk) const override { return fakes::WideFromGbk(gbk); }
 
-  std::string heldOpen;       // a file another program holds open without sharing: no move, no removal
+  std::wstring heldOpen;       // a file another program holds open without sharing: no move, no removal
   bool readOnlyAppends = false;  // no line can be written anywhere
   int copies = 0;
   int failCopy = 0;      // the copy of this number (1, 2, ...) fails
-  std::string noMovesFrom;   // a move from under this path fails, as one to another volume
-  std::string noMovesTo;     // a move to this path fails, as onto a file held open
+  std::wstring noMovesFrom;   // a move from under this path fails, as one to another volume
+  std::wstring noMovesTo;     // a move to this path fails, as onto a file held open
   // Short names the file system resolves: a path that is or begins with a key reaches its value,
   // as "...\\LONGNA~1.DAT" reaches "...\\longname.dat" where 8.3 names are made.
-  std::map<std::string, std::string> aliases;
+  std::map<std::wstring, std::wstring> aliases;
   int steps = 0;
   int crashAfter = -1;   // after this many changing steps nothing happens any more: the Updater died
 
  private:
   bool Up() const { return crashAfter < 0 || steps < crashAfter; }
   bool Step() { return Up() && (++steps, true); }
-  fs::path Native(std::string path) const {
+  fs::path Native(std::wstring path) const {
     for (const auto& [alias, name] : aliases) {
-      if (path.rfind(alias, 0) == 0 && (path.size() == alias.size() || path[alias.size()] == '\\')) {
+      if (path.rfind(alias, 0) == 0 && (path.size() == alias.size() || path[alias.size()] == L'\\')) {
         path = name + path.substr(alias.size());
       }
     }
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
+    std::replace(path.begin(), path.end(), L'\\', L'/');
+    return fs::path(Utf8(path));
   }
-  static std::string Folder(const std::string& pattern) {
-    EXPECT_EQ(pattern.substr(pattern.size() - 3), "*.*");
+  static std::wstring Folder(const std::wstring& pattern) {
+    EXPECT_EQ(pattern.substr(pattern.size() - 3), L"*.*");
     return pattern.substr(0, pattern.size() - 3);
   }
-  std::vector<std::string> List(const std::string& pattern, bool folders) {
-    std::vector<std::string> names;
+  std::vector<std::wstring> List(const std::wstring& pattern, bool folders) {
+    std::vector<std::wstring> names;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(Native(Folder(pattern)), error)) {
-      if (entry.is_directory() == folders) names.push_back(entry.path().filename().string());
+      if (entry.is_directory() == folders) names.push_back(Wide(entry.path().filename().string()));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -129,20 +141,24 @@ class CopyTreeTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   // Each case of a table starts from these folders gone.
-  void Clear(std::initializer_list<const char*> folders) {
-    for (const char* folder : folders) fs::remove_all(root_ / folder);
+  void Clear(std::initializer_list<const wchar_t*> folders) {
+    for (const wchar_t* folder : folders) fs::remove_all(At(folder));
   }
-  void Write(const fs::path& relative, const std::string& content) {
-    fs::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative, std::ios::binary) << content;
+  // A path under the root, named by its wide relative path ("/" between components).
+  fs::path At(std::wstring_view relative) const { return root_ / Utf8(relative); }
+  void Write(std::wstring_view relative, const std::string& content) {
+    fs::create_directories(At(relative).parent_path());
+    std::ofstream(At(relative), std::ios::binary) << content;
   }
-  std::string Read(const fs::path& relative) {
-    std::ifstream in(root_ / relative, std::ios::binary);
+  std::string Read(std::wstring_view relative) {
+    std::ifstream in(At(relative), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::string Windows(const fs::path& relative) {
-    std::string path = (root_ / relative).string();
-    std::replace(path.begin(), path.end(), '/', '\\');
+  bool Exists(std::wstring_view relative) const { return fs::exists(At(relative)); }
+  // The wide "\\" path of a relative one, as the install names it.
+  std::wstring Windows(std::wstring_view relative) {
+    std::wstring path = Wide(At(relative).string());
+    std::replace(path.begin(), path.end(), L'/', L'\\');
     return path;
   }
 
@@ -166,24 +182,24 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
 }
 
 TEST_F(CopyTreeTest, CopiesFilesAndFoldersOverTheTarget) {
-  Write("source/Ravkit.exe", "new exe");
-  Write("source/.config", "dot file");
-  Write("source/data/maps/a.map", "map");
-  Write("source/data/b.ini", "ini");
-  Write("source/.cache/secret.bin", "never copied");
-  Write("source/.cache/deeper/x", "never copied");
+  Write(L"source/Ravkit.exe", "new exe");
+  Write(L"source/.config", "dot file");
+  Write(L"source/data/maps/a.map", "map");
+  Write(L"source/data/b.ini", "ini");
+  Write(L"source/.cache/secret.bin", "never copied");
+  Write(L"source/.cache/deeper/x", "never copied");
   fs::create_directories(root_ / "source/empty");
-  Write("target/Ravkit.exe", "old exe");
-  Write("target/keep.txt", "kept");
+  Write(L"target/Ravkit.exe", "old exe");
+  Write(L"target/keep.txt", "kept");
 
   TempTreeFileSystem files;
-  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), CopyRules{}), CopyOutcome::Copied);
+  EXPECT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup"), CopyRules{}), CopyOutcome::Copied);
 
-  EXPECT_EQ(Read("target/Ravkit.exe"), "new exe");
-  EXPECT_EQ(Read("target/.config"), "dot file");
-  EXPECT_EQ(Read("target/data/maps/a.map"), "map");
-  EXPECT_EQ(Read("target/data/b.ini"), "ini");
-  EXPECT_EQ(Read("target/keep.txt"), "kept");
+  EXPECT_EQ(Read(L"target/Ravkit.exe"), "new exe");
+  EXPECT_EQ(Read(L"target/.config"), "dot file");
+  EXPECT_EQ(Read(L"target/data/maps/a.map"), "map");
+  EXPECT_EQ(Read(L"target/data/b.ini"), "ini");
+  EXPECT_EQ(Read(L"target/keep.txt"), "kept");
   EXPECT_TRUE(fs::is_directory(root_ / "target/empty"));
   EXPECT_TRUE(fs::is_directory(root_ / "target/.cache"));
   EXPECT_TRUE(fs::is_empty(root_ / "target/.cache"));
@@ -196,18 +212,18 @@ TEST_F(CopyTreeTest, NewFoldersHoldingOnlyFoldersAreMadeBeforeWhatTheyHold) {
   for (const SourceFiles mode : {SourceFiles::Kept, SourceFiles::Moved}) {
     fs::remove_all(root_ / "source");
     fs::remove_all(root_ / "target");
-    Write("source/new-file.txt", "new");
-    Write("source/data/deep/x.bin", "three levels");
-    Write("source/maps/a/b/c/y.bin", "four levels, none with a file above");
+    Write(L"source/new-file.txt", "new");
+    Write(L"source/data/deep/x.bin", "three levels");
+    Write(L"source/maps/a/b/c/y.bin", "four levels, none with a file above");
     fs::create_directories(root_ / "source/only/folders/empty");
-    Write("source/.cfg/hidden.txt", "never copied");
-    Write("source/.dotfile", "dot file");
-    Write("source/mixed/m.txt", "a file beside a folder");
-    Write("source/mixed/sub/deeper/z.txt", "z");
-    Write("target/Ravkit.exe", "old exe");
+    Write(L"source/.cfg/hidden.txt", "never copied");
+    Write(L"source/.dotfile", "dot file");
+    Write(L"source/mixed/m.txt", "a file beside a folder");
+    Write(L"source/mixed/sub/deeper/z.txt", "z");
+    Write(L"target/Ravkit.exe", "old exe");
 
     TempTreeFileSystem files;
-    ASSERT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), {mode}), CopyOutcome::Copied)
+    ASSERT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup"), {mode}), CopyOutcome::Copied)
         << static_cast<int>(mode);
     EXPECT_EQ(Snapshot(root_ / "target"),
               (std::map<std::string, std::string>{
@@ -224,18 +240,18 @@ TEST_F(CopyTreeTest, NewFoldersHoldingOnlyFoldersAreMadeBeforeWhatTheyHold) {
 }
 
 TEST_F(CopyTreeTest, CreatesAMissingTargetAndAcceptsTrailingBackslashes) {
-  Write("source/a.txt", "a");
-  Write("source/sub/b.txt", "b");
+  Write(L"source/a.txt", "a");
+  Write(L"source/sub/b.txt", "b");
   TempTreeFileSystem files;
-  EXPECT_EQ(CopyTree(files, Windows("source") + "\\", Windows("target/new") + "\\", Windows("backup")), CopyOutcome::Copied);
-  EXPECT_EQ(Read("target/new/a.txt"), "a");
-  EXPECT_EQ(Read("target/new/sub/b.txt"), "b");
+  EXPECT_EQ(CopyTree(files, Windows(L"source") + L"\\", Windows(L"target/new") + L"\\", Windows(L"backup")), CopyOutcome::Copied);
+  EXPECT_EQ(Read(L"target/new/a.txt"), "a");
+  EXPECT_EQ(Read(L"target/new/sub/b.txt"), "b");
 }
 
 TEST_F(CopyTreeTest, AnEmptyOrMissingSourceCopiesNothing) {
   TempTreeFileSystem files;
-  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target/never"), Windows("backup")), CopyOutcome::Copied);
-  EXPECT_EQ(CopyTree(files, Windows("missing"), Windows("target/never"), Windows("backup")), CopyOutcome::Copied);
+  EXPECT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target/never"), Windows(L"backup")), CopyOutcome::Copied);
+  EXPECT_EQ(CopyTree(files, Windows(L"missing"), Windows(L"target/never"), Windows(L"backup")), CopyOutcome::Copied);
   EXPECT_FALSE(fs::exists(root_ / "target/never"));
   EXPECT_FALSE(fs::exists(root_ / "backup"));
 }
@@ -245,16 +261,16 @@ class CopyTreeFailureTest : public CopyTreeTest {
   // An update of three replaced files, two new ones and a new folder, over a program folder.
   void SetUp() override {
     CopyTreeTest::SetUp();
-    Write("source/a.txt", "new a");
-    Write("source/b.txt", "new b");
-    Write("source/c.txt", "new c");
-    Write("source/n1.txt", "new file");
-    Write("source/newdir/n2.txt", "new file in a new folder");
-    Write("source/data/d.txt", "new d");
-    Write("target/a.txt", "old a");
-    Write("target/b.txt", "old b");
-    Write("target/data/d.txt", "old d");
-    Write("target/keep.txt", "kept");
+    Write(L"source/a.txt", "new a");
+    Write(L"source/b.txt", "new b");
+    Write(L"source/c.txt", "new c");
+    Write(L"source/n1.txt", "new file");
+    Write(L"source/newdir/n2.txt", "new file in a new folder");
+    Write(L"source/data/d.txt", "new d");
+    Write(L"target/a.txt", "old a");
+    Write(L"target/b.txt", "old b");
+    Write(L"target/data/d.txt", "old d");
+    Write(L"target/keep.txt", "kept");
   }
 };
 
@@ -264,26 +280,26 @@ TEST_F(CopyTreeFailureTest, AFailedCopyPutsEveryFileBack) {
   for (int failing = 1; failing <= 6; ++failing) {
     TempTreeFileSystem files;
     files.failCopy = failing;
-    EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup")), CopyOutcome::PutBack) << failing;
+    EXPECT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup")), CopyOutcome::PutBack) << failing;
     EXPECT_EQ(Snapshot(root_ / "target"), before) << "copy " << failing << " failed";
     EXPECT_FALSE(fs::exists(root_ / "backup")) << failing;
   }
   TempTreeFileSystem files;
-  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup")), CopyOutcome::Copied);
-  EXPECT_EQ(Read("target/b.txt"), "new b");
+  EXPECT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup")), CopyOutcome::Copied);
+  EXPECT_EQ(Read(L"target/b.txt"), "new b");
 }
 
 // Moved: the same result in the target, the source's files moved there (dot folders stay), and the
 // replaced files still go through the backup, so a failure puts everything back.
 TEST_F(CopyTreeFailureTest, MovedFilesLeaveTheSourceAndLandAsCopiesWould) {
-  Write("source/.cache/kept.bin", "not copied, not moved");
+  Write(L"source/.cache/kept.bin", "not copied, not moved");
   TempTreeFileSystem files;
-  ASSERT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), {SourceFiles::Moved}), CopyOutcome::Copied);
+  ASSERT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup"), {SourceFiles::Moved}), CopyOutcome::Copied);
   EXPECT_EQ(files.copies, 0) << "one volume: nothing is copied";
-  EXPECT_EQ(Read("target/a.txt"), "new a");
-  EXPECT_EQ(Read("target/newdir/n2.txt"), "new file in a new folder");
-  EXPECT_EQ(Read("target/data/d.txt"), "new d");
-  EXPECT_EQ(Read("target/keep.txt"), "kept");
+  EXPECT_EQ(Read(L"target/a.txt"), "new a");
+  EXPECT_EQ(Read(L"target/newdir/n2.txt"), "new file in a new folder");
+  EXPECT_EQ(Read(L"target/data/d.txt"), "new d");
+  EXPECT_EQ(Read(L"target/keep.txt"), "kept");
   EXPECT_FALSE(fs::exists(root_ / "backup"));
   std::map<std::string, std::string> left = Snapshot(root_ / "source");
   EXPECT_EQ(left, (std::map<std::string, std::string>{{".cache/", ""}, {".cache/kept.bin", "not copied, not moved"},
@@ -294,25 +310,25 @@ TEST_F(CopyTreeFailureTest, MovedFilesThatCannotMoveAreCopiedAndAFailureStillPut
   const auto before = Snapshot(root_ / "target");
   for (int failing = 1; failing <= 6; ++failing) {
     TempTreeFileSystem files;
-    files.noMovesFrom = Windows("source");
+    files.noMovesFrom = Windows(L"source");
     files.failCopy = failing;
-    EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), {SourceFiles::Moved}), CopyOutcome::PutBack)
+    EXPECT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup"), {SourceFiles::Moved}), CopyOutcome::PutBack)
         << failing;
     EXPECT_EQ(Snapshot(root_ / "target"), before) << "copy " << failing << " failed";
     EXPECT_FALSE(fs::exists(root_ / "backup")) << failing;
   }
   TempTreeFileSystem files;
-  files.noMovesFrom = Windows("source");
-  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), {SourceFiles::Moved}), CopyOutcome::Copied);
+  files.noMovesFrom = Windows(L"source");
+  EXPECT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup"), {SourceFiles::Moved}), CopyOutcome::Copied);
   EXPECT_EQ(files.copies, 6);
-  EXPECT_EQ(Read("target/c.txt"), "new c");
+  EXPECT_EQ(Read(L"target/c.txt"), "new c");
 }
 
 TEST_F(CopyTreeFailureTest, AFolderWhereAFileGoesStopsTheWholeCopy) {
   fs::create_directories(root_ / "target/c.txt");
   const auto before = Snapshot(root_ / "target");
   TempTreeFileSystem files;
-  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup")), CopyOutcome::PutBack);
+  EXPECT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup")), CopyOutcome::PutBack);
   EXPECT_EQ(Snapshot(root_ / "target"), before);
 }
 
@@ -321,20 +337,20 @@ TEST_F(CopyTreeFailureTest, AFolderWhereAFileGoesStopsTheWholeCopy) {
 TEST_F(CopyTreeFailureTest, ABackupLeftByAnInterruptedCopyIsPutBack) {
   const auto before = Snapshot(root_ / "target");
   TempTreeFileSystem measure;
-  ASSERT_EQ(CopyTree(measure, Windows("source"), Windows("target"), Windows("backup")), CopyOutcome::Copied);
+  ASSERT_EQ(CopyTree(measure, Windows(L"source"), Windows(L"target"), Windows(L"backup")), CopyOutcome::Copied);
   const int allSteps = measure.steps;
   for (int crash = 1; crash < allSteps; ++crash) {
     fs::remove_all(root_ / "target");
     for (const auto& [name, content] : before) {
       if (name.back() == '/') fs::create_directories(root_ / "target" / name);
-      else Write(fs::path("target") / name, content);
+      else Write(L"target/" + Wide(name), content);
     }
     TempTreeFileSystem dying;
     dying.crashAfter = crash;
-    (void)CopyTree(dying, Windows("source"), Windows("target"), Windows("backup"));
+    (void)CopyTree(dying, Windows(L"source"), Windows(L"target"), Windows(L"backup"));
 
     TempTreeFileSystem next;
-    EXPECT_TRUE(RestoreLeftBackup(next, Windows("target"), Windows("backup"))) << crash;
+    EXPECT_TRUE(RestoreLeftBackup(next, Windows(L"target"), Windows(L"backup"))) << crash;
     const auto after = Snapshot(root_ / "target");
     const bool completed = after.count("n1.txt") && after.at("a.txt") == "new a" && after.at("b.txt") == "new b" &&
                            after.at("c.txt") == "new c" && after.at("data/d.txt") == "new d" &&
@@ -345,48 +361,47 @@ TEST_F(CopyTreeFailureTest, ABackupLeftByAnInterruptedCopyIsPutBack) {
 }
 
 TEST_F(CopyTreeTest, NoBackupIsNothingToRestore) {
-  Write("target/a.txt", "a");
+  Write(L"target/a.txt", "a");
   TempTreeFileSystem files;
-  EXPECT_TRUE(RestoreLeftBackup(files, Windows("target"), Windows("backup")));
-  EXPECT_EQ(Read("target/a.txt"), "a");
+  EXPECT_TRUE(RestoreLeftBackup(files, Windows(L"target"), Windows(L"backup")));
+  EXPECT_EQ(Read(L"target/a.txt"), "a");
 }
 
 // The Updater's own folder inside the program folder holds the live journal, the backup, the
 // unpacked files and update.exe itself: nothing of an archive is written there, in any case of
 // its name, and nothing else is touched when an archive tries.
 TEST_F(CopyTreeTest, NothingIsWrittenIntoTheOwnFolder) {
-  struct Case { const char* own; const char* entry; };
+  struct Case { const wchar_t* own; const wchar_t* entry; };
   const Case cases[] = {
-      {"升级文件", "升级文件/update.exe"},
-      {"升级文件", "升级文件/e_backup/journal.txt"},
-      {"升级文件", "升级文件/e_update/x.txt"},
-      {"升级文件", "升级文件"},             // a file named like the folder
-      {"Updates", "UPDATES/update.exe"},  // ASCII letters in another case are the same name
-      {"Updates", "updates/sub/x"},
+      {L"升级文件", L"升级文件/update.exe"},
+      {L"升级文件", L"升级文件/e_backup/journal.txt"},
+      {L"升级文件", L"升级文件/e_update/x.txt"},
+      {L"升级文件", L"升级文件"},             // a file named like the folder
+      {L"Updates", L"UPDATES/update.exe"},  // ASCII letters in another case are the same name
+      {L"Updates", L"updates/sub/x"},
   };
   for (const Case& c : cases) {
     fs::remove_all(root_ / "source");
     fs::remove_all(root_ / "target");
-    Write(fs::path("source") / "a-new-file.txt", "harmless");
-    Write(fs::path("source") / fs::u8path(c.entry), "into the own folder");
-    Write(fs::path("target") / fs::u8path(c.own) / "update.exe", "the running Updater");
-    Write("target/keep.txt", "kept");
+    Write(L"source/a-new-file.txt", "harmless");
+    Write(std::wstring(L"source/") + c.entry, "into the own folder");
+    Write(std::wstring(L"target/") + c.own + L"/update.exe", "the running Updater");
+    Write(L"target/keep.txt", "kept");
     const auto before = Snapshot(root_ / "target");
     TempTreeFileSystem files;
-    EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"),
-                       {SourceFiles::Kept, reinterpret_cast<const char*>(fs::u8path(c.own).u8string().c_str())}),
+    EXPECT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup"), {SourceFiles::Kept, c.own}),
               CopyOutcome::Refused)
-        << c.entry;
-    EXPECT_EQ(Snapshot(root_ / "target"), before) << c.entry;
-    EXPECT_FALSE(fs::exists(root_ / "backup")) << c.entry;
+        << Utf8(c.entry);
+    EXPECT_EQ(Snapshot(root_ / "target"), before) << Utf8(c.entry);
+    EXPECT_FALSE(fs::exists(root_ / "backup")) << Utf8(c.entry);
   }
   // A name that only begins like the own folder is another folder.
   fs::remove_all(root_ / "source");
-  Write("source/Updates2/x.txt", "x");
+  Write(L"source/Updates2/x.txt", "x");
   TempTreeFileSystem files;
-  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), {SourceFiles::Kept, "Updates"}),
+  EXPECT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup"), {SourceFiles::Kept, L"Updates"}),
             CopyOutcome::Copied);
-  EXPECT_EQ(Read("target/Updates2/x.txt"), "x");
+  EXPECT_EQ(Read(L"target/Updates2/x.txt"), "x");
 }
 
 // Where the file system makes 8.3 names, "LONGNA~1.DAT" reaches the existing "longname.dat": a
@@ -404,18 +419,18 @@ TEST_F(CopyTreeTest, ANameThatReachesAnotherExistingNameIsRefused) {
   for (const Case& c : cases) {
     fs::remove_all(root_ / "source");
     fs::remove_all(root_ / "target");
-    Write(fs::path("source") / c.entry, "from the archive");
-    Write("target/longname.dat", "an existing file");
-    Write("target/datafolder/old.txt", "in an existing folder");
-    Write("target/program-file.exe", "the program");
-    Write("target/readme.txt", "old readme");
+    Write(L"source/" + Wide(c.entry), "from the archive");
+    Write(L"target/longname.dat", "an existing file");
+    Write(L"target/datafolder/old.txt", "in an existing folder");
+    Write(L"target/program-file.exe", "the program");
+    Write(L"target/readme.txt", "old readme");
     const auto before = Snapshot(root_ / "target");
     TempTreeFileSystem files;
-    for (const auto& [alias, name] : {std::pair{"LONGNA~1.DAT", "longname.dat"}, {"DATAFO~1", "datafolder"},
-                                      {"PROGRA~1.EXE", "program-file.exe"}, {"README.TXT", "readme.txt"}}) {
-      files.aliases[Windows(fs::path("target") / alias)] = Windows(fs::path("target") / name);
+    for (const auto& [alias, name] : {std::pair{L"LONGNA~1.DAT", L"longname.dat"}, {L"DATAFO~1", L"datafolder"},
+                                      {L"PROGRA~1.EXE", L"program-file.exe"}, {L"README.TXT", L"readme.txt"}}) {
+      files.aliases[Windows(std::wstring(L"target/") + alias)] = Windows(std::wstring(L"target/") + name);
     }
-    const CopyOutcome outcome = CopyTree(files, Windows("source"), Windows("target"), Windows("backup"));
+    const CopyOutcome outcome = CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup"));
     if (c.refused) {
       EXPECT_EQ(outcome, CopyOutcome::Refused) << c.entry;
       EXPECT_EQ(Snapshot(root_ / "target"), before) << c.entry;
@@ -424,37 +439,45 @@ TEST_F(CopyTreeTest, ANameThatReachesAnotherExistingNameIsRefused) {
     }
     EXPECT_FALSE(fs::exists(root_ / "backup")) << c.entry;
   }
-  EXPECT_EQ(Read("target/brand-new.dat"), "from the archive");
+  EXPECT_EQ(Read(L"target/brand-new.dat"), "from the archive");
 }
 
 // A journal line is acted on only when its path is one the copy could have written. A line that
 // reaches outside the program folder, names a drive or a stream, starts at a root or lands in the
-// own folder is left alone, and the backup with its journal stays (the undo is not whole).
+// own folder is left alone, and the backup with its journal stays (the undo is not whole). So in
+// a journal of this version (UTF-8 after its mark) and in one of the version before (GBK).
 TEST_F(CopyTreeTest, AJournalLineOutsideTheProgramFolderIsNeverActedOn) {
-  const char* lines[] = {
-      "new\t..\\victim.txt",       "new\tsub\\..\\..\\victim.txt", "new\ta/../../victim.txt",
-      "new\t\\victim.txt",         "new\t/victim.txt",                "moved\t..\\victim.txt",
-      "new\tC:\\victim.txt",       "new\tvictim.txt:stream",          "new\t升级文件\\update.exe",
-      "folder\t..",                 "new\t",                           "new\tNUL",
-      "new\tvictim.txt.",            "something\tkeep.txt",             "no tab at all",
+  const wchar_t* lines[] = {
+      L"new\t..\\victim.txt",       L"new\tsub\\..\\..\\victim.txt", L"new\ta/../../victim.txt",
+      L"new\t\\victim.txt",         L"new\t/victim.txt",                L"moved\t..\\victim.txt",
+      L"new\tC:\\victim.txt",       L"new\tvictim.txt:stream",          L"new\t升级文件\\update.exe",
+      L"folder\t..",                 L"new\t",                           L"new\tNUL",
+      L"new\tvictim.txt.",            L"something\tkeep.txt",             L"no tab at all",
+      L"new\tCOM\u00B9.txt",        L"new\t\uFF3C\uFF3C..\\victim.txt",  // a device; a look-alike is no separator
   };
-  for (const char* line : lines) {
-    fs::remove_all(root_ / "target");
-    fs::remove_all(root_ / "backup");
-    Write("victim.txt", "outside the program folder");
-    Write("target/victim.txt", "inside, named in a crafted line");
-    Write("target/升级文件/update.exe", "the Updater");
-    Write("target/keep.txt", "kept");
-    Write("target/added.txt", "a new file of the interrupted copy");
-    Write("backup/journal.txt", std::string("new\tadded.txt\r\n") + line + "\r\n");
-    TempTreeFileSystem files;
-    EXPECT_FALSE(RestoreLeftBackup(files, Windows("target"), Windows("backup"), "升级文件")) << line;
-    EXPECT_EQ(Read("victim.txt"), "outside the program folder") << line;
-    EXPECT_EQ(Read("target/victim.txt"), "inside, named in a crafted line") << line;
-    EXPECT_EQ(Read("target/升级文件/update.exe"), "the Updater") << line;
-    EXPECT_EQ(Read("target/keep.txt"), "kept") << line;
-    EXPECT_FALSE(fs::exists(root_ / "target/added.txt")) << line << ": the lines that are the copy's are undone";
-    EXPECT_TRUE(fs::exists(root_ / "backup/journal.txt")) << line;
+  for (const bool utf8 : {true, false}) {
+    for (const wchar_t* line : lines) {
+      if (!utf8 && !fakes::GbkFromWide(line)) continue;  // no line the version before could write
+      const std::string journal = utf8 ? std::string(kMark) + Utf8(L"new\tadded.txt\r\n") + Utf8(line) + "\r\n"
+                                       : "new\tadded.txt\r\n" + fakes::Gbk(line) + "\r\n";
+      const std::string what = (utf8 ? "UTF-8: " : "GBK: ") + Utf8(line);
+      fs::remove_all(root_ / "target");
+      fs::remove_all(root_ / "backup");
+      Write(L"victim.txt", "outside the program folder");
+      Write(L"target/victim.txt", "inside, named in a crafted line");
+      Write(L"target/升级文件/update.exe", "the Updater");
+      Write(L"target/keep.txt", "kept");
+      Write(L"target/added.txt", "a new file of the interrupted copy");
+      Write(L"backup/journal.txt", journal);
+      TempTreeFileSystem files;
+      EXPECT_FALSE(RestoreLeftBackup(files, Windows(L"target"), Windows(L"backup"), L"升级文件")) << what;
+      EXPECT_EQ(Read(L"victim.txt"), "outside the program folder") << what;
+      EXPECT_EQ(Read(L"target/victim.txt"), "inside, named in a crafted line") << what;
+      EXPECT_EQ(Read(L"target/升级文件/update.exe"), "the Updater") << what;
+      EXPECT_EQ(Read(L"target/keep.txt"), "kept") << what;
+      EXPECT_FALSE(fs::exists(root_ / "target/added.txt")) << what << ": the lines that are the copy's are undone";
+      EXPECT_TRUE(fs::exists(root_ / "backup/journal.txt")) << what;
+    }
   }
 }
 
@@ -462,32 +485,32 @@ TEST_F(CopyTreeTest, AJournalLineOutsideTheProgramFolderIsNeverActedOn) {
 // a short 8.3 alias of another name (the own folder's among them) or a link is not acted on, as
 // the copy could never have written through it.
 TEST_F(CopyTreeTest, AJournalLineThroughAnAliasOrALinkIsNeverActedOn) {
-  struct Case { const char* line; const char* spared; };
+  struct Case { const char* line; const wchar_t* spared; };
   const Case cases[] = {
-      {"new\tUPDATE~1\\update.exe", "target/升级文件/update.exe"},  // the own folder's short name
-      {"new\tLONGNA~1.DAT", "target/longname.dat"},                  // a file's short name
-      {"new\tDATAFO~1\\old.txt", "target/datafolder/old.txt"},      // a folder's short name on the way
-      {"new\tlinked\\victim.txt", "elsewhere/victim.txt"},          // a link out of the program folder
-      {"moved\tlinked\\victim.txt", "elsewhere/victim.txt"},
+      {"new\tUPDATE~1\\update.exe", L"target/升级文件/update.exe"},  // the own folder's short name
+      {"new\tLONGNA~1.DAT", L"target/longname.dat"},                  // a file's short name
+      {"new\tDATAFO~1\\old.txt", L"target/datafolder/old.txt"},      // a folder's short name on the way
+      {"new\tlinked\\victim.txt", L"elsewhere/victim.txt"},          // a link out of the program folder
+      {"moved\tlinked\\victim.txt", L"elsewhere/victim.txt"},
   };
   for (const Case& c : cases) {
-    Clear({"target", "backup", "elsewhere"});
-    Write("target/升级文件/update.exe", "the Updater");
-    Write("target/longname.dat", "an existing file");
-    Write("target/datafolder/old.txt", "in an existing folder");
-    Write("elsewhere/victim.txt", "outside the program folder");
-    Write("backup/files/linked/victim.txt", "what a crafted backup would put there");
+    Clear({L"target", L"backup", L"elsewhere"});
+    Write(L"target/升级文件/update.exe", "the Updater");
+    Write(L"target/longname.dat", "an existing file");
+    Write(L"target/datafolder/old.txt", "in an existing folder");
+    Write(L"elsewhere/victim.txt", "outside the program folder");
+    Write(L"backup/files/linked/victim.txt", "what a crafted backup would put there");
     fs::create_directory_symlink(root_ / "elsewhere", root_ / "target" / "linked");
-    Write("target/added.txt", "a new file of the interrupted copy");
-    Write("backup/journal.txt", std::string("new\tadded.txt\r\n") + c.line + "\r\n");
+    Write(L"target/added.txt", "a new file of the interrupted copy");
+    Write(L"backup/journal.txt", std::string("new\tadded.txt\r\n") + c.line + "\r\n");
     TempTreeFileSystem files;
-    for (const auto& [alias, name] : {std::pair{"UPDATE~1", "升级文件"}, {"LONGNA~1.DAT", "longname.dat"},
-                                      {"DATAFO~1", "datafolder"}}) {
-      files.aliases[Windows(fs::path("target") / alias)] = Windows(fs::path("target") / name);
+    for (const auto& [alias, name] : {std::pair{L"UPDATE~1", L"升级文件"}, {L"LONGNA~1.DAT", L"longname.dat"},
+                                      {L"DATAFO~1", L"datafolder"}}) {
+      files.aliases[Windows(std::wstring(L"target/") + alias)] = Windows(std::wstring(L"target/") + name);
     }
     const std::string spared = Read(c.spared);
-    EXPECT_FALSE(RestoreLeftBackup(files, Windows("target"), Windows("backup"), "升级文件")) << c.line;
-    EXPECT_TRUE(fs::exists(root_ / c.spared)) << c.line;
+    EXPECT_FALSE(RestoreLeftBackup(files, Windows(L"target"), Windows(L"backup"), L"升级文件")) << c.line;
+    EXPECT_TRUE(Exists(c.spared)) << c.line;
     EXPECT_EQ(Read(c.spared), spared) << c.line;
     EXPECT_FALSE(fs::exists(root_ / "target/added.txt")) << c.line << ": the lines that are the copy's are undone";
     EXPECT_TRUE(fs::exists(root_ / "backup/journal.txt")) << c.line;
@@ -497,26 +520,26 @@ TEST_F(CopyTreeTest, AJournalLineThroughAnAliasOrALinkIsNeverActedOn) {
 // A backup left by an earlier copy is put back before the new archive's names are checked: the
 // file it brings back is then seen, and a short name that reaches it is refused.
 TEST_F(CopyTreeTest, ALeftBackupIsPutBackBeforeTheNamesAreChecked) {
-  Write("target/readme.txt", "old readme");
+  Write(L"target/readme.txt", "old readme");
   // The earlier copy moved longname.dat into the backup and ended before it placed the new one.
-  Write("backup/files/longname.dat", "an existing file");
-  Write("backup/journal.txt", "moved\tlongname.dat\r\n");
-  Write("source/LONGNA~1.DAT", "from the archive");
+  Write(L"backup/files/longname.dat", "an existing file");
+  Write(L"backup/journal.txt", "moved\tlongname.dat\r\n");
+  Write(L"source/LONGNA~1.DAT", "from the archive");
   TempTreeFileSystem files;
-  files.aliases[Windows("target/LONGNA~1.DAT")] = Windows("target/longname.dat");
-  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup")), CopyOutcome::Refused);
-  EXPECT_EQ(Read("target/longname.dat"), "an existing file");
+  files.aliases[Windows(L"target/LONGNA~1.DAT")] = Windows(L"target/longname.dat");
+  EXPECT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup")), CopyOutcome::Refused);
+  EXPECT_EQ(Read(L"target/longname.dat"), "an existing file");
   EXPECT_FALSE(fs::exists(root_ / "backup")) << "the left backup was put back whole";
 }
 
 // A place that is a link is not written through, as an archive's entry.
 TEST_F(CopyTreeTest, AnEntryThroughALinkIsRefused) {
-  Write("elsewhere/victim.txt", "outside the program folder");
+  Write(L"elsewhere/victim.txt", "outside the program folder");
   fs::create_directory_symlink(root_ / "elsewhere", root_ / "target" / "linked");
-  Write("source/linked/victim.txt", "from the archive");
+  Write(L"source/linked/victim.txt", "from the archive");
   TempTreeFileSystem files;
-  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup")), CopyOutcome::Refused);
-  EXPECT_EQ(Read("elsewhere/victim.txt"), "outside the program folder");
+  EXPECT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup")), CopyOutcome::Refused);
+  EXPECT_EQ(Read(L"elsewhere/victim.txt"), "outside the program folder");
 }
 
 // Whoever can write the Updater's folder can make the backup, its files or the unpacked source a
@@ -529,23 +552,23 @@ TEST_F(CopyTreeTest, NoWorkFolderIsFollowedThroughALink) {
       {"a folder inside the backup's files", "backup/files/data", "moved\tdata\\x.dat\r\n"},
   };
   for (const Case& c : cases) {
-    Clear({"target", "backup", "elsewhere"});
-    Write("target/data/x.dat", "the program's file");
-    Write("elsewhere/x.dat", "outside the program folder");
-    Write("elsewhere/data/x.dat", "outside the program folder");
-    Write("elsewhere/files/data/x.dat", "outside the program folder");
-    Write("elsewhere/journal.txt", c.journal);
+    Clear({L"target", L"backup", L"elsewhere"});
+    Write(L"target/data/x.dat", "the program's file");
+    Write(L"elsewhere/x.dat", "outside the program folder");
+    Write(L"elsewhere/data/x.dat", "outside the program folder");
+    Write(L"elsewhere/files/data/x.dat", "outside the program folder");
+    Write(L"elsewhere/journal.txt", c.journal);
     fs::create_directories((root_ / c.link).parent_path());
     fs::create_directory_symlink(root_ / "elsewhere", root_ / c.link);
-    if (std::string(c.link) != "backup") Write("backup/journal.txt", c.journal);
+    if (std::string(c.link) != "backup") Write(L"backup/journal.txt", c.journal);
     const auto elsewhere = Snapshot(root_ / "elsewhere");
     TempTreeFileSystem files;
-    EXPECT_FALSE(RestoreLeftBackup(files, Windows("target"), Windows("backup"), "升级文件")) << c.name;
+    EXPECT_FALSE(RestoreLeftBackup(files, Windows(L"target"), Windows(L"backup"), L"升级文件")) << c.name;
     EXPECT_EQ(Snapshot(root_ / "elsewhere"), elsewhere) << c.name;
-    EXPECT_EQ(Read("target/data/x.dat"), "the program's file") << c.name;
+    EXPECT_EQ(Read(L"target/data/x.dat"), "the program's file") << c.name;
     // A copy meets the same backup first, and copies nothing while it cannot be put back.
-    Write("source/new.txt", "from the archive");
-    EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup")), CopyOutcome::NotPutBack)
+    Write(L"source/new.txt", "from the archive");
+    EXPECT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup")), CopyOutcome::NotPutBack)
         << c.name;
     EXPECT_EQ(Snapshot(root_ / "elsewhere"), elsewhere) << c.name;
     EXPECT_FALSE(fs::exists(root_ / "target/new.txt")) << c.name;
@@ -556,7 +579,7 @@ TEST_F(CopyTreeTest, NoWorkFolderIsFollowedThroughALink) {
   fs::create_directory_symlink(root_ / "elsewhere", root_ / "source");
   const auto elsewhere = Snapshot(root_ / "elsewhere");
   TempTreeFileSystem files;
-  EXPECT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), {SourceFiles::Moved}),
+  EXPECT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup"), {SourceFiles::Moved}),
             CopyOutcome::Refused);
   EXPECT_EQ(Snapshot(root_ / "elsewhere"), elsewhere);
   EXPECT_FALSE(fs::exists(root_ / "target/x.dat"));
@@ -573,41 +596,42 @@ TEST_F(CopyTreeTest, ACopyMadeFinalIsNeverPutBack) {
       {"held, and nothing can be written", 100, true, false, 9},
   };
   for (const Case& c : cases) {
-    Clear({"target", "backup", "source"});
-    Write("target/readme.txt", "old readme");
-    Write("source/readme.txt", "new readme");
+    Clear({L"target", L"backup", L"source"});
+    Write(L"target/readme.txt", "old readme");
+    Write(L"source/readme.txt", "new readme");
     TempTreeFileSystem files;
-    ASSERT_EQ(CopyTree(files, Windows("source"), Windows("target"), Windows("backup"), {SourceFiles::Kept, "", true}),
+    ASSERT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup"), {SourceFiles::Kept, L"", true}),
               CopyOutcome::Copied);
-    files.heldOpen = c.heldForPauses > 0 ? Windows("backup/journal.txt") : "";
+    files.heldOpen = c.heldForPauses > 0 ? Windows(L"backup/journal.txt") : L"";
     files.readOnlyAppends = c.appendsFail;
     struct Pauses { TempTreeFileSystem* files; int count; int letGoAfter; } pauses{&files, 0, c.heldForPauses};
     const FinishRetry retry{10, [](void* context) {
                               auto* p = static_cast<Pauses*>(context);
                               if (++p->count == p->letGoAfter) p->files->heldOpen.clear();
                             }, &pauses};
-    EXPECT_EQ(FinishCopy(files, Windows("backup"), retry), c.final) << c.name;
+    EXPECT_EQ(FinishCopy(files, Windows(L"backup"), retry), c.final) << c.name;
     EXPECT_EQ(pauses.count, c.pauses) << c.name;
     files.heldOpen.clear();  // the next start, the holder gone
     files.readOnlyAppends = false;
-    EXPECT_TRUE(RestoreLeftBackup(files, Windows("target"), Windows("backup"))) << c.name;
-    EXPECT_EQ(Read("target/readme.txt"), c.final ? "new readme" : "old readme") << c.name;
+    EXPECT_TRUE(RestoreLeftBackup(files, Windows(L"target"), Windows(L"backup"))) << c.name;
+    EXPECT_EQ(Read(L"target/readme.txt"), c.final ? "new readme" : "old readme") << c.name;
     EXPECT_FALSE(fs::exists(root_ / "backup")) << c.name;
   }
 }
 
 TEST(IsJournalPath, OnlyPathsTheCopyCouldHaveWritten) {
-  struct Case { const char* path; bool accepted; };
+  struct Case { const wchar_t* path; bool accepted; };
   const Case cases[] = {
-      {"", true},                     {"a.txt", true},              {"data\\maps\\a.map", true},
-      {".cfg", true},                 {"誠\\a.txt", true},          // a trail byte 0x5C is no separator
-      {"..\\victim.txt", false},      {"a\\..\\b", false},          {"\\victim.txt", false},
-      {"/victim.txt", false},         {"a/b", false},               {"C:\\x", false},
-      {"C:x", false},                 {"a:b", false},               {"a\\\\b", false},
-      {".\\a", false},               {"a\\", false},              {"升级文件\\update.exe", false},
-      {"升级文件", false},            {"CON", false},               {"a.", false},
+      {L"", true},                     {L"a.txt", true},              {L"data\\maps\\a.map", true},
+      {L".cfg", true},                 {L"誠\\a.txt", true},          {L"한국어\\설정.ini", true},
+      {L"..\\victim.txt", false},      {L"a\\..\\b", false},          {L"\\victim.txt", false},
+      {L"/victim.txt", false},         {L"a/b", false},               {L"C:\\x", false},
+      {L"C:x", false},                 {L"a:b", false},               {L"a\\\\b", false},
+      {L".\\a", false},               {L"a\\", false},              {L"升级文件\\update.exe", false},
+      {L"升级文件", false},            {L"CON", false},               {L"a.", false},
+      {L"lpt\u00B2.txt", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsJournalPath(c.path, "升级文件"), c.accepted) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(IsJournalPath(c.path, L"升级文件"), c.accepted) << Utf8(c.path);
 }
 
 // A copy that fails and cannot undo all of it says so, and its backup keeps the journal; so does a
@@ -617,23 +641,139 @@ TEST_F(CopyTreeFailureTest, AnUndoThatFailsKeepsTheBackupAndItsJournal) {
   const auto before = Snapshot(root_ / "target");
   TempTreeFileSystem failing;
   failing.failCopy = 3;                          // a.txt and b.txt are replaced by then
-  failing.noMovesTo = Windows("target/a.txt");  // and a.txt cannot be put back
-  EXPECT_EQ(CopyTree(failing, Windows("source"), Windows("target"), Windows("backup")), CopyOutcome::NotPutBack);
+  failing.noMovesTo = Windows(L"target/a.txt");  // and a.txt cannot be put back
+  EXPECT_EQ(CopyTree(failing, Windows(L"source"), Windows(L"target"), Windows(L"backup")), CopyOutcome::NotPutBack);
   ASSERT_TRUE(fs::exists(root_ / "backup/journal.txt"));
-  EXPECT_EQ(Read("backup/files/a.txt"), "old a");
+  EXPECT_EQ(Read(L"backup/files/a.txt"), "old a");
 
   TempTreeFileSystem stillHeld;
-  stillHeld.noMovesTo = Windows("target/a.txt");
-  EXPECT_EQ(CopyTree(stillHeld, Windows("source"), Windows("target"), Windows("backup")), CopyOutcome::NotPutBack);
+  stillHeld.noMovesTo = Windows(L"target/a.txt");
+  EXPECT_EQ(CopyTree(stillHeld, Windows(L"source"), Windows(L"target"), Windows(L"backup")), CopyOutcome::NotPutBack);
   EXPECT_TRUE(fs::exists(root_ / "backup/journal.txt")) << "never deleted while it holds the old files";
-  EXPECT_EQ(Read("backup/files/a.txt"), "old a");
-  EXPECT_FALSE(RestoreLeftBackup(stillHeld, Windows("target"), Windows("backup")));
+  EXPECT_EQ(Read(L"backup/files/a.txt"), "old a");
+  EXPECT_FALSE(RestoreLeftBackup(stillHeld, Windows(L"target"), Windows(L"backup")));
   EXPECT_TRUE(fs::exists(root_ / "backup/journal.txt"));
 
   TempTreeFileSystem released;
-  EXPECT_TRUE(RestoreLeftBackup(released, Windows("target"), Windows("backup")));
+  EXPECT_TRUE(RestoreLeftBackup(released, Windows(L"target"), Windows(L"backup")));
   EXPECT_EQ(Snapshot(root_ / "target"), before);
   EXPECT_FALSE(fs::exists(root_ / "backup"));
+}
+
+// Names in any script: the copy writes its journal in UTF-8 after the mark, and wherever an Updater
+// dies, the next run reads it back and puts every Chinese and Korean name back as it was.
+TEST_F(CopyTreeTest, AJournalInUtf8PutsBackChineseAndKoreanNames) {
+  const std::map<std::wstring, std::string> old = {
+      {L"target/存档/说明.txt", "old notes"}, {L"target/한국어/설정.ini", "old settings"},
+      {L"target/誠.dat", "old data"}, {L"target/keep.txt", "kept"}};
+  const std::map<std::wstring, std::string> update = {
+      {L"source/存档/说明.txt", "new notes"}, {L"source/한국어/설정.ini", "new settings"},
+      {L"source/誠.dat", "new data"}, {L"source/새 폴더/파일.txt", "a new file in a new folder"}};
+  const auto lay = [&] {
+    Clear({L"target", L"source", L"backup"});
+    for (const auto& [path, content] : old) Write(path, content);
+    for (const auto& [path, content] : update) Write(path, content);
+  };
+  lay();
+  const auto before = Snapshot(root_ / "target");
+  TempTreeFileSystem measure;
+  ASSERT_EQ(CopyTree(measure, Windows(L"source"), Windows(L"target"), Windows(L"backup"), {SourceFiles::Kept, L"", true}),
+            CopyOutcome::Copied);
+  // The journal as it lies on the disk: the mark, then every name in UTF-8.
+  const std::string journal = Read(L"backup/journal.txt");
+  EXPECT_EQ(journal.rfind(kMark, 0), 0u);
+  for (const wchar_t* name : {L"moved\t存档\\说明.txt\r\n", L"moved\t한국어\\설정.ini\r\n", L"moved\t誠.dat\r\n",
+                              L"folder\t새 폴더\r\n", L"new\t새 폴더\\파일.txt\r\n"}) {
+    EXPECT_NE(journal.find(Utf8(name)), std::string::npos) << Utf8(name);
+  }
+  const std::string korean = Read(L"target/한국어/설정.ini");
+  EXPECT_EQ(korean, "new settings");
+  const int allSteps = measure.steps;
+  for (int crash = 1; crash <= allSteps; ++crash) {
+    lay();
+    TempTreeFileSystem dying;
+    dying.crashAfter = crash;
+    (void)CopyTree(dying, Windows(L"source"), Windows(L"target"), Windows(L"backup"), {SourceFiles::Kept, L"", true});
+    TempTreeFileSystem next;
+    EXPECT_TRUE(RestoreLeftBackup(next, Windows(L"target"), Windows(L"backup"))) << crash;
+    EXPECT_EQ(Snapshot(root_ / "target"), before) << "crash after step " << crash;
+    EXPECT_FALSE(fs::exists(root_ / "backup")) << crash;
+  }
+}
+
+// An install of the version before this one that ended part-way left its journal in GBK, without
+// the mark, byte for byte as that version wrote it: it is still read, and put back, double-byte
+// names whose second byte is a backslash ("誠", D5 5C) among them.
+TEST_F(CopyTreeTest, AnOlderJournalInGbkIsStillPutBack) {
+  Write(L"target/存档/说明.txt", "half an install");
+  Write(L"backup/files/存档/说明.txt", "old notes");
+  Write(L"target/誠/new.dat", "a new file of the interrupted install");
+  Write(L"target/keep.txt", "kept");
+  // "moved\t存档\说明.txt", "folder\t誠", "new\t誠\new.dat", each ended by "\r\n", in GBK.
+  const std::string gbk =
+      "moved\t\xB4\xE6\xB5\xB5\\\xCB\xB5\xC3\xF7.txt\r\n"
+      "folder\t\xD5\x5C\r\n"
+      "new\t\xD5\x5C\\new.dat\r\n";
+  ASSERT_EQ(gbk, fakes::Gbk(L"moved\t存档\\说明.txt\r\nfolder\t誠\r\nnew\t誠\\new.dat\r\n"));
+  Write(L"backup/journal.txt", gbk);
+  TempTreeFileSystem files;
+  EXPECT_TRUE(RestoreLeftBackup(files, Windows(L"target"), Windows(L"backup"), L"升级文件"));
+  EXPECT_EQ(Snapshot(root_ / "target"),
+            (std::map<std::string, std::string>{{"keep.txt", "kept"}, {Utf8(L"存档/"), ""}, {Utf8(L"存档/说明.txt"), "old notes"}}));
+  EXPECT_FALSE(fs::exists(root_ / "backup"));
+}
+
+// A line that is not valid in its journal's encoding names no file that can be known: it is not
+// acted on, and the backup keeps its journal. No best fit, no guess.
+TEST_F(CopyTreeTest, AJournalLineNotValidInItsEncodingIsNeverActedOn) {
+  struct Case { const char* what; std::string journal; };
+  const Case cases[] = {
+      {"UTF-8: a GBK name after the mark", std::string(kMark) + "new\tadded.txt\r\nnew\t\xD5\x5C.txt\r\n"},
+      {"UTF-8: an overlong slash", std::string(kMark) + "new\tadded.txt\r\nnew\t\xC0\xAFvictim.txt\r\n"},
+      {"UTF-8: a cut sequence", std::string(kMark) + "new\tadded.txt\r\nnew\tvictim\xE4\xB8\r\n"},
+      {"GBK: a lead byte alone", "new\tadded.txt\r\nnew\tvictim\x81.txt\r\n"},
+      {"GBK: a byte that is no character", "new\tadded.txt\r\nnew\tvictim\xFF.txt\r\n"},
+  };
+  for (const Case& c : cases) {
+    Clear({L"target", L"backup"});
+    Write(L"target/added.txt", "a new file of the interrupted copy");
+    Write(L"target/victim.txt", "a file of the program");
+    Write(L"backup/journal.txt", c.journal);
+    TempTreeFileSystem files;
+    EXPECT_FALSE(RestoreLeftBackup(files, Windows(L"target"), Windows(L"backup"), L"升级文件")) << c.what;
+    EXPECT_EQ(Read(L"target/victim.txt"), "a file of the program") << c.what;
+    EXPECT_FALSE(Exists(L"target/added.txt")) << c.what << ": the lines that can be read are undone";
+    EXPECT_EQ(Read(L"backup/journal.txt"), c.journal) << c.what;
+  }
+}
+
+// A journal's lines read back as written, in either encoding; a line without a tab is none.
+TEST(ReadJournal, ReadsWhatWasWrittenInEitherEncoding) {
+  const JournalStep steps[] = {{"folder", L""}, {"new", L"存档\\说明.txt"}, {"moved", L"한국어\\설정.ini"},
+                               {"new", L"\U0001F600.txt"}, {"new", L"誠\\a"}};
+  std::vector<std::string> written;
+  for (const JournalStep& step : steps) written.push_back(JournalLine(step, written.empty()));
+  EXPECT_EQ(written[0], std::string(kMark) + "folder\t");
+  EXPECT_EQ(written[1], "new\t" + Utf8(L"存档\\说明.txt"));
+  const fakes::IconvGbk gbk;
+  const auto read = ReadJournal(written, gbk);
+  ASSERT_EQ(read.size(), std::size(steps));
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    ASSERT_TRUE(read[i]) << i;
+    EXPECT_EQ(read[i]->kind, steps[i].kind) << i;
+    EXPECT_EQ(read[i]->relative, steps[i].relative) << i;
+  }
+  // The version before this one: GBK, no mark. The mark on a later line is no mark.
+  const auto older = ReadJournal({fakes::Gbk(L"new\t存档\\说明.txt"), "no tab", "moved\t\xD5\x5C\\a"}, gbk);
+  ASSERT_EQ(older.size(), 3u);
+  ASSERT_TRUE(older[0] && older[2]);
+  EXPECT_EQ(older[0]->relative, L"存档\\说明.txt");
+  EXPECT_FALSE(older[1]);
+  EXPECT_EQ(older[2]->kind, "moved");
+  EXPECT_EQ(older[2]->relative, L"誠\\a");
+  const auto markLater = ReadJournal({"new\ta", std::string(kMark) + "new\t" + Utf8(L"한")}, gbk);
+  ASSERT_EQ(markLater.size(), 2u);
+  EXPECT_FALSE(markLater[1] && markLater[1]->kind == "new") << "read as GBK: the mark is no word of a step";
 }
 
 }  // namespace

@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "IconvConversions.h"
+#include "IconvWide.h"
+#include "common/WideUtf8.h"
+#include "install/ZipEntryPath.h"
 #include "updater/ArchiveUnpack.h"
 
 namespace ravkit::updater {
@@ -106,40 +108,43 @@ std::string FlagEncrypted(std::string zip, const std::string& name) {
   return zip;
 }
 
-// The unpack folder in memory. Paths as the Updater writes them: GBK, components joined by "\".
+// The byte `at` of the entry's stored name becomes `byte`, in both headers.
+std::string ChangeNameByte(std::string zip, const std::string& name, std::size_t at, char byte) {
+  ChangeHeaders(zip, name, 30 + at, 46 + at, [byte](std::string& b, std::size_t i) { b[i] = byte; });
+  return zip;
+}
+
+// The unpack folder in memory. Paths as the Updater writes them: wide, components joined by "\".
+// An unmarked name is read as GBK by iconv, as the system reads code page 936.
 class FolderInMemory final : public UnpackFolder {
  public:
-  std::map<std::string, std::string> files;
-  std::set<std::string> folders;
+  std::map<std::wstring, std::string> files;
+  std::set<std::wstring> folders;
   // Where the file system makes 8.3 names: a short name and the long name it reaches.
-  std::map<std::string, std::string> shortNames;
+  std::map<std::wstring, std::wstring> shortNames;
   std::uint64_t diskLeft = UINT64_MAX;
   bool flushFails = false;  // the data written, but not put on the disk
   std::uint64_t written = 0;
 
-  bool FromUtf8(const std::string& utf8, std::string& out) override {
-    const std::optional<std::string> gbk = fakes::Iconv(utf8, "CP936", "UTF-8");
-    if (gbk) out = *gbk;
-    return gbk.has_value();
-  }
-  bool NamedAsWritten(const std::string& relative) override {
-    for (std::size_t end = 0; end != std::string::npos;) {
-      end = relative.find('\\', end + 1);
-      const std::string prefix = relative.substr(0, end);
+  std::optional<std::wstring> WideFromGbk(std::string_view gbk) const override { return fakes::WideFromGbk(gbk); }
+  bool NamedAsWritten(const std::wstring& relative) override {
+    for (std::size_t end = 0; end != std::wstring::npos;) {
+      end = relative.find(L'\\', end + 1);
+      const std::wstring prefix = relative.substr(0, end);
       const auto alias = shortNames.find(prefix);
       if (alias != shortNames.end() && (files.count(alias->second) || folders.count(alias->second))) return false;
     }
     return true;
   }
-  bool CreateFolders(const std::string& relative) override {
-    for (std::size_t end = 0; end != std::string::npos;) {
-      end = relative.find('\\', end + 1);
+  bool CreateFolders(const std::wstring& relative) override {
+    for (std::size_t end = 0; end != std::wstring::npos;) {
+      end = relative.find(L'\\', end + 1);
       if (files.count(relative.substr(0, end))) return false;
       folders.insert(relative.substr(0, end));
     }
     return true;
   }
-  bool Begin(const std::string& relative) override {
+  bool Begin(const std::wstring& relative) override {
     if (folders.count(relative)) return false;
     current_ = relative;
     files[current_].clear();
@@ -158,7 +163,7 @@ class FolderInMemory final : public UnpackFolder {
   }
 
  private:
-  std::string current_;
+  std::wstring current_;
 };
 
 bool Unpack(const std::string& zip, FolderInMemory& folder) {
@@ -166,31 +171,62 @@ bool Unpack(const std::string& zip, FolderInMemory& folder) {
   return UnpackArchive(bytes, folder, kLargestDownload);
 }
 
-TEST(UnpackArchive, WritesEveryEntryUnderItsNameInTheFileSystemsCodePage) {
+// Every entry under its own name, wide: UTF-8 where the archive marks the name so, GBK where it
+// does not, whatever the system's code page; a marked name may be in any script.
+TEST(UnpackArchive, WritesEveryEntryUnderTheNameItsArchiveMeans) {
   const std::string big(300'000, 'x');
   const std::string zip = MakeZip({
       {"readme.txt", "read me"},
       {"data/new.dat", big},
       {"maps/", ""},                                      // a folder entry: only the folder
       {"deep/er/than/one.bin", "\x01\x02", 0, true},      // folders above a file are made
-      {U8(u8"存档/说明.txt"), "utf-8 named", 0x800},       // flagged UTF-8: written in GBK
-      {"\xc8\xce\xce\xf1.txt", "gbk named"},              // not flagged: the bytes as they are
+      {U8(u8"存档/说明.txt"), "utf-8 named", 0x800},       // marked UTF-8
+      {U8(u8"한국어/설정.ini"), "korean", 0x800},            // no GBK form, and none needed
+      {U8(u8"\U0001F600.txt"), "beyond the 16 bits", 0x800},
+      {"\xc8\xce\xce\xf1.txt", "gbk named"},              // not marked: GBK, "任务.txt"
+      {"\xd5\x5c\\a.txt", "a trail byte 0x5C"},           // "誠" is D5 5C: one character, then "\"
       {"sub\\back.txt", "a backslash separates too"},
   });
   FolderInMemory folder;
   ASSERT_TRUE(Unpack(zip, folder));
-  const std::map<std::string, std::string> expected = {
-      {"readme.txt", "read me"},
-      {"data\\new.dat", big},
-      {"deep\\er\\than\\one.bin", "\x01\x02"},
-      {*fakes::Iconv(U8(u8"存档\\说明.txt"), "CP936", "UTF-8"), "utf-8 named"},
-      {"\xc8\xce\xce\xf1.txt", "gbk named"},
-      {"sub\\back.txt", "a backslash separates too"},
+  const std::map<std::wstring, std::string> expected = {
+      {L"readme.txt", "read me"},
+      {L"data\\new.dat", big},
+      {L"deep\\er\\than\\one.bin", "\x01\x02"},
+      {L"存档\\说明.txt", "utf-8 named"},
+      {L"한국어\\설정.ini", "korean"},
+      {L"\U0001F600.txt", "beyond the 16 bits"},
+      {L"任务.txt", "gbk named"},
+      {L"誠\\a.txt", "a trail byte 0x5C"},
+      {L"sub\\back.txt", "a backslash separates too"},
   };
   EXPECT_EQ(folder.files, expected);
-  for (const char* made : {"data", "maps", "deep", "deep\\er", "deep\\er\\than", "sub"}) {
-    EXPECT_TRUE(folder.folders.count(made)) << made;
+  for (const wchar_t* made : {L"data", L"maps", L"deep", L"deep\\er", L"deep\\er\\than", L"sub", L"存档", L"한국어", L"誠"}) {
+    EXPECT_TRUE(folder.folders.count(made)) << Utf8FromWide(made);
   }
+}
+
+// How a stored name is read: UTF-8 when marked, code page 936 when not, and nothing when the
+// bytes are not valid in that encoding. Never the other encoding, never a best fit.
+TEST(ZipEntryName, MarkedUtf8UnmarkedGbkAndNothingElse) {
+  struct Case { const char* what; std::string stored; bool marked; std::optional<std::wstring> name; };
+  const Case cases[] = {
+      {"marked, Chinese", U8(u8"存档.txt"), true, L"存档.txt"},
+      {"marked, Korean", U8(u8"설정.ini"), true, L"설정.ini"},
+      {"marked, ASCII", "a/b.txt", true, L"a/b.txt"},
+      {"unmarked, GBK", "\xb4\xe6\xb5\xb5.txt", false, L"存档.txt"},
+      {"unmarked, ASCII", "a/b.txt", false, L"a/b.txt"},
+      {"unmarked, UTF-8 bytes that are GBK too: read as GBK", U8(u8"说明"), false, L"璇存槑"},
+      {"marked, GBK bytes", "\xb4\xe6\xb5\xb5.txt", true, std::nullopt},
+      {"marked, an overlong slash", "\xc0\xaf.txt", true, std::nullopt},
+      {"marked, a surrogate", "\xed\xa0\x80.txt", true, std::nullopt},
+      {"marked, cut short", "a\xe4\xb8", true, std::nullopt},
+      {"unmarked, a lead byte before a dot", "\x81.txt", false, std::nullopt},
+      {"unmarked, a lead byte at the end", "a\x81", false, std::nullopt},
+      {"unmarked, 0xFF", "\xff.txt", false, std::nullopt},
+  };
+  const fakes::IconvGbk gbk;
+  for (const Case& c : cases) EXPECT_EQ(install::ZipEntryName(c.stored, c.marked, gbk), c.name) << c.what;
 }
 
 // Each archive fails as a whole; `written` says whether any of its bytes may have been written
@@ -227,8 +263,12 @@ TEST(UnpackArchive, ABrokenOrHostileArchiveFailsAsAWhole) {
       {"a device name", MakeZip({{"readme.txt", first}, {"aux", "x"}}), false},
       {"a trailing dot", MakeZip({{"readme.txt", first}, {"Ravkit.exe.", "x"}}), false},
       {"a trailing space", MakeZip({{"readme.txt", first}, {"b ", "x"}}), false},
-      {"a UTF-8 name GBK cannot hold", MakeZip({{"readme.txt", first}, {U8(u8"\U0001F600.txt"), "x", 0x800}}), false},
       {"a name flagged UTF-8 that is not", MakeZip({{"readme.txt", first}, {"\xff\xfe.txt", "x", 0x800}}), false},
+      {"a name flagged UTF-8 that is GBK", MakeZip({{"readme.txt", first}, {"\xc8\xce\xce\xf1.txt", "x", 0x800}}), false},
+      {"a name not flagged that is no GBK", MakeZip({{"readme.txt", first}, {"victim\x81.txt", "x"}}), false},
+      {"a UTF-8 device name", MakeZip({{"readme.txt", first}, {U8(u8"COM\u00B9.txt"), "x", 0x800}}), false},
+      {"a zero inside a name",
+       ChangeNameByte(MakeZip({{"readme.txt", first}, {"victim.txt.exe", "x"}}), "victim.txt.exe", 10, '\0'), false},
       {"an encrypted entry", FlagEncrypted(MakeZip({{"readme.txt", first}, {"secret.txt", "x"}}), "secret.txt"), false},
       // More than 4 x the largest download declared in all: refused before anything is written.
       {"declares too much in all",
@@ -250,9 +290,10 @@ TEST(UnpackArchive, ABrokenOrHostileArchiveFailsAsAWhole) {
       EXPECT_TRUE(folder.files.empty() && folder.folders.empty()) << c.what;
     }
     for (const auto& [path, data] : folder.files) {
-      EXPECT_EQ(path.find(".."), std::string::npos) << c.what;
-      EXPECT_EQ(path.find(':'), std::string::npos) << c.what;
-      EXPECT_NE(path, "evil.txt") << c.what;
+      EXPECT_EQ(path.find(L".."), std::wstring::npos) << c.what;
+      EXPECT_EQ(path.find(L':'), std::wstring::npos) << c.what;
+      EXPECT_NE(path, L"evil.txt") << c.what;
+      EXPECT_EQ(path.find(L"victim"), std::wstring::npos) << c.what;
     }
     // An entry that inflates past its declared size is stopped at that size, not at the disk's end.
     EXPECT_LE(folder.written, 1'000'000u) << c.what;
@@ -265,13 +306,13 @@ TEST(UnpackArchive, ALaterEntryNamedByAnEarlierOnesShortNameIsRefused) {
   const std::string zip = MakeZip({{"longname-settings.dat", "the entry the archive names"},
                                    {"LONGNA~1.DAT", "written over it through its short name"}});
   FolderInMemory folder;
-  folder.shortNames["LONGNA~1.DAT"] = "longname-settings.dat";
+  folder.shortNames[L"LONGNA~1.DAT"] = L"longname-settings.dat";
   EXPECT_FALSE(Unpack(zip, folder));
-  EXPECT_EQ(folder.files["longname-settings.dat"], "the entry the archive names");
+  EXPECT_EQ(folder.files[L"longname-settings.dat"], "the entry the archive names");
 
   // Without the earlier entry the short name reaches nothing and is an entry like any other.
   FolderInMemory alone;
-  alone.shortNames["LONGNA~1.DAT"] = "longname-settings.dat";
+  alone.shortNames[L"LONGNA~1.DAT"] = L"longname-settings.dat";
   EXPECT_TRUE(Unpack(MakeZip({{"LONGNA~1.DAT", "its own file"}}), alone));
 }
 

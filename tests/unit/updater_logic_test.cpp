@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "IconvWide.h"
 #include "common/DownloadAddress.h"
+#include "common/WideUtf8.h"
 #include "install/FileNameRules.h"
 #include "install/InstallPaths.h"
 #include "install/ZipEntryPath.h"
@@ -25,6 +27,16 @@ namespace {
 using namespace ravkit::install;
 
 using Items = std::vector<std::string>;
+using WideItems = std::vector<std::wstring>;
+
+// The items of a command line as the Updater reads them, their texts taken into GBK by iconv as
+// the system does (exactly, or not at all).
+CommandLineItems Read(const WideItems& wide) {
+  CommandLineItems items;
+  items.wide = wide;
+  for (const std::wstring& item : wide) items.gbk.push_back(fakes::GbkFromWide(item));
+  return items;
+}
 
 TEST(SplitCommandLine, FollowsTheItemRules) {
   struct Case { const char* line; Items items; };
@@ -59,43 +71,106 @@ TEST(SplitCommandLine, FollowsTheItemRules) {
   for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.items) << c.line;
 }
 
-TEST(CommandLineAccepted, NeedsSixItemsAndTheExactToken) {
-  struct Case { Items items; bool accepted; };
+// The line as the system hands it over, UTF-16: each unit stands alone, so a character of any
+// script (a Korean folder, a surrogate pair) is never split and never taken for a separator or a
+// quote; units up to 0x20 separate, quotes as in the narrow form.
+TEST(SplitCommandLine, FollowsTheItemRulesOverTheWideLine) {
+  struct Case { const wchar_t* line; WideItems items; };
   const Case cases[] = {
-      {{"调用凭证", "http://h/u", "t", "运行", "R.exe", "f"}, true},
-      {{"调用凭证", "http://h/u", "t", "运行", "R.exe", "f", "notes", "more"}, true},
-      {{"调用凭证", "http://h/u", "t", "运行", "R.exe"}, false},             // 5 items
-      {{"调用凭", "http://h/u", "t", "运行", "R.exe", "f"}, false},           // a byte short
-      {{"调用凭证 ", "http://h/u", "t", "运行", "R.exe", "f"}, false},        // a byte more
-      {{"http://h/u", "调用凭证", "t", "运行", "R.exe", "f"}, false},         // token not first
-      {{}, false},
+      // The line the main program writes, from a folder named in Korean.
+      {L"\"C:\\게임 폴더\\升级文件\\update.exe\" 调用凭证 \"http://h/u.zip\" 新版 运行 \"Ravkit.exe\" u.zip 修正 错误",
+       {L"调用凭证", L"http://h/u.zip", L"新版", L"运行", L"Ravkit.exe", L"u.zip", L"修正", L"错误"}},
+      // Item 5 in Korean, quoted with a space; a title beyond GBK.
+      {L"x 调用凭证 http://h/u \"설정 도구\" 运行 \"한국어 프로그램.exe\" f",
+       {L"调用凭证", L"http://h/u", L"설정 도구", L"运行", L"한국어 프로그램.exe", L"f"}},
+      // An unquoted own path ends at its first space, in any script.
+      {L"C:\\게임 폴더\\update.exe 调用凭证 u", {L"폴더\\update.exe", L"调用凭证", L"u"}},
+      // Every unit up to 0x20 separates, runs of them too; an ideographic space (U+3000) does not.
+      {L"x a\tb\r\nc\x01" L"d  e\u3000f", {L"a", L"b", L"c", L"d", L"e\u3000f"}},
+      // An unquoted item ends before a quote; text after a closing quote starts a new item.
+      {L"x ab\"c d\"ef", {L"ab", L"c d", L"ef"}},
+      // An empty quoted item is an item; an unclosed quote runs to the end.
+      {L"x \"\" a \"b c", {L"", L"a", L"b c"}},
+      // "誠" (U+8AA0) and a character whose units hold the bytes of a quote or a backslash
+      // (U+5C22, U+225C) are one unit each, never a separator; a surrogate pair stays whole.
+      {L"x 誠\\a \u5C22\u225C \"\U0001F600 b\"", {L"誠\\a", L"\u5C22\u225C", L"\U0001F600 b"}},
+      // Own path only, or nothing at all.
+      {L"update.exe", {}},
+      {L"update.exe ", {}},
+      {L"", {}},
+      {L"\"C:\\a b\\update.exe\"", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(CommandLineAccepted(c.items), c.accepted) << c.items.size();
-  // Any single byte changed is refused.
-  const std::string token = text::kCallToken;
-  for (std::size_t i = 0; i < token.size(); ++i) {
-    std::string changed = token;
-    changed[i] = static_cast<char>(changed[i] ^ 0x01);
-    EXPECT_FALSE(CommandLineAccepted({changed, "http://h/u", "t", "运行", "R.exe", "f"})) << i;
+  for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.items) << Utf8FromWide(c.line);
+}
+
+TEST(CommandLineAccepted, NeedsSixItemsAndTheExactToken) {
+  struct Case { WideItems items; bool accepted; };
+  const Case cases[] = {
+      {{L"调用凭证", L"http://h/u", L"t", L"运行", L"R.exe", L"f"}, true},
+      {{L"调用凭证", L"http://h/u", L"t", L"运行", L"R.exe", L"f", L"notes", L"more"}, true},
+      {{L"调用凭证", L"http://h/u", L"t", L"运行", L"R.exe"}, false},             // 5 items
+      {{L"调用凭", L"http://h/u", L"t", L"运行", L"R.exe", L"f"}, false},           // a character short
+      {{L"调用凭证 ", L"http://h/u", L"t", L"运行", L"R.exe", L"f"}, false},        // a character more
+      {{L"http://h/u", L"调用凭证", L"t", L"运行", L"R.exe", L"f"}, false},         // token not first
+      {{}, false},
+      // Every item but 5 is a text that Ravkit wrote from GBK: one without an exact GBK form is
+      // not from Ravkit (a best fit of it could read as anything).
+      {{L"调用凭证", L"http://h/u", L"설정", L"运行", L"R.exe", L"f"}, false},       // the title
+      {{L"调用凭证", L"http://h/\u00C5", L"t", L"运行", L"R.exe", L"f"}, false},     // the address ("Å": no GBK)
+      {{L"调用凭证", L"http://h/u", L"t", L"运行", L"R.exe", L"f", L"노트"}, false},  // the notes
+      {{L"调用凭证", L"http://h/u", L"t", L"运行", L"R.exe", L"f\U0001F600"}, false},
+      // Item 5 is a path: it needs no GBK form.
+      {{L"调用凭证", L"http://h/u", L"t", L"运行", L"한국어.exe", L"f"}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandLineAccepted(Read(c.items)), c.accepted) << (c.items.empty() ? "" : Utf8FromWide(c.items[0]));
   }
+  // Any single unit of the token changed is refused.
+  const std::wstring token = L"调用凭证";
+  ASSERT_EQ(fakes::Gbk(token), text::kCallToken);
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    std::wstring changed = token;
+    changed[i] = static_cast<wchar_t>(changed[i] ^ 0x01);
+    EXPECT_FALSE(CommandLineAccepted(Read({changed, L"http://h/u", L"t", L"运行", L"R.exe", L"f"}))) << i;
+  }
+}
+
+// What the Updater reads of the line the system hands over: its texts as GBK, byte for byte as
+// Ravkit meant them, and item 5 wide.
+TEST(CommandLineAccepted, TheTextsAreGbkAndItemFiveIsWide) {
+  const CommandLineItems items = ReadCommandLine(
+      L"\"C:\\게임\\升级文件\\update.exe\" 调用凭证 \"http://h/新版.zip\" 新版 运行 \"게임.exe\" u.zip 修正", fakes::GbkFromWide);
+  ASSERT_TRUE(CommandLineAccepted(items));
+  EXPECT_EQ(TextItem(items, kItemToken), text::kCallToken);
+  EXPECT_EQ(TextItem(items, kItemUrl), "http://h/\xD0\xC2\xB0\xE6.zip");  // "新版" in GBK
+  EXPECT_EQ(TextItem(items, kItemTitle), fakes::Gbk(L"新版"));
+  EXPECT_EQ(TextItem(items, kItemProgram), "") << "item 5 is no text";
+  const std::wstring program = L"게임.exe";
+  EXPECT_EQ(ProgramAfterRefusal(items), program);
+  // A line that is refused gives no text.
+  const CommandLineItems refused = ReadCommandLine(L"x 调用凭证 http://h/u 설정 运行 R.exe f", fakes::GbkFromWide);
+  EXPECT_FALSE(CommandLineAccepted(refused));
+  EXPECT_EQ(TextItem(refused, kItemUrl), "");
 }
 
 // Item 5 is the program the Updater starts at the end: only a plain file name of the program folder.
 TEST(CommandLineAccepted, ItemFiveIsOnlyAPlainFileName) {
-  struct Case { const char* program; bool accepted; };
+  struct Case { const wchar_t* program; bool accepted; };
   const Case cases[] = {
-      {"Ravkit.exe", true},       {"誠.exe", true},           // a trail byte 0x5C is no backslash
-      {"a b.exe", true},          {"\x80.exe", true},
-      {"", false},                {"..\\evil.exe", false},   {"sub\\Ravkit.exe", false},
-      {"sub/Ravkit.exe", false},  {"C:evil.exe", false},      {"C:\\Windows\\evil.exe", false},
-      {"\\\\host\\x.exe", false}, {"..", false},            {"a..exe", false},
-      {".", false},               {"NUL", false},             {"con.exe", false},
-      {"COM1.txt", false},        {"lpt9", false},            {"Ravkit.exe.", false},
-      {"Ravkit.exe ", false},     {"\x80\\evil.exe", false}, // "€" then a real backslash
+      {L"Ravkit.exe", true},       {L"誠.exe", true},           {L"한국어.exe", true},
+      {L"a b.exe", true},          {L"\u20AC.exe", true},       {L"\U0001F600.exe", true},
+      {L"", false},                {L"..\\evil.exe", false},   {L"sub\\Ravkit.exe", false},
+      {L"sub/Ravkit.exe", false},  {L"C:evil.exe", false},      {L"C:\\Windows\\evil.exe", false},
+      {L"\\\\host\\x.exe", false}, {L"..", false},            {L"a..exe", false},
+      {L".", false},               {L"NUL", false},             {L"con.exe", false},
+      {L"COM1.txt", false},        {L"lpt9", false},            {L"Ravkit.exe.", false},
+      {L"Ravkit.exe ", false},     {L"\u20AC\\evil.exe", false},  // "€" then a real backslash
+      {L"com\u00B3.exe", false},   {L"한국어\\evil.exe", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CommandLineAccepted({"调用凭证", "http://h/u", "t", "运行", c.program, "f"}), c.accepted) << c.program;
-    EXPECT_EQ(IsPlainFileName(c.program), c.accepted) << c.program;
+    EXPECT_EQ(CommandLineAccepted(Read({L"调用凭证", L"http://h/u", L"t", L"运行", c.program, L"f"})), c.accepted)
+        << Utf8FromWide(c.program);
+    EXPECT_EQ(IsPlainFileName(c.program), c.accepted) << Utf8FromWide(c.program);
   }
 }
 
@@ -111,30 +186,39 @@ TEST(CommandLineAccepted, ItemTwoIsAnHttpOrHttpsAddress) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsDownloadAddress(c.url), c.accepted) << c.url;
-    EXPECT_EQ(CommandLineAccepted({"调用凭证", c.url, "t", "运行", "R.exe", "f"}), c.accepted) << c.url;
+    const std::string url = c.url;  // ASCII: its wide form is its bytes widened
+    EXPECT_EQ(CommandLineAccepted(Read({L"调用凭证", std::wstring(url.begin(), url.end()), L"t", L"运行", L"R.exe", L"f"})),
+              c.accepted)
+        << c.url;
   }
 }
 
 // A refusal still starts the program: item 5 of an accepted command line, its own name otherwise.
 TEST(CommandLineAccepted, TheProgramStartedAfterARefusal) {
-  EXPECT_EQ(ProgramAfterRefusal({"调用凭证", "http://h/u", "t", "运行", "R2.exe", "f"}), "R2.exe");
-  EXPECT_EQ(ProgramAfterRefusal({"x", "ftp://h", "t", "运行", "R2.exe", "f"}), "Ravkit.exe");
+  EXPECT_EQ(ProgramAfterRefusal(Read({L"调用凭证", L"http://h/u", L"t", L"运行", L"R2.exe", L"f"})), L"R2.exe");
+  const std::wstring korean = L"게임.exe";
+  EXPECT_EQ(ProgramAfterRefusal(Read({L"调用凭证", L"http://h/u", L"t", L"运行", korean, L"f"})), korean);
+  EXPECT_EQ(ProgramAfterRefusal(Read({L"x", L"ftp://h", L"t", L"运行", L"R2.exe", L"f"})), L"Ravkit.exe");
   // The token missing: every item moves one place down, and item 5 is the archive's file name.
-  EXPECT_EQ(ProgramAfterRefusal({"http://h/u", "t", "运行", "R2.exe", "update.zip", "notes"}), "Ravkit.exe");
-  EXPECT_EQ(ProgramAfterRefusal({"x", "u", "t", "运行", "..\\evil.exe", "f"}), "Ravkit.exe");
-  EXPECT_EQ(ProgramAfterRefusal({"x", "u", "t", "运行", "CON"}), "Ravkit.exe");
-  EXPECT_EQ(ProgramAfterRefusal({}), "Ravkit.exe");
+  EXPECT_EQ(ProgramAfterRefusal(Read({L"http://h/u", L"t", L"运行", L"R2.exe", L"update.zip", L"notes"})), L"Ravkit.exe");
+  EXPECT_EQ(ProgramAfterRefusal(Read({L"x", L"u", L"t", L"运行", L"..\\evil.exe", L"f"})), L"Ravkit.exe");
+  EXPECT_EQ(ProgramAfterRefusal(Read({L"x", L"u", L"t", L"运行", L"CON"})), L"Ravkit.exe");
+  // A text without an exact GBK form refuses the line: item 5 does not count then.
+  const std::wstring title = L"설정";
+  EXPECT_EQ(ProgramAfterRefusal(Read({L"调用凭证", L"http://h/u", title, L"运行", L"R2.exe", L"f"})), L"Ravkit.exe");
+  EXPECT_EQ(ProgramAfterRefusal(Read({})), L"Ravkit.exe");
 }
 
 TEST(FileNameRules, DeviceNamesWithOrWithoutExtension) {
-  struct Case { const char* name; bool device; };
+  struct Case { const wchar_t* name; bool device; };
   const Case cases[] = {
-      {"CON", true},  {"con", true},   {"Nul.txt", true}, {"aux.tar.gz", true}, {"PRN", true},
-      {"COM1", true}, {"com9.x", true}, {"LPT1", true},  {"lpt5.dat", true},   {"nul .txt", true},
-      {"COM0", false}, {"COM10", false}, {"LPT", false}, {"CONSOLE", false}, {"NULL.txt", false},
-      {"a.con", false}, {"x", false},    {"", false},
+      {L"CON", true},  {L"con", true},   {L"Nul.txt", true}, {L"aux.tar.gz", true}, {L"PRN", true},
+      {L"COM1", true}, {L"com9.x", true}, {L"LPT1", true},  {L"lpt5.dat", true},   {L"nul .txt", true},
+      {L"COM\u00B9", true}, {L"lpt\u00B2.txt", true}, {L"Com\u00B3 .x", true},  // superscript digits
+      {L"COM0", false}, {L"COM10", false}, {L"LPT", false}, {L"CONSOLE", false}, {L"NULL.txt", false},
+      {L"a.con", false}, {L"x", false},    {L"", false},   {L"COM\u2074", false}, {L"ＣＯＮ", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsDeviceName(c.name), c.device) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(IsDeviceName(c.name), c.device) << Utf8FromWide(c.name);
 }
 
 TEST(SizeText, ShortestFormWithHalvesAwayFromZero) {
@@ -190,52 +274,58 @@ TEST(DecideClose, AllowedWhenEndedOrEmpty) {
 }
 
 TEST(SafeZipEntryPath, NothingLeavesTheUnpackFolder) {
-  struct Case { const char* name; bool accepted; const char* path; bool folder; };
+  struct Case { std::wstring name; bool accepted; const wchar_t* path; bool folder; };
   const Case cases[] = {
-      {"Ravkit.exe", true, "Ravkit.exe", false},
-      {"data/maps/a.map", true, "data\\maps\\a.map", false},
-      {"data\\maps\\a.map", true, "data\\maps\\a.map", false},
-      {"data/", true, "data", true},
-      {".hidden/", true, ".hidden", true},
-      {".hidden/x.txt", true, ".hidden\\x.txt", false},
-      {"./a//b/./c", true, "a\\b\\c", false},
-      {"a..b/..c/d", true, "a..b\\..c\\d", false},
-      {"誠\\a", true, "誠\\a", false},           // D5 5C: one character, then a separator
-      {"\x81\\", true, "\x81\\", false},         // 0x5C as a trail byte is no separator
-      {"../evil.txt", false, "", false},
-      {"..\\evil.txt", false, "", false},
-      {"a/../../evil.txt", false, "", false},
-      {"a/..", false, "", false},
-      {"a\\..\\b", false, "", false},
-      {"/etc/evil", false, "", false},
-      {"\\Windows\\evil.dll", false, "", false},
-      {"\\\\server\\share\\x", false, "", false},
-      {"C:\\evil.txt", false, "", false},
-      {"c:evil.txt", false, "", false},
-      {"a/b:stream", false, "", false},
-      {"", false, "", false},
-      {"./", false, "", false},
-      {"/", false, "", false},
+      {L"Ravkit.exe", true, L"Ravkit.exe", false},
+      {L"data/maps/a.map", true, L"data\\maps\\a.map", false},
+      {L"data\\maps\\a.map", true, L"data\\maps\\a.map", false},
+      {L"data/", true, L"data", true},
+      {L".hidden/", true, L".hidden", true},
+      {L".hidden/x.txt", true, L".hidden\\x.txt", false},
+      {L"./a//b/./c", true, L"a\\b\\c", false},
+      {L"a..b/..c/d", true, L"a..b\\..c\\d", false},
+      {L"誠\\a", true, L"誠\\a", false},           // D5 5C in GBK: one character, then a separator
+      {L"\u4E57\\", true, L"\u4E57", true},         // 81 5C in GBK: the character, then a separator
+      {L"한국어/설정.ini", true, L"한국어\\설정.ini", false},
+      {L"\U0001F600/x", true, L"\U0001F600\\x", false},
+      {L"a\uFF0F..\uFF0Fb", true, L"a\uFF0F..\uFF0Fb", false},  // a fullwidth slash is no separator
+      {L"../evil.txt", false, L"", false},
+      {L"..\\evil.txt", false, L"", false},
+      {L"a/../../evil.txt", false, L"", false},
+      {L"a/..", false, L"", false},
+      {L"a\\..\\b", false, L"", false},
+      {L"/etc/evil", false, L"", false},
+      {L"\\Windows\\evil.dll", false, L"", false},
+      {L"\\\\server\\share\\x", false, L"", false},
+      {L"C:\\evil.txt", false, L"", false},
+      {L"c:evil.txt", false, L"", false},
+      {L"a/b:stream", false, L"", false},
+      {L"", false, L"", false},
+      {L"./", false, L"", false},
+      {L"/", false, L"", false},
       // Devices, with or without extension, in any component, and names Windows would change.
-      {"NUL", false, "", false},
-      {"data/con.txt", false, "", false},
-      {"COM1/a.txt", false, "", false},
-      {"lpt9.dat", false, "", false},
-      {"a/aux", false, "", false},
-      {"d..", false, "", false},
-      {"Ravkit.exe.", false, "", false},
-      {"Ravkit.exe ", false, "", false},
-      {"folder. /a.txt", false, "", false},
-      {"folder./a.txt", false, "", false},
-      {"CONSOLE.txt", true, "CONSOLE.txt", false},
-      {"com10", true, "com10", false},
+      {L"NUL", false, L"", false},
+      {L"data/con.txt", false, L"", false},
+      {L"COM1/a.txt", false, L"", false},
+      {L"lpt9.dat", false, L"", false},
+      {L"a/aux", false, L"", false},
+      {L"d..", false, L"", false},
+      {L"Ravkit.exe.", false, L"", false},
+      {L"Ravkit.exe ", false, L"", false},
+      {L"folder. /a.txt", false, L"", false},
+      {L"folder./a.txt", false, L"", false},
+      {L"COM\u00B9/a.txt", false, L"", false},    // Windows reads the superscript as a digit
+      {L"a\u3000/b", true, L"a\u3000\\b", false},  // an ideographic space is no space Windows drops
+      {std::wstring(L"a/\0b", 4), false, L"", false},  // a zero would end the name early
+      {L"CONSOLE.txt", true, L"CONSOLE.txt", false},
+      {L"com10", true, L"com10", false},
   };
   for (const Case& c : cases) {
     const auto target = SafeZipEntryPath(c.name);
-    ASSERT_EQ(target.has_value(), c.accepted) << c.name;
+    ASSERT_EQ(target.has_value(), c.accepted) << Utf8FromWide(c.name);
     if (!target) continue;
-    EXPECT_EQ(target->relativePath, c.path) << c.name;
-    EXPECT_EQ(target->isFolder, c.folder) << c.name;
+    EXPECT_EQ(target->relativePath, c.path) << Utf8FromWide(c.name);
+    EXPECT_EQ(target->isFolder, c.folder) << Utf8FromWide(c.name);
   }
 }
 
@@ -401,16 +491,21 @@ namespace {
 using namespace ravkit::install;
 
 TEST(UpdaterPaths, BuiltFromTheUpdatersFolder) {
-  EXPECT_EQ(DirectoryOf("C:\\我的 游戏\\升级文件\\update.exe"), "C:\\我的 游戏\\升级文件");
-  EXPECT_EQ(DirectoryOf("C:\\誠\\update.exe"), "C:\\誠");  // D5 5C is one character
-  EXPECT_EQ(DirectoryOf("C:\\誠"), "C:");
-  EXPECT_EQ(DirectoryOf("update.exe"), "");
-  const std::string d = "C:\\游戏\\升级文件";
-  EXPECT_EQ(WorkFolder(d), "C:\\游戏\\升级文件\\升级文件\\");
-  EXPECT_EQ(DownloadFile(d, 1), "C:\\游戏\\升级文件\\升级文件\\temp1.zip");
-  EXPECT_EQ(UnpackFolder(d), "C:\\游戏\\升级文件\\e_update");
-  EXPECT_EQ(InstallTarget(d), "C:\\游戏\\升级文件\\..\\");
-  EXPECT_EQ(ProgramToRestart(d, "Ravkit.exe"), "C:\\游戏\\升级文件\\..\\Ravkit.exe");
+  EXPECT_EQ(DirectoryOf(L"C:\\我的 游戏\\升级文件\\update.exe"), L"C:\\我的 游戏\\升级文件");
+  EXPECT_EQ(DirectoryOf(L"C:\\誠\\update.exe"), L"C:\\誠");
+  const std::wstring korean = L"C:\\게임";
+  EXPECT_EQ(DirectoryOf(korean + L"\\update.exe"), korean);
+  EXPECT_EQ(DirectoryOf(L"C:\\誠"), L"C:");
+  EXPECT_EQ(DirectoryOf(L"update.exe"), L"");
+  const std::wstring d = korean + L"\\升级文件";
+  EXPECT_EQ(WorkFolder(d), korean + L"\\升级文件\\升级文件\\");
+  EXPECT_EQ(DownloadFile(d, 1), korean + L"\\升级文件\\升级文件\\temp1.zip");
+  EXPECT_EQ(UnpackFolder(d), korean + L"\\升级文件\\e_update");
+  EXPECT_EQ(BackupFolder(d), korean + L"\\升级文件\\e_backup");
+  EXPECT_EQ(JournalFile(BackupFolder(d)), korean + L"\\升级文件\\e_backup\\journal.txt");
+  EXPECT_EQ(InstallTarget(d), korean + L"\\升级文件\\..\\");
+  const std::wstring program = L"한국어.exe";
+  EXPECT_EQ(ProgramToRestart(d, program), korean + L"\\升级文件\\..\\" + program);
 }
 
 TEST(InstallLockName, OneNamePerProgramFolder) {

@@ -36,6 +36,7 @@
 #include "common/CommandLineSplit.h"
 #include "common/DownloadAddress.h"
 #include "common/VersionNumber.h"
+#include "common/WideUtf8.h"
 #include "install/FileNameRules.h"
 #include "install/InstallPaths.h"
 #include "install/ZipEntryPath.h"
@@ -85,10 +86,21 @@ class StrictConversions : public update::TextConversions {
     if (!gbk || Iconv(*gbk, "UTF-8", "GBK") != std::string(utf8)) return std::nullopt;
     return gbk;
   }
-  std::optional<std::string> ThroughUtf16(std::string_view gbk) const override {
-    auto wide = Iconv(gbk, "UTF-16LE", "GBK");
-    if (!wide) return std::nullopt;
-    return Iconv(*wide, "GBK", "UTF-16LE");
+  std::optional<std::wstring> GbkToWide(std::string_view gbk) const override {
+    const auto utf8 = Iconv(gbk, "UTF-8", "GBK");
+    if (!utf8 || Iconv(*utf8, "GBK", "UTF-8") != std::string(gbk)) return std::nullopt;
+    return WideFromUtf8(*utf8);
+  }
+};
+
+// An entry name the archive does not mark as UTF-8, read as the Updater reads it: code page 936,
+// strictly.
+class StrictGbk final : public install::GbkDecoder {
+ public:
+  std::optional<std::wstring> WideFromGbk(std::string_view gbk) const override {
+    const auto utf8 = Iconv(gbk, "UTF-8", "GBK");
+    if (!utf8 || Iconv(*utf8, "GBK", "UTF-8") != std::string(gbk)) return std::nullopt;
+    return WideFromUtf8(*utf8);
   }
 };
 
@@ -259,7 +271,7 @@ std::optional<ManifestValues> CheckManifest(Judge& judge, const Settings& settin
 
   // What the update check would make of it: an offer, and the Updater's command line read back with
   // the Updater's own split.
-  const std::string folder = "C:\\" + std::string(kProgramFolderBytes - 3, 'x');
+  const std::wstring folder = L"C:\\" + std::wstring(kProgramFolderBytes - 3, L'x');
   const auto offer = update::EvaluateManifest(manifest, settings.installed, folder, conversions);
   if (!offer) {
     judge.Refuse(file, path, "the update check would offer nothing: a value holds a double quote, or the "
@@ -268,10 +280,10 @@ std::optional<ManifestValues> CheckManifest(Judge& judge, const Settings& settin
   }
   // The offer's line already reads back with every item in its place (the check refuses one that
   // does not), except the notes, which it cuts to fit: split as the Updater will, to see them.
-  const auto seen = conversions.ThroughUtf16(offer->commandLine);
-  const std::vector<std::string> items = seen ? cmdline::SplitCommandLine(*seen) : std::vector<std::string>{};
-  // Empty notes come back as no item at all.
-  const std::string carried = items.size() > kNotesItem ? items[kNotesItem] : std::string();
+  const std::vector<std::wstring> items = cmdline::SplitCommandLine(offer->commandLine);
+  // Empty notes come back as no item at all; the Updater takes them back into GBK.
+  const std::string carried =
+      items.size() > kNotesItem ? Iconv(Utf8FromWide(items[kNotesItem]), "GBK", "UTF-8").value_or("") : std::string();
   if (carried != values[kNotes]) {
     // The update check cuts such notes to fit and the release still installs: a warning, not a
     // refusal.
@@ -393,7 +405,7 @@ std::optional<std::string> CheckArchive(Judge& judge, const Settings& settings) 
     judge.Refuse(file, "the archive", "not a ZIP archive");
     return bytes;
   }
-  const StrictConversions conversions;
+  const StrictGbk gbkNames;
   std::vector<updater::ZipEntrySizes> declared;
   std::vector<char> buffer(1 << 20);
   bool readable = true;
@@ -408,18 +420,21 @@ std::optional<std::string> CheckArchive(Judge& judge, const Settings& settings) 
       break;
     }
     const bool utf8 = (info.flag & kUtf8NameFlag) != 0;
-    const std::optional<std::string> gbk = utf8 ? conversions.Utf8ToGbk(name) : std::optional<std::string>(name);
+    const std::string_view stored(name, info.size_filename);
+    const std::optional<std::wstring> wide = install::ZipEntryName(stored, utf8, gbkNames);
     // Named as the terminal shows it, only when something is said of it.
-    const auto shown = [&] { return "entry \"" + (utf8 ? std::string(name) : Shown(name)) + "\""; };
-    if (!gbk) {
-      judge.Refuse(file, shown(), "its name has a character without a GBK form, which the Updater cannot write");
-    } else if (const auto target = install::SafeZipEntryPath(*gbk); !target) {
+    const auto shown = [&] { return "entry \"" + (wide ? Utf8FromWide(*wide) : Shown(stored)) + "\""; };
+    if (!wide) {
+      judge.Refuse(file, shown(),
+                   utf8 ? "marked as UTF-8, but its name is no UTF-8, which the Updater refuses"
+                        : "its name is neither marked as UTF-8 nor GBK, which the Updater refuses");
+    } else if (const auto target = install::SafeZipEntryPath(*wide); !target) {
       judge.Refuse(file, shown(),
                    "a name the Updater refuses (absolute, a drive, a colon, a .. component, a device name, or a "
                    "component ending in a dot or a space)");
     } else if (install::SameComponent(install::FirstComponent(target->relativePath), install::kUpdaterFolderName)) {
-      judge.Refuse(file, shown(), "lies under the Updater's own folder " + Shown(install::kUpdaterFolderName) +
-                                    ", which an install never writes");
+      judge.Refuse(file, shown(), "lies under the Updater's own folder " +
+                                    Utf8FromWide(install::kUpdaterFolderName) + ", which an install never writes");
     }
     if (info.flag & kEncryptedFlag) judge.Refuse(file, shown(), "encrypted, which the Updater does not unpack");
     bool whole = unzOpenCurrentFile(zip) == UNZ_OK;
