@@ -61,13 +61,20 @@ endif()
 # relocations kept), data pages not executable, and aware of Remote Desktop sessions (without it a
 # Remote Desktop server runs the program under a compatibility layer that gives it a per-user copy
 # of the Windows folder and its INI files). Stated here rather than left to the linker's defaults,
-# which differ between toolchains and versions. The entry is wWinMain (-municode: the runtime's wide
-# start), so that not even the runtime reads the start-up information through the system's code
-# page.
+# which differ between toolchains and versions.
 function(ravkit_shipped_exe target)
   if(MSVC)
     target_link_options(${target} PRIVATE /DYNAMICBASE /NXCOMPAT /TSAWARE)
   else()
-    target_link_options(${target} PRIVATE -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware -municode)
+    target_link_options(${target} PRIVATE -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware)
+  endif()
+endfunction()
+
+# The programs' entry is wWinMain, through the runtime's wide start (-municode), so that not even
+# the runtime reads the start-up information through the system's code page. MSVC picks the wide
+# start by the entry's name.
+function(ravkit_wide_entry target)
+  if(NOT MSVC)
+    target_link_options(${target} PRIVATE -municode)
   endif()
 endfunction()

@@ -55,10 +55,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::string names = "[";
     for (const game::ProcessRecord& r : list) {
       if (names.size() > 1) names += ", ";
-      names += "{\"pid\": " + std::to_string(r.processId) + ", \"name\": " + Quoted(r.exeName) + "}";
+      names += "{\"pid\": " + std::to_string(r.processId) + ", \"name\": " + checks::QuotedWide(r.exeName) + "}";
     }
     PrintLine("{\"count\": " + std::to_string(list.size()) + ", \"records\": " + names + "], \"game_running\": " +
-          (game::IsProcessRunning("Game.exe", true) ? "true" : "false") + "}");
+          (game::IsProcessRunning(L"Game.exe", true) ? "true" : "false") + "}");
   } else {
     return 2;
   }
