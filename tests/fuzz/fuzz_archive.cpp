@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "../unit/IconvWide.h"
 #include "install/ZipEntryPath.h"
 #include "updater/ArchiveUnpack.h"
 
@@ -18,22 +19,18 @@ class CheckedFolder final : public ravkit::updater::UnpackFolder {
  public:
   std::uint64_t written = 0;
 
-  bool FromUtf8(const std::string& utf8, std::string& out) override {
-    for (const char c : utf8) {
-      if (static_cast<unsigned char>(c) >= 0x80) return false;  // this run's code page holds ASCII only
-    }
-    out = utf8;
-    return true;
+  std::optional<std::wstring> WideFromGbk(std::string_view gbk) const override {
+    return ravkit::fakes::WideFromGbk(gbk);
   }
-  bool NamedAsWritten(const std::string& relative) override {
+  bool NamedAsWritten(const std::wstring& relative) override {
     Check(relative);
     return true;
   }
-  bool CreateFolders(const std::string& relative) override {
+  bool CreateFolders(const std::wstring& relative) override {
     Check(relative);
     return true;
   }
-  bool Begin(const std::string& relative) override {
+  bool Begin(const std::wstring& relative) override {
     Check(relative);
     current_ = relative;
     return true;
@@ -52,11 +49,11 @@ class CheckedFolder final : public ravkit::updater::UnpackFolder {
  private:
   // Every path handed to the folder is one the entry rules give back unchanged: relative, no ".."
   // and no device name, whatever name the archive held.
-  static void Check(const std::string& relative) {
+  static void Check(const std::wstring& relative) {
     const auto again = ravkit::install::SafeZipEntryPath(relative);
     if (!again || again->relativePath != relative) __builtin_trap();
   }
-  std::string current_;
+  std::wstring current_;
 };
 
 }  // namespace

@@ -1,8 +1,7 @@
 // A journal left in a backup, any bytes (a crash mid-write, or a file written by someone else), as
-// the start-up mending reads it: whatever it says, nothing outside the program folder and nothing
-// in the Updater's own folder is created, moved, written or removed, and nothing is taken from
-// outside the backup.
-#include <cctype>
+// the start-up mending reads it: UTF-8 after its mark, GBK without it (a journal of the version
+// before). Whatever it says, nothing outside the program folder and nothing in the Updater's own
+// folder is created, moved, written or removed, and nothing is taken from outside the backup.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -11,63 +10,61 @@
 #include <string_view>
 #include <vector>
 
+#include "../unit/IconvWide.h"
 #include "install/CopyTree.h"
 
 namespace {
 
-constexpr char kTarget[] = "C:\\game\\";
-constexpr char kOwn[] = "C:\\game\\upd\\";
-constexpr char kBackup[] = "C:\\game\\upd\\e_backup";
+const std::wstring kTarget = L"C:\\game\\";
+const std::wstring kOwn = L"C:\\game\\upd\\";
+const std::wstring kBackup = L"C:\\game\\upd\\e_backup";
+const std::wstring kJournal = kBackup + L"\\journal.txt";
+
+wchar_t Lower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
 
 // Whether path lies under folder as Windows reads it: letter case aside, with no ".." or "."
 // component and no ":" after the drive to lead it elsewhere.
-bool Under(const std::string& path, std::string_view folder) {
+bool Under(const std::wstring& path, std::wstring_view folder) {
   if (path.size() < folder.size()) return false;
   for (std::size_t i = 0; i < folder.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(path[i])) != std::tolower(static_cast<unsigned char>(folder[i]))) {
-      return false;
-    }
+    if (Lower(path[i]) != Lower(folder[i])) return false;
   }
-  const std::string rest = "\\" + path.substr(folder.size()) + "\\";
-  return rest.find("\\..\\") == std::string::npos && rest.find("\\.\\") == std::string::npos &&
-         rest.find(':') == std::string::npos && rest.find('/') == std::string::npos;
+  const std::wstring rest = L"\\" + path.substr(folder.size()) + L"\\";
+  return rest.find(L"\\..\\") == std::wstring::npos && rest.find(L"\\.\\") == std::wstring::npos &&
+         rest.find(L':') == std::wstring::npos && rest.find(L'/') == std::wstring::npos;
 }
 
 // The program folder as a map from "\" paths to contents; folders end in "\".
 class MemoryFileSystem : public ravkit::install::TreeFileSystem {
  public:
-  std::map<std::string, std::string> entries;
+  std::map<std::wstring, std::string> entries;
   std::string journal;
 
-  std::vector<std::string> ListFiles(const std::string&) override { return {}; }
-  std::vector<std::string> ListFolders(const std::string&) override { return {".", ".."}; }
-  bool FileExists(const std::string& path) override {
-    if (path == std::string(kBackup) + "\\journal.txt") return true;
-    return entries.count(path) != 0;
-  }
-  bool FolderExists(const std::string& path) override { return entries.count(path + "\\") != 0 || path == kBackup; }
-  std::optional<std::string> NameOnDisk(const std::string& path) override {
+  std::vector<std::wstring> ListFiles(const std::wstring&) override { return {}; }
+  std::vector<std::wstring> ListFolders(const std::wstring&) override { return {L".", L".."}; }
+  bool FileExists(const std::wstring& path) override { return path == kJournal || entries.count(path) != 0; }
+  bool FolderExists(const std::wstring& path) override { return entries.count(path + L"\\") != 0 || path == kBackup; }
+  std::optional<std::wstring> NameOnDisk(const std::wstring& path) override {
     if (!FileExists(path) && !FolderExists(path)) return std::nullopt;
-    const std::size_t slash = path.find_last_of('\\');
-    return path.substr(slash + 1);
+    return path.substr(path.find_last_of(L'\\') + 1);
   }
-  bool IsLink(const std::string&) override { return false; }
-  bool CreateFolder(const std::string& path) override { return Changes(path) && (entries[path + "\\"], true); }
-  bool CopyFileOver(const std::string& from, const std::string& to) override { return Takes(from) && Changes(to); }
-  bool MoveFileOver(const std::string& from, const std::string& to) override {
+  bool IsLink(const std::wstring&) override { return false; }
+  bool CreateFolder(const std::wstring& path) override { return Changes(path) && (entries[path + L"\\"], true); }
+  bool CopyFileOver(const std::wstring& from, const std::wstring& to) override { return Takes(from) && Changes(to); }
+  bool MoveFileOver(const std::wstring& from, const std::wstring& to) override {
     if (!Takes(from) || !Changes(to)) return false;
     entries[to] = entries[from];
     entries.erase(from);
     return true;
   }
-  bool RemoveFile(const std::string& path) override {
-    if (path == std::string(kBackup) + "\\journal.txt") return true;
+  bool RemoveFile(const std::wstring& path) override {
+    if (path == kJournal) return true;
     return Changes(path) && entries.erase(path) != 0;
   }
-  bool RemoveFolder(const std::string& path) override { return Changes(path) && entries.erase(path + "\\") != 0; }
-  bool RemoveTree(const std::string& path) override { return path == kBackup; }
-  bool AppendLine(const std::string& path, const std::string&) override { return Changes(path); }
-  std::vector<std::string> ReadLines(const std::string&) override {
+  bool RemoveFolder(const std::wstring& path) override { return Changes(path) && entries.erase(path + L"\\") != 0; }
+  bool RemoveTree(const std::wstring& path) override { return path == kBackup; }
+  bool AppendLine(const std::wstring& path, const std::string&) override { return Changes(path); }
+  std::vector<std::string> ReadLines(const std::wstring&) override {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start <= journal.size()) {
@@ -80,17 +77,18 @@ class MemoryFileSystem : public ravkit::install::TreeFileSystem {
     }
     return lines;
   }
+  std::optional<std::wstring> WideFromGbk(std::string_view gbk) const override { return ravkit::fakes::WideFromGbk(gbk); }
 
  private:
   // A change lands in the program folder, outside the own folder; or in the backup.
-  static bool Changes(const std::string& path) {
-    const bool inTarget = Under(path, kTarget) && !Under(path, kOwn) && !Under(path + "\\", kOwn);
+  static bool Changes(const std::wstring& path) {
+    const bool inTarget = Under(path, kTarget) && !Under(path, kOwn) && !Under(path + L"\\", kOwn);
     if (!inTarget && !Under(path, kBackup)) __builtin_trap();
     return true;
   }
   // A file is taken back only from the backup's files.
-  static bool Takes(const std::string& path) {
-    if (!Under(path, std::string(kBackup) + "\\files\\")) __builtin_trap();
+  static bool Takes(const std::wstring& path) {
+    if (!Under(path, kBackup + L"\\files\\")) __builtin_trap();
     return true;
   }
 };
@@ -100,12 +98,12 @@ class MemoryFileSystem : public ravkit::install::TreeFileSystem {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryFileSystem files;
   files.journal.assign(reinterpret_cast<const char*>(data), size);
-  files.entries["C:\\game\\readme.txt"] = "a file of the program";
-  files.entries["C:\\game\\data\\"] = "";
-  files.entries["C:\\game\\data\\old.dat"] = "another";
-  files.entries["C:\\game\\upd\\"] = "";
-  files.entries["C:\\game\\upd\\update.exe"] = "the Updater";
-  files.entries[std::string(kBackup) + "\\files\\readme.txt"] = "the old file";
-  (void)ravkit::install::RestoreLeftBackup(files, "C:\\game", kBackup, "upd");
+  files.entries[L"C:\\game\\readme.txt"] = "a file of the program";
+  files.entries[L"C:\\game\\data\\"] = "";
+  files.entries[L"C:\\game\\data\\old.dat"] = "another";
+  files.entries[L"C:\\game\\upd\\"] = "";
+  files.entries[L"C:\\game\\upd\\update.exe"] = "the Updater";
+  files.entries[kBackup + L"\\files\\readme.txt"] = "the old file";
+  (void)ravkit::install::RestoreLeftBackup(files, L"C:\\game", kBackup, L"upd");
   return 0;
 }
