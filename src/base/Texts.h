@@ -81,11 +81,12 @@ inline constexpr char kUpdaterNotReplaced[] =
 inline constexpr char kUpdaterFolderNotOwn[] =
     "升级文件夹“升级文件”不是本程序自己的文件夹（它是链接或文件），因此没有启动升级。\r\n"
     "请移走它后再检测升级。";
-// The program's own path could not be read whole: the update's folders would be built from a
-// path that is not this program's, so no update is checked for.
+// The program's own path could not be read whole (the system gave none, or one without a folder):
+// the update's folders would be built from a path that is not this program's, so no update is
+// checked for.
 inline constexpr char kUpdatePathUnreadable[] =
-    "本程序所在的路径无法完整读取（其中可能有简体中文编码无法表示的字符），因此不能升级。\r\n"
-    "请把程序移到名称只用常见汉字、字母和数字的文件夹后再检测升级。";
+    "本程序所在的路径无法完整读取，因此不能升级。\r\n"
+    "请把程序移到其他文件夹后再检测升级。";
 // The Updater could not be started; the system's own words follow.
 inline constexpr char kUpdaterNotStarted[] = "无法启动升级程序，本程序继续运行。\r\n原因：";
 // At start-up: an install that ended part-way could not be undone; its backup stays.

@@ -71,8 +71,8 @@ inline constexpr char kProgramStillRunning[] =
 // The Updater's own path could not be read whole: every folder it works in is built from it, so
 // nothing is installed and no program is started from a folder that may not be the program's.
 inline constexpr char kOwnPathUnreadable[] =
-    "升级程序所在的路径无法完整读取（其中可能有简体中文编码无法表示的字符），没有安装任何文件。\r\n"
-    "请把程序移到名称只用常见汉字、字母和数字的文件夹后，再启动程序检测升级。";
+    "升级程序所在的路径无法完整读取，没有安装任何文件。\r\n"
+    "请把程序移到其他文件夹后，再启动程序检测升级。";
 // A backup left by an install that ended part-way could not be put back: nothing is installed.
 inline constexpr char kEarlierInstallNotRestored[] =
     "上次升级没有完成，原来的文件未能全部恢复，这次升级没有进行。\r\n程序每次启动时都会再次尝试恢复原来的文件。";

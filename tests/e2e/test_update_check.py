@@ -418,23 +418,19 @@ def test_a_manifest_the_publishers_check_refuses_offers_nothing(ravkit, server, 
     assert [r.path for r in server.requests if "update.zip" in r.path] == [], "nothing was downloaded"
 
 
-UPDATE_PATH_UNREADABLE = ("本程序所在的路径无法完整读取（其中可能有简体中文编码无法表示的字符），因此不能升级。\r\n"
-                          "请把程序移到名称只用常见汉字、字母和数字的文件夹后再检测升级。")
-
-
-def test_a_folder_whose_path_gbk_cannot_write_refuses_to_update(copy_ravkit, start_ravkit, main_window, server,
-                                                                 probe, tmp_path):
-    # A Korean letter has no GBK form: the program's path cannot be read whole in its code page, and
-    # every folder an update works in would be built from a path that names another one.
+def test_a_folder_named_in_a_script_gbk_cannot_hold_checks_for_updates_as_any_other(copy_ravkit, start_ravkit,
+                                                                                    main_window, server, probe,
+                                                                                    tmp_path):
+    # A Korean letter has no GBK form; the program's path is read and kept wide, so every folder an
+    # update works in is built from the program's own, and the check goes on as anywhere else.
     folder = copy_ravkit(tmp_path / "게임 Ravkit")
     process = start_ravkit(folder)
     window = main_window(process)
+    server.serve(MANIFEST_PATH, manifest("3.2"))
     start_check(probe, window)
-    box = probe.dialog(NOTICE_TITLE, pid=process.winpid(), timeout_ms=10000)
-    assert box["text"] == UPDATE_PATH_UNREADABLE
-    probe.answer(NOTICE_TITLE, "确定", pid=process.winpid())
-    assert server.requests == [], "nothing fetched"
-    assert not (folder / "升级文件").exists(), "nothing written"
+    assert wait_title(probe, window["hwnd"], TITLE_NO_NEW, 15)
+    assert [r.raw_path for r in server.requests] == [MANIFEST_RAW_PATH], "the manifest, as from any folder"
+    assert (folder / "升级文件" / "update.exe").is_file(), "the Updater written under its own names"
     assert process.alive()
 
 
