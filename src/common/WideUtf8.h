@@ -97,4 +97,18 @@ inline std::optional<std::wstring> WideFromUtf8(std::string_view utf8) {
   return out;
 }
 
+// The decimal digits of a number as wide text: std::to_wstring would link the runtime's whole wide
+// formatting for two file names.
+inline std::wstring WideDecimal(unsigned long long value) {
+  wchar_t digits[24];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<wchar_t>(L'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  std::wstring out;
+  while (n > 0) out += digits[--n];
+  return out;
+}
+
 }  // namespace ravkit

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/Gbk.h"
+#include "common/WideUtf8.h"
 
 namespace ravkit::install {
 
@@ -18,7 +19,7 @@ std::wstring UpdaterFileOf(const std::wstring& programFolder) {
 
 std::wstring WorkFolder(const std::wstring& d) { return d + L"\\" + kUpdaterFolderName + L"\\"; }
 std::wstring DownloadFile(const std::wstring& d, int task) {
-  return WorkFolder(d) + L"temp" + std::to_wstring(task) + L".zip";
+  return WorkFolder(d) + L"temp" + WideDecimal(static_cast<unsigned>(task)) + L".zip";
 }
 std::wstring UnpackFolder(const std::wstring& d) { return d + L"\\e_update"; }
 std::wstring BackupFolder(const std::wstring& d) { return d + L"\\e_backup"; }

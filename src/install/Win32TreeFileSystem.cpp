@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "common/WideUtf8.h"
 #include "platform/Win32Handles.h"
 
 namespace ravkit::install {
@@ -96,8 +97,8 @@ bool Win32TreeFileSystem::MoveFileOver(const std::wstring& from, const std::wstr
   if (asideFolder_.empty() || !FileExists(to)) return false;
   // A running program's image cannot be deleted, so it cannot be replaced; it can be renamed.
   (void)::CreateDirectoryW(asideFolder_.c_str(), nullptr);
-  const std::wstring aside = asideFolder_ + L"\\" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                             std::to_wstring(++asideCount_) + L".old";
+  const std::wstring aside = asideFolder_ + L"\\" + WideDecimal(::GetCurrentProcessId()) + L"-" +
+                             WideDecimal(++asideCount_) + L".old";
   if (!::MoveFileExW(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
   if (::MoveFileExW(from.c_str(), to.c_str(), kReplace)) return true;
   (void)::MoveFileExW(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);  // put it back as it was
