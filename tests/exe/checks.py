@@ -2,8 +2,11 @@
 fault they find. Each check takes a parsed image and gives a list of faults; no fault, no list."""
 from __future__ import annotations
 
+import functools
+import os
 import re
 import xml.etree.ElementTree as ET
+from pathlib import Path
 
 import pe
 
@@ -109,6 +112,80 @@ def preload_faults(image_bytes: bytes) -> list[str]:
             and name.encode("utf-16-le") + b"\0\0" not in image_bytes]
 
 
+# -- text in the system's code page ------------------------------------------------------------------
+
+# The Windows headers of the toolchain (Debian's mingw-w64-i686-dev), which declare each function
+# that has an ANSI and a wide form in both. RAVKIT_MINGW_INCLUDE names another folder.
+MINGW_INCLUDE = Path(os.environ.get("RAVKIT_MINGW_INCLUDE") or "/usr/share/mingw-w64/include")
+
+# Wide functions that the system's libraries export but the headers do not declare.
+UNDECLARED_WIDE = frozenset({"MessageBoxTimeoutW"})
+
+# ANSI functions imported whose text is ASCII on every call, each with the number of places in the
+# code that may call it and why. The toolchain's start code (crtbegin.o, from GCC) asks whether
+# libgcc_s_dw2-1.dll is loaded and, if so, loads it once more, by that ASCII name; any further
+# place that calls them is the program's own and is named.
+IMPORTED_ASCII_ONLY = {
+    "GetModuleHandleA": (1, "the toolchain's start code asks for libgcc_s_dw2-1.dll, an ASCII name"),
+    "LoadLibraryA": (1, "the toolchain's start code loads libgcc_s_dw2-1.dll, an ASCII name"),
+}
+
+# ANSI functions bound by name at run time whose text is ASCII on every call, each with why.
+BOUND_ASCII_ONLY = {
+    "LoadLibraryA": 'the binding table loads "shlwapi.dll" with it, a name of ASCII letters',
+    "StrToIntExA": "it reads the program's own hexadecimal address constants: 0x, digits and a to f",
+    "lstrcpyn": "it is called with a length of 0: it reads no character and hands its first argument back",
+}
+
+
+@functools.lru_cache(maxsize=None)
+def header_calls(include: Path = MINGW_INCLUDE) -> frozenset[str]:
+    """Every name the headers write before an opening parenthesis: each declared function."""
+    if not include.is_dir():
+        raise RuntimeError(f"{include} is missing: install the toolchain (scripts/setup.sh) or set RAVKIT_MINGW_INCLUDE")
+    call = re.compile(r"\b([A-Za-z_][A-Za-z0-9_]*)\s*\(")
+    names: set[str] = set()
+    for header in include.rglob("*.h"):
+        names.update(call.findall(header.read_text(encoding="latin-1")))
+    return frozenset(names) | UNDECLARED_WIDE
+
+
+def wide_twin(name: str, declared: frozenset[str]) -> str | None:
+    """The wide function of which `name` is the ANSI form, or None. An ANSI form is the wide one's
+    name with "A" for "W" (CreateFileA), or, for a few old functions, the name with no letter at
+    all where the headers declare both other forms or the bare one beside the wide one
+    (Process32First, lstrcpyn). A name the headers give no wide form is no ANSI form: a random
+    string of the data ending in "A" is not taken for one."""
+    if name.endswith("A") and name[:-1] + "W" in declared:
+        return name[:-1] + "W"
+    if not name.endswith(("A", "W")) and name + "W" in declared and (name + "A" in declared or name in declared):
+        return name + "W"
+    return None
+
+
+def ansi_text_faults(image: pe.PeImage, declared: frozenset[str] | None = None) -> list[str]:
+    """Each ANSI function that the exe imports, or binds by a name it keeps, reads and writes text
+    in the system's code page: GBK text reads as other characters, and a path with a character
+    outside that code page cannot be named at all. Named unless listed above as ASCII-only."""
+    declared = header_calls() if declared is None else declared
+    faults = []
+    references = image.import_slot_references()
+    for dll, function in image.imported_functions():
+        twin = wide_twin(function, declared)
+        if twin is None:
+            continue
+        allowed = IMPORTED_ASCII_ONLY.get(function)
+        if allowed and references.get(function, 0) <= allowed[0]:
+            continue
+        where = f" (called from {references.get(function, 0)} places)" if allowed else ""
+        faults.append(f"imports {function} from {dll}{where}, the ANSI form of {twin}")
+    for name in dict.fromkeys(image.names_outside_the_import_table()):
+        twin = wide_twin(name, declared)
+        if twin is not None and name not in BOUND_ASCII_ONLY:
+            faults.append(f"binds {name} by name at run time, the ANSI form of {twin}")
+    return faults
+
+
 def version_numbers(program_version: str) -> tuple[int, int, int, int]:
     """RAVKIT_PROGRAM_VERSION as the version resource's four numbers: "3.2" is 3.2.0.0."""
     if not re.fullmatch(r"\d+(\.\d+){0,3}", program_version):
@@ -189,4 +266,5 @@ def manifest_faults(image: pe.PeImage) -> list[str]:
 
 
 def all_faults(image: pe.PeImage, program_version: str) -> list[str]:
-    return header_faults(image) + import_faults(image) + version_faults(image, program_version) + manifest_faults(image)
+    return (header_faults(image) + import_faults(image) + ansi_text_faults(image) + version_faults(image, program_version)
+            + manifest_faults(image))

@@ -3,6 +3,7 @@ imported DLLs, the resources, the version and the certificate table), read with 
 python3-pefile and put in the few terms the checks of this folder use."""
 from __future__ import annotations
 
+import re
 from dataclasses import dataclass
 
 import pefile
@@ -24,6 +25,11 @@ _DIRECTORIES = [pefile.DIRECTORY_ENTRY[name] for name in (
     "IMAGE_DIRECTORY_ENTRY_IMPORT", "IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT", "IMAGE_DIRECTORY_ENTRY_RESOURCE")]
 _SECURITY = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]
 _BASERELOC = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]
+_SECTION_EXECUTABLE = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_EXECUTE"]
+_RELOCATION_HIGHLOW = pefile.RELOCATION_TYPE["IMAGE_REL_BASED_HIGHLOW"]
+
+# A zero-terminated name of letters, digits and underscores, not the tail of a longer printable run.
+_NAME = re.compile(rb"(?<![\x21-\x7e])([A-Za-z_][A-Za-z0-9_]{2,})\0")
 
 
 class PeError(ValueError):
@@ -102,6 +108,50 @@ class PeImage:
         return [(_text(entry.dll), _text(function.name))
                 for entry in getattr(self._pe, "DIRECTORY_ENTRY_IMPORT", [])
                 for function in entry.imports if function.name]
+
+    def import_slot_references(self) -> dict[str, int]:
+        """Function imported by name -> how many places of the executable code name its import
+        slot. Every such place holds the slot's absolute address, so each is one entry of the base
+        relocations: a direct call, a jump, or a load of the address into a register."""
+        slots = {}
+        base = self._pe.OPTIONAL_HEADER.ImageBase
+        for entry in getattr(self._pe, "DIRECTORY_ENTRY_IMPORT", []):
+            for function in entry.imports:
+                if function.name:
+                    slots[function.address - base] = _text(function.name)
+        self._pe.parse_data_directories(directories=[_BASERELOC])
+        code = [s for s in self._pe.sections if s.Characteristics & _SECTION_EXECUTABLE]
+        counts = dict.fromkeys(slots.values(), 0)
+        for block in getattr(self._pe, "DIRECTORY_ENTRY_BASERELOC", []):
+            for place in block.entries:
+                if place.type != _RELOCATION_HIGHLOW or not any(s.contains_rva(place.rva) for s in code):
+                    continue
+                target = self._pe.get_dword_at_rva(place.rva) - base
+                if target in slots:
+                    counts[slots[target]] += 1
+        return counts
+
+    def names_outside_the_import_table(self) -> list[str]:
+        """Every zero-terminated ASCII name (three or more letters, digits or underscores) in the
+        sections, leaving out the import table's own names (its DLLs and functions) and the
+        resources (Ravkit.exe carries the Updater there, whose names are its own): how a program
+        keeps the names of the functions it binds at run time (GetProcAddress)."""
+        blank = bytearray(self.data)
+        for entry in getattr(self._pe, "DIRECTORY_ENTRY_IMPORT", []) + getattr(self._pe, "DIRECTORY_ENTRY_DELAY_IMPORT", []):
+            name_at = self._pe.get_offset_from_rva(entry.struct.Name if hasattr(entry.struct, "Name") else entry.struct.szName)
+            blank[name_at:name_at + len(entry.dll)] = bytes(len(entry.dll))
+            for function in entry.imports:
+                if function.name and function.name_offset:
+                    blank[function.name_offset:function.name_offset + len(function.name)] = bytes(len(function.name))
+        resources, _ = self._directory(pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"])
+        names = []
+        for section in self._pe.sections:
+            if resources and section.contains_rva(resources):
+                continue
+            start = section.PointerToRawData
+            raw = bytes(blank[start:start + section.SizeOfRawData])
+            names += [m.group(1).decode("ascii") for m in _NAME.finditer(raw)]
+        return names
 
     # -- resources -----------------------------------------------------------------------------------
 

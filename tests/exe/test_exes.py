@@ -27,8 +27,27 @@ def test_headers_ask_for_the_gui_a_moving_image_no_executable_data_and_remote_de
 def test_every_imported_dll_is_part_of_windows_7(build, exe):
     image = image_of(build, exe)
     assert image.imported_dlls(), "an exe without imports is no exe of ours"
-    assert ("KERNEL32.dll", "CreateFileA") in image.imported_functions(), "the reader misses functions"
+    assert ("KERNEL32.dll", "CloseHandle") in image.imported_functions(), "the reader misses functions"
     assert checks.import_faults(image) == []
+
+
+def test_no_function_takes_or_gives_text_in_the_systems_code_page(build, exe):
+    # Texts and paths go to Windows as UTF-16, whatever code page the system runs with: neither
+    # the import table nor the names bound at run time hold an ANSI function, except those whose
+    # text is ASCII on every call (checks.IMPORTED_ASCII_ONLY, checks.BOUND_ASCII_ONLY).
+    image = image_of(build, exe)
+    bound = image.names_outside_the_import_table()
+    assert "GetProcAddress" in bound or exe != "Ravkit.exe", "the reader misses the binding table's names"
+    assert checks.ansi_text_faults(image) == []
+
+
+@pytest.mark.parametrize("name,twin", [
+    ("CreateFileA", "CreateFileW"), ("MessageBoxTimeoutA", "MessageBoxTimeoutW"), ("Process32First", "Process32FirstW"),
+    ("lstrcpyn", "lstrcpynW"), ("InternetOpenUrlA", "InternetOpenUrlW"),
+    ("GetProcAddress", None), ("MultiByteToWideChar", None), ("CreateFileW", None), ("DATA", None), ("zVA", None),
+])
+def test_an_ansi_function_is_told_by_the_wide_twin_the_headers_declare(name, twin):
+    assert checks.wide_twin(name, checks.header_calls()) == twin
 
 
 def test_the_libraries_the_system_loads_for_the_programs_are_loaded_from_the_system_folder_first(build, exe):
@@ -179,9 +198,36 @@ def importing_a_library_searched_beside_the_program(data: bytes) -> bytes:
     return data.replace(b"msvcrt.dll\0", b"winmm.dll\0\0", 1)
 
 
+def create_file(data: bytes) -> bytes:
+    """The name of the CreateFile the exe imports, whichever form."""
+    found = [name for name in (b"CreateFileW\0", b"CreateFileA\0") if data.count(name) == 1]
+    assert len(found) == 1, "CreateFile is imported once"
+    return found[0]
+
+
 def importing_a_function_windows_7_lacks(data: bytes) -> bytes:
-    assert data.count(b"CreateFileA\0") == 1
-    return data.replace(b"CreateFileA\0", b"CreateFile2\0")
+    return data.replace(create_file(data), b"CreateFile2\0")
+
+
+def importing_an_ansi_function(data: bytes) -> bytes:
+    return data.replace(create_file(data), b"CreateFileA\0")
+
+
+def loading_a_library_by_an_ansi_path(data: bytes) -> bytes:
+    """The program's own loads (by full path in the system folder) through LoadLibraryA, beside the
+    toolchain's one call of it."""
+    assert data.count(b"LoadLibraryW\0") == 1
+    return data.replace(b"LoadLibraryW\0", b"LoadLibraryA\0")
+
+
+def binding_an_ansi_function_at_run_time(data: bytes) -> bytes:
+    """The first wide function the exe binds by name at run time, bound in its ANSI form."""
+    declared = checks.header_calls()
+    wide = next((name for name in pe.PeImage.parse(data).names_outside_the_import_table()
+                 if name.endswith("W") and checks.wide_twin(name[:-1] + "A", declared) == name), None)
+    assert wide, "the exe binds no wide function by name"
+    assert data.count(wide.encode() + b"\0") == 1
+    return data.replace(wide.encode() + b"\0", wide[:-1].encode() + b"A\0")
 
 
 def file_version_2(data: bytes) -> bytes:
@@ -221,6 +267,11 @@ FAULTS = [
      "imports winmm.dll statically, which Windows may load from the program's folder"),
     ("a function Windows 7 lacks", importing_a_function_windows_7_lacks,
      "imports CreateFile2 from KERNEL32.dll, which came with Windows 8"),
+    ("a text function in the system's code page", importing_an_ansi_function,
+     "imports CreateFileA from KERNEL32.dll, the ANSI form of CreateFileW"),
+    ("the program's own LoadLibraryA beside the start code's", loading_a_library_by_an_ansi_path,
+     "imports LoadLibraryA from KERNEL32.dll (called from"),
+    ("a text function bound in the system's code page", binding_an_ansi_function_at_run_time, "binds "),
     ("a file version of its own", file_version_2, "file version 2.0.0.0 differs from the program's"),
     ("the manifest before (common controls only)", with_manifest(OLD_MANIFEST), "0 requestedExecutionLevel"),
     ("the manifest before, systems", with_manifest(OLD_MANIFEST), "supportedOS Windows 10 and 11 missing"),
@@ -235,11 +286,12 @@ FAULTS = [
 
 @pytest.mark.parametrize("label,change,fault", FAULTS, ids=[f[0] for f in FAULTS])
 def test_a_copy_with_one_fault_fails_the_checks_by_name(build, label, change, fault):
+    # The faults the copy has and the exe has not: each check above holds the exe itself to none.
     data = build.updater.read_bytes()
     version = build.setting("RAVKIT_PROGRAM_VERSION")
-    assert checks.all_faults(pe.PeImage.parse(data), version) == []
-    faults = checks.all_faults(pe.PeImage.parse(change(data)), version)
-    assert any(f.startswith(fault) for f in faults), f"{label}: {faults}"
+    before = checks.all_faults(pe.PeImage.parse(data), version)
+    added = [f for f in checks.all_faults(pe.PeImage.parse(change(data)), version) if f not in before]
+    assert any(f.startswith(fault) for f in added), f"{label}: {added}"
 
 
 def test_a_build_for_the_end_to_end_scenarios_is_signed_as_a_publishers_would_be(build):
