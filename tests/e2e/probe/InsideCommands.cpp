@@ -87,6 +87,20 @@ int CmdIcons(const Args& a) {
   return 0;
 }
 
+// The code pages of the process that owns a window, read inside it: a program's own (from the
+// locale it was started with, or inherited from the program that started it), not the probe's.
+int CmdCodePage(const Args& a) {
+  if (a.positional.empty()) return Usage(L"code-page HWND");
+  HWND h = ToHwnd(a.positional[0]);
+  if (!::IsWindow(h)) return Fail("no-window");
+  const auto answer = AskInside(h, kProbeCodePageMagic);
+  if (!answer) return Fail("no-answer");
+  const auto f = SplitTabs(Lines(*answer).at(0));
+  if (f.size() < 2) return Fail("no-answer");
+  Emit(Json().Int("hwnd", HwndValue(h)).Int("pid", PidOf(h)).Int("acp", ToInt(f[0], 10)).Int("oemcp", ToInt(f[1], 10)));
+  return 0;
+}
+
 std::vector<HWND> MenuWindows() {
   WindowQuery q;
   q.cls = L"#32768";

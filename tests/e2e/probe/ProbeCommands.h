@@ -24,6 +24,7 @@ int CmdFocus(const Args& a);
 int CmdPlace(const Args& a);
 int CmdFonts(const Args& a);
 int CmdIcons(const Args& a);
+int CmdCodePage(const Args& a);
 int CmdPopupMenu(const Args& a);
 int CmdMenuChoose(const Args& a);
 int CmdScreen(const Args& a);

@@ -46,6 +46,7 @@ constexpr Command kCommands[] = {
     {L"place", CmdPlace, L"HWND X Y"},
     {L"fonts", CmdFonts, L"HWND"},
     {L"icons", CmdIcons, L"HWND"},
+    {L"code-page", CmdCodePage, L"HWND"},
     {L"popup-menu", CmdPopupMenu, L"[--timeout MS]"},
     {L"menu-choose", CmdMenuChoose, L"TEXT [TEXT...] [--timeout MS]"},
     {L"pixel", CmdPixel, L"X Y"},

@@ -98,17 +98,26 @@ void DescribeIcons(HWND window, ProbeShared* shared) {
   shared->count = 1;
 }
 
+// The ANSI and OEM code pages the process runs with: what its "A" functions read and write text in.
+void DescribeCodePages(ProbeShared* shared) {
+  wchar_t line[64];
+  std::swprintf(line, 64, L"%u\t%u\n", ::GetACP(), ::GetOEMCP());
+  Append(shared, line);
+  shared->count = 1;
+}
+
 LRESULT CALLBACK CallWndHook(int code, WPARAM wParam, LPARAM lParam) {
   const CWPSTRUCT* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
   if (code == HC_ACTION && message != nullptr && message->message == WM_NULL &&
       (message->wParam == kProbeMenuMagic || message->wParam == kProbeFontsMagic ||
-       message->wParam == kProbeIconsMagic)) {
+       message->wParam == kProbeIconsMagic || message->wParam == kProbeCodePageMagic)) {
     HANDLE section = ::OpenFileMappingW(FILE_MAP_WRITE, FALSE, kProbeSection);
     if (section != nullptr) {
       if (auto* shared = static_cast<ProbeShared*>(::MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0))) {
         shared->text[0] = L'\0';
         if (message->wParam == kProbeMenuMagic) DescribeMenu(message->hwnd, shared);
         else if (message->wParam == kProbeFontsMagic) DescribeFonts(message->hwnd, shared);
+        else if (message->wParam == kProbeCodePageMagic) DescribeCodePages(shared);
         else DescribeIcons(message->hwnd, shared);
         shared->ready = 1;
         ::UnmapViewOfFile(shared);

@@ -7,6 +7,7 @@ inline constexpr wchar_t kProbeSection[] = L"RavkitProbeSection";
 inline constexpr WPARAM kProbeMenuMagic = 0x52564B4D;   // "RVKM": describe the pop-up menu of this window
 inline constexpr WPARAM kProbeFontsMagic = 0x52564B46;  // "RVKF": describe the fonts of this window and its children
 inline constexpr WPARAM kProbeIconsMagic = 0x52564B49;  // "RVKI": describe the icons of this window
+inline constexpr WPARAM kProbeCodePageMagic = 0x52564B43;  // "RVKC": the code pages of this window's process
 
 struct ProbeShared {
   static constexpr std::size_t kChars = 16000;
