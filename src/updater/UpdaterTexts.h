@@ -1,5 +1,7 @@
 // Every text that update.exe shows or writes into its log, exactly as the user sees it.
-// The compiler stores narrow literals in GBK (code page 936), which is what the "A" functions expect.
+// The compiler stores narrow literals in GBK (code page 936), the form every text keeps inside;
+// where one meets Windows it is converted from code page 936 (by name, never the system's) to
+// UTF-16 for the wide function (platform/WideText.h).
 #pragma once
 
 namespace ravkit::updater::text {
