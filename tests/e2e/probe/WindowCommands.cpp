@@ -152,9 +152,18 @@ int CmdWatch(const Args& a) {
       return 0;
     }
     HWND target = control ? DescendantWithId(window, static_cast<int>(ToInt(*control))) : window;
-    const std::wstring text = target ? TextOf(target) : L"";
-    const bool visible = ::IsWindowVisible(window) != FALSE;
-    const bool shown = target != nullptr && ::IsWindowVisible(target) != FALSE;
+    // The text and whether it is shown are two readings; a window that sets a text and then shows
+    // it can change both in between. A pair is kept only when the text read again after the
+    // visibility is still the same, so that no text is reported with the other one's visibility.
+    std::wstring text;
+    bool visible = false;
+    bool shown = false;
+    for (int reading = 0; reading < 20; ++reading) {
+      text = target ? TextOf(target) : L"";
+      visible = ::IsWindowVisible(window) != FALSE;
+      shown = target != nullptr && ::IsWindowVisible(target) != FALSE;
+      if ((target ? TextOf(target) : L"") == text) break;
+    }
     // Stamped once the reading is done: reading another process's text waits until its thread
     // takes the request, which may be after a handler of its own changed the text. What is read
     // was there by now, not necessarily when the reading began.
