@@ -160,15 +160,19 @@ def test_every_text_of_the_window_reads_as_written(code_page, wine, build, probe
 
 
 def version_line_of_child(wine, probe, parent: int) -> str | None:
-    """The version line of the Ravkit that process `parent` started, once its window is up; that
-    Ravkit is ended then."""
+    """The version line of the Ravkit that the Updater (process `parent`) started, once its window is
+    up. That Ravkit is ended only after the Updater has ended: the Updater keeps the install once the
+    program says it is up, just after its window shows, and undoes it for a program that ends first."""
     child = poll(lambda: next((p for p in wine.processes()
                                if p["name"].lower() == "ravkit.exe" and p["parent"] == parent), None), 30, 0.3)
     if not child:
         return None
     try:
         window = probe.maybe("find-window", "--class", MAIN_CLASS, "--pid", child["pid"], "--timeout", 20000)
-        return window and next(c["text"] for c in probe.controls(window["hwnd"]) if c["id"] == VERSION_ID)
+        line = window and next(c["text"] for c in probe.controls(window["hwnd"]) if c["id"] == VERSION_ID)
+        assert poll(lambda: not any(p["pid"] == parent for p in wine.processes()), 60, 0.3), \
+            "the Updater did not end after the program came up"
+        return line
     finally:
         probe("kill", child["pid"], check=False)
 
@@ -253,7 +257,6 @@ def test_an_update_lands_under_its_own_names_in_a_folder_named_in_korean_and_chi
     probe.answer(notice["title"], notice["buttons"][0], pid=notice["pid"])
     assert second.wait(deadline(10)) == 0
     seen["restarted version line"] = version_line_of_child(wine, probe, updater["pid"])
-    assert poll(lambda: not any(p["name"].lower() == "update.exe" for p in wine.processes()), 30, 0.3)
     seen["files"] = {name: (folder / name).read_bytes() if (folder / name).is_file() else None
                      for name in [*UTF8_NAMED, GBK_NAMED[0]]}
     seen["program"] = (folder / "Ravkit.exe").read_bytes() == new_exe.read_bytes()

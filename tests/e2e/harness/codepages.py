@@ -6,10 +6,11 @@ Each program of one session may have its own: the server is shared, the code pag
 and a program started by a program inherits its environment and so its code page. Every scenario
 keeps zh_CN.UTF-8 (code page 936) unless it starts a program with `environment(code_page)`.
 
-Code page 65001 (a Windows with "Use Unicode UTF-8 for worldwide language support") no Unix locale
-gives: the registry's Nls\\CodePage\\ACP is rewritten by every process from its locale, and a
-Unicode-only Windows locale (hi_IN: GetACP 65001) works only while its Unix locale is missing, and
-then Wine cannot name a file outside ASCII at all. Wine 8 does honour a program manifest's
+Code page 65001 (a Windows with "Use Unicode UTF-8 for worldwide language support") no locale of
+ours gives: Wine does not take it from the registry's Nls\\CodePage\\ACP (a process keeps its
+locale's code page, and Wine writes that value from the locale), and a Unicode-only Windows locale
+(LANG hi_IN.UTF-8: GetACP 65001) gives it here only because that Unix locale is not generated, and
+without it Wine opens no file whose Unix name is outside ASCII. Wine 8 does honour a program manifest's
 activeCodePage "UTF-8" (the setting Windows 10 1903 and later read per program): a copy of the exe
 whose manifest, and the manifest of the Updater it carries, ask for it runs with GetACP 65001 and
 the Chinese system locale, as on a Chinese Windows with that option.
