@@ -3,7 +3,10 @@
 # that a key file made by `cat private.pem public.pem` never compiles the private key into the exes.
 #
 #   ravkit_read_public_key(<path> <out_var>)   the file's one public key block, or a configure error
-#   cmake -DRAVKIT_PEM=<path> -P PublisherKey.cmake   the same check on its own (tests/publisher)
+#   ravkit_check_two_keys(<current> <next>)    a configure error when both name one key (the same
+#                                              file, or a copy): a build listing it twice has no next key
+#   cmake -DRAVKIT_PEM=<path> [-DRAVKIT_NEXT_PEM=<path>] -P PublisherKey.cmake
+#                                              the same checks on their own (tests/publisher)
 
 function(ravkit_read_public_key path out_var)
   if(NOT EXISTS "${path}")
@@ -23,7 +26,26 @@ function(ravkit_read_public_key path out_var)
   set(${out_var} "${blocks}\n" PARENT_SCOPE)
 endfunction()
 
+function(ravkit_check_two_keys current next)
+  if(NOT current OR NOT next)
+    return()
+  endif()
+  ravkit_read_public_key("${current}" current_block)
+  ravkit_read_public_key("${next}" next_block)
+  string(REGEX REPLACE "[\r\n\t ]" "" current_block "${current_block}")
+  string(REGEX REPLACE "[\r\n\t ]" "" next_block "${next_block}")
+  if(current_block STREQUAL next_block)
+    message(FATAL_ERROR "${next}: the same public key as ${current}; the current and the next publisher "
+                        "key are two keys (RAVKIT_UPDATE_PUBKEY, RAVKIT_UPDATE_NEXT_PUBKEY)")
+  endif()
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED RAVKIT_PEM)
   ravkit_read_public_key("${RAVKIT_PEM}" block)
   message(STATUS "one public key block: ${RAVKIT_PEM}")
+  if(DEFINED RAVKIT_NEXT_PEM)
+    ravkit_check_two_keys("${RAVKIT_PEM}" "${RAVKIT_NEXT_PEM}")
+  endif()
+elseif(NOT CMAKE_SCRIPT_MODE_FILE)
+  ravkit_check_two_keys("${RAVKIT_UPDATE_PUBKEY}" "${RAVKIT_UPDATE_NEXT_PUBKEY}")
 endif()

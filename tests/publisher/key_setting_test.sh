@@ -34,5 +34,22 @@ expect private.pem "holds a private key"
 expect pkcs8.pem "holds a private key"
 expect two.pem "holds 2 public key blocks"
 expect none.pem "holds 0 public key blocks"
+# The current and the next key: two keys are taken; one key as both (the same file, or a copy of it)
+# is refused, as a build that lists it twice has no next key to move to.
+cp "$work/public.pem" "$work/copy.pem"
+expect_pair() {  # expect_pair CURRENT NEXT ok|REFUSAL
+  local out
+  out=$(cmake -DRAVKIT_PEM="$work/$1" -DRAVKIT_NEXT_PEM="$work/$2" -P "$root/cmake/PublisherKey.cmake" 2>&1)
+  local rc=$?
+  if [ "$3" = ok ]; then
+    [ $rc -eq 0 ] || { echo "FAIL $1 and $2: refused: $out"; failures=$((failures + 1)); }
+  # CMake wraps a long message at its spaces: read as one line.
+  elif [ $rc -eq 0 ] || ! tr -s ' \n' '  ' <<<"$out" | grep -qF -- "$work/$2: $3"; then
+    echo "FAIL $1 and $2: not refused with \"$3\": $out"; failures=$((failures + 1))
+  fi
+}
+expect_pair public.pem other.pem ok
+expect_pair public.pem public.pem "the same public key as $work/public.pem"
+expect_pair public.pem copy.pem "the same public key as $work/public.pem"
 [ "$failures" -eq 0 ] && echo "every key file taken or refused as it must be"
 exit "$failures"

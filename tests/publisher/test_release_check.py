@@ -186,7 +186,7 @@ def test_keys_are_made_encrypted_and_never_without_a_passphrase(tmp_path, keys):
                           stdin=subprocess.DEVNULL, start_new_session=True)
     assert made.returncode != 0
     assert made.stderr.strip().splitlines() == [
-        "make-keys.sh: no passphrase: set RAVKIT_KEY_PASSPHRASE_FILE or RAVKIT_KEY_PASSPHRASE, or run it on a terminal"]
+        "make-keys.sh: no passphrase: set RAVKIT_KEY_PASSPHRASE_FILE, or run it on a terminal"]
     assert not (tmp_path / "k" / "private.pem").exists()
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes a publisher key pair (ECDSA P-256) in the given folder: private.pem, encrypted under a
-# passphrase (AES-256; asked on the terminal, or read as tools/publisher/passphrase.sh says), and
-# public.pem. Keep private.pem away from the repository, and the next key's offline
+# passphrase of at least 12 characters (PKCS#8, AES-256, its key derived by 600000 rounds of
+# PBKDF2; asked on the terminal, or read as tools/publisher/passphrase.sh says), and public.pem. Keep private.pem away from the repository, and the next key's offline
 # (docs/update-path.md); build with -DRAVKIT_UPDATE_PUBKEY=<folder>/public.pem.
 # An existing private.pem is never replaced: losing it means no update can be signed for the
 # programs already built with its public key.
@@ -14,14 +14,20 @@ if [ -e "$dir/private.pem" ]; then
   exit 1
 fi
 read_passphrase make-keys.sh confirm
+if [ "$(passphrase_characters)" -lt "$passphrase_least" ]; then
+  echo "make-keys.sh: the passphrase has $(passphrase_characters) characters; a key's passphrase has at least $passphrase_least characters; nothing written" >&2
+  exit 2
+fi
 mkdir -p "$dir"
 umask 077
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Made in a folder of its own first: a failure leaves no half key pair behind.
-openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -aes-256-cbc -pass env:RAVKIT_KEY_PASSPHRASE \
-  -out "$work/private.pem" 2>/dev/null
-openssl pkey -in "$work/private.pem" -passin env:RAVKIT_KEY_PASSPHRASE -pubout -out "$work/public.pem" 2>/dev/null
+# Made in a folder of its own first: a failure leaves no half key pair behind. The key in the clear
+# goes through a pipe only, to be encrypted with more rounds than genpkey's own 2048.
+openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 2>/dev/null |
+  with_passphrase openssl pkcs8 -topk8 -v2 aes-256-cbc -v2prf hmacWithSHA256 -iter "$key_rounds" -passout fd:3 \
+    -out "$work/private.pem" 2>/dev/null
+with_passphrase openssl pkey -in "$work/private.pem" -passin fd:3 -pubout -out "$work/public.pem" 2>/dev/null
 chmod 644 "$work/public.pem"
 mv "$work/public.pem" "$dir/public.pem"
 mv "$work/private.pem" "$dir/private.pem"

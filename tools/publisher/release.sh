@@ -20,10 +20,15 @@
 # release must be newer than. A release that is refused is not written: each refusal names the
 # file, the entry or the value and its rule, and the exit code is 1 (2 for a wrong call).
 #
-# The private key is read where it lies and written nowhere.
+# The private key is read where it lies and written nowhere. Its passphrase is asked last, once the
+# check is built and the archive made, and goes to openssl alone (tools/publisher/passphrase.sh):
+# neither it nor the key's path reaches the build, the code signing or the check.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 root=$(cd "$(dirname "$0")/../.." && pwd)
+private=${RAVKIT_PUBLISHER_KEY:-}
+# From here on the key's settings are this script's own variables, in no program's environment.
+source "$root/tools/publisher/passphrase.sh"
 usage() {
   sed -n '5,9p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
@@ -54,14 +59,24 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$version" ] && [ -n "$notes_given" ] && [ -n "$files" ] && [ -n "$host" ] && [ -n "$out" ] || usage
 [ ${#accept[@]} -gt 0 ] || { echo "release.sh: name the public keys the exes were built with (--accept)" >&2; exit 2; }
-: "${RAVKIT_PUBLISHER_KEY:?release.sh: RAVKIT_PUBLISHER_KEY must name the private key to sign with}"
-[ -f "$RAVKIT_PUBLISHER_KEY" ] || { echo "release.sh: $RAVKIT_PUBLISHER_KEY: no such private key" >&2; exit 2; }
-# The key's passphrase first, before anything is made: a wrong one refuses and writes nothing.
-source "$root/tools/publisher/passphrase.sh"
-if key_is_encrypted "$RAVKIT_PUBLISHER_KEY"; then
-  [ -n "${RAVKIT_KEY_PASSPHRASE:-}" ] || read_passphrase release.sh
-  check_passphrase release.sh "$RAVKIT_PUBLISHER_KEY"
-fi
+# The current and the next key are two keys: one key given twice (the same file, or a copy) is no
+# next key to move to.
+declare -A accepted_by=()
+for key in "${accept[@]}"; do
+  [ -f "$key" ] || { echo "release.sh: $key: no such public key (--accept)" >&2; exit 2; }
+  same=$(openssl pkey -pubin -in "$key" -outform DER 2>/dev/null | od -An -v -tx1 | tr -d ' \n') || same=""
+  [ -n "$same" ] || same=$(od -An -v -tx1 <"$key" | tr -d ' \n')
+  if [ -n "${accepted_by[$same]:-}" ]; then
+    echo "release.sh: $key: the same public key as ${accepted_by[$same]}; the current and the next key are two keys" >&2
+    exit 2
+  fi
+  accepted_by[$same]=$key
+done
+[ -n "$private" ] || { echo "release.sh: RAVKIT_PUBLISHER_KEY must name the private key to sign with" >&2; exit 2; }
+[ -f "$private" ] || { echo "release.sh: $private: no such private key" >&2; exit 2; }
+check_key_encrypted release.sh "$private"
+# Whether a passphrase can be had at all is known now; it is read after everything else is made.
+passphrase_source release.sh
 [ -d "$files" ] || { echo "release.sh: no folder $files" >&2; exit 2; }
 # A link would ship what it points to (a file outside the folder, the private key): refused, each
 # one named, and nothing is written.
@@ -126,7 +141,12 @@ with open(manifest, "w", encoding="utf-8", newline="\n") as m:
             f'文件标题={attr(title)} 文件名={attr(file_name)}/>\n</最新版本>\n')
 PY
 
-"$root/tools/publisher/sign.sh" "$version" "$work/out/update.zip" >/dev/null
+# The passphrase, last: a wrong one refuses and writes nothing. sign.sh is handed it on a pipe.
+read_passphrase release.sh
+check_passphrase release.sh "$private"
+RAVKIT_PUBLISHER_KEY=$private RAVKIT_KEY_PASSPHRASE_FD=3 \
+  "$root/tools/publisher/sign.sh" "$version" "$work/out/update.zip" >/dev/null 3< <(printf '%s\n' "$passphrase")
+passphrase=""
 
 args=("$work/out" --max-mb "$max_mb")
 for key in "${accept[@]}"; do args+=(--accept "$key"); done

@@ -4,8 +4,10 @@
 # P-256 over SHA-256, hexadecimal), then checks the signature against the key's public half, as
 # update.exe will. Publish it at the archive's URL + ".sig".
 #   RAVKIT_PUBLISHER_KEY=KEYDIR/private.pem tools/publisher/sign.sh VERSION ARCHIVE
-# An encrypted key's passphrase is asked on the terminal or read as tools/publisher/passphrase.sh
-# says; a wrong one refuses and writes nothing.
+# The key must be encrypted under a passphrase of at least 12 characters (a key in the clear is
+# refused, with the command that encrypts it); the passphrase is asked on the terminal or read as
+# tools/publisher/passphrase.sh says, after the archive is hashed, and goes to openssl alone; a
+# wrong one refuses and writes nothing.
 # VERSION is the number the manifest announces (such as 3.3): update.exe installs the archive
 # only as a release newer than the program it belongs to, so an old archive cannot be replayed.
 # It must be written in the one form that update.exe reads as exactly the number written (see
@@ -14,9 +16,9 @@
 set -euo pipefail
 export LC_ALL=C
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/passphrase.sh"
 usage="usage: RAVKIT_PUBLISHER_KEY=PRIVATE.pem $0 VERSION ARCHIVE"
 key=${RAVKIT_PUBLISHER_KEY:?$usage}
+source "$here/passphrase.sh"
 [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
 version=$1
 archive=$2
@@ -32,18 +34,32 @@ if ! [[ $version =~ ^(0|[1-9][0-9]*)(\.[0-9]*[1-9])?$ ]] || [ ${#digits} -gt 15 
 fi
 [ -f "$archive" ] || { echo "no archive $archive" >&2; exit 2; }
 [ -f "$key" ] || { echo "sign.sh: $key: no such private key" >&2; exit 2; }
-passin=()
-if key_is_encrypted "$key"; then
-  [ -n "${RAVKIT_KEY_PASSPHRASE:-}" ] || read_passphrase sign.sh
-  check_passphrase sign.sh "$key"
-  passin=(-passin env:RAVKIT_KEY_PASSPHRASE)
+check_key_encrypted sign.sh "$key"
+passphrase_source sign.sh
+
+# The hash of the bytes read on standard input, so that no name is escaped into the line printed
+# (sha256sum puts a backslash before the line of a name holding one), and the line checked.
+printed=$(sha256sum <"$archive")
+if ! [[ $printed =~ ^([0-9a-f]{64})\ \ -$ ]]; then
+  echo "sign.sh: $archive: sha256sum printed '$printed', not 64 hexadecimal digits and '  -'; nothing written" >&2
+  exit 2
 fi
+digest=${BASH_REMATCH[1]}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf 'ravkit-release\nversion %s\nsha256 %s\n' "$version" "$(sha256sum "$archive" | cut -c1-64)" >"$work/statement"
-openssl dgst -sha256 -sign "$key" "${passin[@]}" -out "$work/signature.der" "$work/statement"
-openssl pkey -in "$key" "${passin[@]}" -pubout -out "$work/public.pem" 2>/dev/null
+read_passphrase sign.sh
+# Opening the key checks the passphrase and gives the public half the signature is checked with.
+if ! with_passphrase openssl pkey -in "$key" -passin fd:3 -pubout -out "$work/public.pem" 2>/dev/null; then
+  echo "sign.sh: $key: the passphrase does not open this private key; nothing written" >&2
+  exit 2
+fi
+if [ "$(passphrase_characters)" -lt "$passphrase_least" ]; then
+  echo "sign.sh: $key: its passphrase is under $passphrase_least characters; $(encrypt_advice "$key")" >&2
+  exit 2
+fi
+printf 'ravkit-release\nversion %s\nsha256 %s\n' "$version" "$digest" >"$work/statement"
+with_passphrase openssl dgst -sha256 -sign "$key" -passin fd:3 -out "$work/signature.der" "$work/statement"
 openssl dgst -sha256 -verify "$work/public.pem" -signature "$work/signature.der" "$work/statement" >/dev/null
 {
   cat "$work/statement"
