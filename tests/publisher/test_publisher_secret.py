@@ -47,8 +47,8 @@ def sign(archive: Path, key: Path, version: str = "3.3", environment: dict | Non
 
 # ---- spies: every program a tool starts, recorded with its command line and environment ---------
 
-SPIED = ["openssl", "python3", "sha256sum", "od", "cut", "tr", "grep", "cp", "mkdir", "mktemp", "find", "ls", "rm",
-         "mv", "sed", "chmod"]
+SPIED = ["openssl", "python3", "osslsigncode", "sha256sum", "od", "cut", "tr", "grep", "cp", "mkdir", "mktemp", "find",
+         "ls", "rm", "mv", "sed", "chmod"]
 
 
 def spies(folder: Path, log: Path, replace: dict | None = None) -> dict:
@@ -248,18 +248,47 @@ def test_release_refuses_one_key_as_the_current_and_the_next(tmp_path, keys, sec
     assert not (tmp_path / "out").exists()
 
 
-def test_a_hard_link_to_a_file_outside_ships_as_a_file_of_its_own(tmp_path, keys):
+@pytest.fixture(scope="module")
+def codesign(tmp_path_factory):
+    """A throwaway code-signing certificate and a small exe of a Windows compiler."""
+    if not shutil.which("i686-w64-mingw32-gcc") or not shutil.which("osslsigncode"):
+        pytest.skip("no mingw-w64 or osslsigncode (scripts/setup.sh installs both)")
+    folder = tmp_path_factory.mktemp("codesign")
+    subprocess.run([str(ROOT / "tests" / "exe" / "make-throwaway-cert.sh"), str(folder / "cert")], check=True,
+                   stdout=subprocess.DEVNULL)
+    (folder / "tool.c").write_text("int main(void) { return 0; }\n")
+    subprocess.run(["i686-w64-mingw32-gcc", "-s", "-o", str(folder / "tool.exe"), str(folder / "tool.c")], check=True)
+    return folder
+
+
+def test_a_hard_link_to_a_file_outside_ships_as_a_file_of_its_own(tmp_path, keys, codesign):
+    # A file and an exe that live elsewhere, hard-linked into the release folder; the exe is signed
+    # for the release, the passphrase of the key and the certificate's stay with their own programs.
     outside = tmp_path / "outside.txt"
     outside.write_bytes(b"a file that lives elsewhere")
+    outside_exe = tmp_path / "outside.exe"
+    shutil.copyfile(codesign / "tool.exe", outside_exe)
     files = write_files(tmp_path / "files", GOOD_FILES)
     os.link(outside, files / "linked.txt")
-    done = release(tmp_path / "out", files, keys[0], [public(k) for k in keys])
+    os.link(outside_exe, files / "Ravkit.exe")
+    log = tmp_path / "log"
+    done = release(tmp_path / "out", files, keys[0], [public(k) for k in keys],
+                   extra=("--codesign-cert", str(codesign / "cert" / "signer.p12"),
+                          "--codesign-password-file", str(codesign / "cert" / "password.txt")),
+                   environment=spies(tmp_path / "spies", log))
     assert done.returncode == 0, done.stdout + done.stderr
-    outside_stat = outside.stat()
+    assert "release.sh: signed Ravkit.exe" in done.stdout, done.stdout
+    assert any(program(r) == "osslsigncode" for r in records(log))
+    assert_secret_reaches_openssl_alone(log, keys[0])
     for path in (tmp_path / "out").iterdir():
         assert path.stat().st_nlink == 1, f"{path.name} is a second name of another file"
-        assert path.stat().st_ino != outside_stat.st_ino
     with zipfile.ZipFile(tmp_path / "out" / "update.zip") as z:
-        info = z.getinfo("linked.txt")
-        assert stat.S_ISREG(info.external_attr >> 16) and z.read(info) == outside.read_bytes()
-    assert outside.read_bytes() == b"a file that lives elsewhere" and outside_stat.st_nlink == 2
+        for name, original in (("linked.txt", outside), ("Ravkit.exe", outside_exe)):
+            assert stat.S_ISREG(z.getinfo(name).external_attr >> 16), f"{name} is not shipped as a file"
+        assert z.read("linked.txt") == b"a file that lives elsewhere"
+        shipped_exe = z.read("Ravkit.exe")
+    # The exe shipped is signed; its other name outside is the exe as it was, never written through.
+    assert shipped_exe != outside_exe.read_bytes()
+    assert outside_exe.read_bytes() == (codesign / "tool.exe").read_bytes()
+    assert outside.read_bytes() == b"a file that lives elsewhere"
+    assert outside.stat().st_nlink == 2 and outside_exe.stat().st_nlink == 2
