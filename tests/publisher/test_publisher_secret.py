@@ -62,8 +62,10 @@ def spies(folder: Path, log: Path, replace: dict | None = None) -> dict:
                else f"os.execv({real!r}, [{real!r}] + sys.argv[1:])")
         (folder / name).write_text(
             "#!/usr/bin/python3\nimport json, os, sys\n"
-            f"with open({str(log)!r}, 'a') as f:\n"
-            "    f.write(json.dumps({'argv': sys.argv, 'env': dict(os.environ)}) + '\\n')\n" + run + "\n")
+            # One write to a file opened for appending: the lines of programs in one pipeline never mix.
+            f"log = os.open({str(log)!r}, os.O_WRONLY | os.O_APPEND | os.O_CREAT)\n"
+            "os.write(log, (json.dumps({'argv': sys.argv, 'env': dict(os.environ)}) + '\\n').encode())\n"
+            "os.close(log)\n" + run + "\n")
         (folder / name).chmod(0o755)
     check = folder / "release-check"
     check.write_text(f"#!/bin/sh\nexec {folder / 'python3'} -c 'import os, sys; os.execv(sys.argv[1], sys.argv[1:])' "
