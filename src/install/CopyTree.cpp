@@ -17,7 +17,13 @@ void EnsureTrailingBackslash(std::wstring& path) {
 // What a journal's line says a step did.
 constexpr char kNewFolder[] = "folder";
 constexpr char kNewFile[] = "new";
-constexpr char kMovedFile[] = "moved";
+constexpr char kMovedFile[] = "moved";  // written before the move: the file may still be in its place
+// Written once a moved file lies in the backup (after its "moved" line): from then on a missing
+// backup copy of it is a loss, never a file not yet moved. The version before this one wrote none.
+constexpr char kKeptFile[] = "kept";
+// Written by an undo before it moves a kept file back: its backup copy is then missing because it
+// is back in its place.
+constexpr char kPutBackFile[] = "back";
 
 // The mark a journal written in UTF-8 starts with: the UTF-8 byte order mark. No journal of the
 // version before this one starts with it (its lines start with one of the words above).
@@ -109,6 +115,15 @@ class Journal {
   // at all, is not acted on, and the undo then does not count as whole.
   bool Undo(const std::vector<std::optional<JournalStep>>& steps) {
     bool whole = true;
+    std::vector<std::wstring> kept;
+    std::vector<std::wstring> putBack;
+    for (const std::optional<JournalStep>& step : steps) {
+      if (step && step->kind == kKeptFile) kept.push_back(step->relative);
+      if (step && step->kind == kPutBackFile) putBack.push_back(step->relative);
+    }
+    const auto among = [](const std::vector<std::wstring>& list, const std::wstring& relative) {
+      return std::find(list.begin(), list.end(), relative) != list.end();
+    };
     // Looked at again at every undo: the backup may have been made a link since it was made.
     const bool backupIsOwn = !fs_.IsLink(backup_) && !fs_.IsLink(files_.substr(0, files_.size() - 1));
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
@@ -133,8 +148,23 @@ class Journal {
           whole = false;
           continue;
         }
-        // A file recorded but not yet moved is still in its place.
-        if (fs_.FileExists(Backup(relative)) && !fs_.MoveFileOver(Backup(relative), place)) whole = false;
+        const bool wasKept = among(kept, relative);
+        if (!fs_.FileExists(Backup(relative))) {
+          // Not yet moved, and still in its place; or kept and since put back. A file kept in the
+          // backup and gone from it, never put back, is lost: the undo is not whole.
+          if (wasKept && !among(putBack, relative)) whole = false;
+          continue;
+        }
+        // A kept file is moved back only once the journal says so, or a later undo would count
+        // it lost.
+        if (wasKept && !among(putBack, relative) &&
+            !fs_.AppendLine(path_, JournalLine(JournalStep{kPutBackFile, relative}, false))) {
+          whole = false;
+          continue;
+        }
+        if (!fs_.MoveFileOver(Backup(relative), place)) whole = false;
+      } else if (kind == kKeptFile || kind == kPutBackFile) {
+        // what became of a moved file: read above
       } else if (kind == kNewFolder) {
         const std::wstring folder = relative.empty() ? target_.substr(0, target_.size() - 1) : place;
         if (fs_.FolderExists(folder)) (void)fs_.RemoveFolder(folder);  // kept when something else is in it
@@ -159,6 +189,21 @@ class Journal {
   std::wstring ownFolder_;
   std::vector<JournalStep> steps_;
 };
+
+// Removes a backup in the one order that never leaves a journal without the final mark beside it:
+// the journal first (while it cannot go, nothing else does), then the backup's files, the final
+// mark last. The removal of a tree goes on past what it cannot delete, so any other order could
+// leave a journal alone, which the next start would read as an install to undo. True when all of
+// it went.
+bool RemoveBackup(TreeFileSystem& fs, const std::wstring& backup) {
+  const std::wstring journal = JournalFile(backup);
+  if (fs.FileExists(journal) && !fs.RemoveFile(journal)) return false;
+  const std::wstring files = backup + L"\\files";
+  const bool filesGone = !fs.FolderExists(files) || fs.RemoveTree(files);
+  const std::wstring mark = FinalMark(backup);
+  if (fs.FileExists(mark) && !fs.RemoveFile(mark)) return false;
+  return fs.RemoveTree(backup) && filesGone;
+}
 
 }  // namespace
 
@@ -214,7 +259,7 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::wstring source, std::wstring targe
   // so that the names below are checked against the folder as it is once put back.
   if (fs.FolderExists(backup)) {
     if (!RestoreLeftBackup(fs, target, backup, rules.ownFolder)) return CopyOutcome::NotPutBack;
-    if (fs.FolderExists(backup) && !fs.RemoveTree(backup)) return CopyOutcome::PutBack;
+    if (fs.FolderExists(backup) && !RemoveBackup(fs, backup)) return CopyOutcome::PutBack;
   }
   for (const Step& step : steps) {
     if (!StepAllowed(fs, target, step, rules.ownFolder)) return CopyOutcome::Refused;
@@ -244,7 +289,7 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::wstring source, std::wstring targe
     } else if (fs.FileExists(destination)) {
       ok = journal.Record(kMovedFile, step.relative) && journal.PrepareBackupFolders(step.relative) &&
            fs.MoveFileOver(destination, journal.Backup(step.relative)) &&
-           place(source + step.relative, destination);
+           journal.Record(kKeptFile, step.relative) && place(source + step.relative, destination);
     } else {
       ok = journal.Record(kNewFile, step.relative) && place(source + step.relative, destination);
     }
@@ -272,7 +317,7 @@ bool FinishCopy(TreeFileSystem& fs, const std::wstring& backup, const FinishRetr
   // Held open all along: the mark is written beside it, through to the disk.
   if (!final) final = fs.AppendLine(FinalMark(backup), "final");
   if (!final) return false;
-  (void)fs.RemoveTree(backup);  // what cannot go now goes at the next start
+  (void)RemoveBackup(fs, backup);  // what cannot go now goes at the next start
   return true;
 }
 
@@ -286,7 +331,7 @@ bool RestoreLeftBackup(TreeFileSystem& fs, std::wstring target, const std::wstri
   Journal journal(fs, target, backup, ownFolder);
   // A copy made final is never undone, whatever of its backup is left.
   if (fs.FileExists(FinalMark(backup))) {
-    (void)fs.RemoveTree(backup);  // what is held open now goes at a later start
+    (void)RemoveBackup(fs, backup);  // what is held open now goes at a later start
     return true;
   }
   if (fs.FileExists(journal.Path())) {

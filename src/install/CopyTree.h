@@ -20,7 +20,10 @@
 //
 // Paths are wide (UTF-16 on Windows), so a name in any script is copied and put back as it is.
 // The journal (<backup>\journal.txt) holds one line per step, "<what>\t<path relative to the
-// target>", each ended by "\r\n" and written through before its step is taken. It is written in
+// target>", each ended by "\r\n" and written through before its step is taken; a replaced file
+// gets a second line, "kept", once it lies in the backup, and an undo writes "back" before it moves
+// a kept file back. So a kept file missing from the backup, never put back, reads as lost (the undo
+// is not whole), never as a file not yet moved. It is written in
 // UTF-8, the file starting with the UTF-8 byte order mark EF BB BF, so that every name survives
 // whatever the system's code page. A journal that does not start with the mark was left by the
 // version before this one, which wrote its lines in GBK (code page 936): it is read as GBK, so
@@ -96,7 +99,9 @@ CopyOutcome CopyTree(TreeFileSystem& fs, std::wstring source, std::wstring targe
 // reads the journal), then the backup goes. A journal held open without sharing cannot be renamed:
 // the rename is tried `tries` times with `pause` between, and then the final mark is written beside
 // the journal instead. A backup with its final mark is never put back (RestoreLeftBackup only
-// removes it). False when the copy could be made final neither way.
+// removes it). A backup is removed journal first, final mark last, and nothing of it while its
+// journal cannot go: a journal is never left without the mark beside it. False when the copy could
+// be made final neither way.
 struct FinishRetry {
   int tries = 1;
   void (*pause)(void* context) = nullptr;

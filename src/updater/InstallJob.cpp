@@ -37,8 +37,10 @@ InstallEnd PlaceAndStart(InstallSteps& steps) {
   }
   const NewProgram started = steps.StartNewProgram();
   if (started != NewProgram::DidNotComeUp) {
-    const InstallOutcome outcome = steps.MakeFinal() ? InstallOutcome::Installed : InstallOutcome::NotFinal;
-    return {outcome, nullptr, false};
+    // The new version runs either way; one that cannot be made final is put back at the program's
+    // next start, and the box says so now.
+    if (steps.MakeFinal()) return {InstallOutcome::Installed, nullptr, false};
+    return {InstallOutcome::NotFinal, text::kNotFinal, false};
   }
   // The last version that worked is never lost: it is put back and started, and the box says so.
   return Refused(steps.PutBack() ? text::kUpdateDidNotStart : text::kCopyNotPutBack);

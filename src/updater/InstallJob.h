@@ -17,7 +17,7 @@ enum class InstallOutcome {
   Cancelled,       // the window was closed before anything was placed: nothing is started
   ProgramRunning,  // the program did not end: nothing was placed, and it is not started again
   NotFinal,        // the new version came up, but its backup could be neither renamed final nor
-                   // marked: the program's next start puts the old version back
+                   // marked: a box says that the program's next start puts the old version back
 };
 
 // What the publisher's statement says of the downloaded archive.

@@ -85,5 +85,9 @@ inline constexpr char kUpdateDidNotStart[] =
 // The copy failed and not every file could be put back: the backup and its journal stay.
 inline constexpr char kCopyNotPutBack[] =
     "升级文件无法完整复制到程序文件夹，原来的文件也未能全部恢复。\r\n程序每次启动时都会再次尝试恢复原来的文件。";
+// The new version came up, but its install could not be made final (its journal could be neither
+// renamed nor marked): the program's next start puts the old version back.
+inline constexpr char kNotFinal[] =
+    "升级后的程序已经启动，但升级未能最终完成：升级记录无法改写。\r\n程序下次启动时将恢复原来的版本。";
 
 }  // namespace ravkit::updater::text

@@ -50,12 +50,15 @@ class TempTreeFileSystem : public TreeFileSystem {
   }
   bool CopyFileOver(const std::wstring& from, const std::wstring& to) override {
     std::error_code error;
-    if (++copies == failCopy) return false;
+    if (++copies == failCopy) {
+      if (holdOnFailedCopy) holding = true;
+      return false;
+    }
     return Step() && fs::copy_file(Native(from), Native(to), fs::copy_options::overwrite_existing, error);
   }
   bool MoveFileOver(const std::wstring& from, const std::wstring& to) override {
     std::error_code error;
-    if (!Step() || fs::is_directory(Native(to)) || from == heldOpen) return false;
+    if (!Step() || fs::is_directory(Native(to)) || Held(from)) return false;
     if (!noMovesFrom.empty() && from.rfind(noMovesFrom, 0) == 0) return false;  // another volume
     if (!noMovesTo.empty() && to == noMovesTo) return false;                       // held open
     fs::rename(Native(from), Native(to), error);
@@ -63,19 +66,38 @@ class TempTreeFileSystem : public TreeFileSystem {
   }
   bool RemoveFile(const std::wstring& path) override {
     std::error_code error;
-    return Step() && path != heldOpen && fs::is_regular_file(Native(path)) && fs::remove(Native(path), error);
+    return Step() && !Held(path) && fs::is_regular_file(Native(path)) && fs::remove(Native(path), error);
   }
   bool RemoveFolder(const std::wstring& path) override {
     std::error_code error;
     return Step() && fs::is_directory(Native(path)) && fs::remove(Native(path), error);
   }
+  // As the real one empties a folder: entry by entry in the order of their names, each folder
+  // emptied before it is removed, going on past what cannot go (a file held open); true only when
+  // all of it went.
   bool RemoveTree(const std::wstring& path) override {
+    if (!Step() || !fs::is_directory(Native(path))) return false;
+    std::vector<std::pair<std::wstring, bool>> entries;  // name, and whether it is a folder (no link)
     std::error_code error;
-    if (!heldOpen.empty() && heldOpen.rfind(path + L"\\", 0) == 0) return false;  // a file in it is held
-    return Step() && fs::remove_all(Native(path), error) > 0 && !error;
+    for (const auto& entry : fs::directory_iterator(Native(path), error)) {
+      entries.emplace_back(Wide(entry.path().filename().string()), !entry.is_symlink() && entry.is_directory());
+    }
+    std::sort(entries.begin(), entries.end());
+    bool all = true;
+    for (const auto& [name, folder] : entries) {
+      const std::wstring inside = path + L"\\" + name;
+      if (folder) {
+        all = RemoveTree(inside) && all;
+      } else if (fs::is_symlink(Native(inside))) {
+        all = Step() && fs::remove(Native(inside), error) && all;  // the link, never what it names
+      } else {
+        all = RemoveFile(inside) && all;
+      }
+    }
+    return RemoveFolder(path) && all;
   }
   bool AppendLine(const std::wstring& path, const std::string& line) override {
-    if (!Step() || path == heldOpen || readOnlyAppends) return false;
+    if (!Step() || Held(path) || readOnlyAppends) return false;
     std::ofstream(Native(path), std::ios::binary | std::ios::app) << line << "\r\n";
     return true;
   }
@@ -91,6 +113,9 @@ class TempTreeFileSystem : public TreeFileSystem {
   std::optional<std::wstring> WideFromGbk(std::string_view gbk) const override { return fakes::WideFromGbk(gbk); }
 
   std::wstring heldOpen;       // a file another program holds open without sharing: no move, no removal
+  std::vector<std::wstring> heldToo;  // more such files, held while `holding`
+  bool holding = true;
+  bool holdOnFailedCopy = false;  // they are taken as the failing copy fails
   bool readOnlyAppends = false;  // no line can be written anywhere
   int copies = 0;
   int failCopy = 0;      // the copy of this number (1, 2, ...) fails
@@ -104,6 +129,9 @@ class TempTreeFileSystem : public TreeFileSystem {
 
  private:
   bool Up() const { return crashAfter < 0 || steps < crashAfter; }
+  bool Held(const std::wstring& path) const {
+    return path == heldOpen || (holding && std::find(heldToo.begin(), heldToo.end(), path) != heldToo.end());
+  }
   bool Step() { return Up() && (++steps, true); }
   fs::path Native(std::wstring path) const {
     for (const auto& [alias, name] : aliases) {
@@ -619,6 +647,148 @@ TEST_F(CopyTreeTest, ACopyMadeFinalIsNeverPutBack) {
   }
 }
 
+// A journal held open without sharing all along (a virus checker): it can be neither renamed to the
+// final mark nor deleted, and the mark is written beside it. Whatever else of the backup can be
+// deleted, and whenever the holder lets go, no later start undoes any of the install.
+TEST_F(CopyTreeTest, AFinalCopyWithAHeldJournalIsNeverHalfUndone) {
+  Write(L"target/readme.txt", "old readme");
+  Write(L"target/maps/old.map", "old map");
+  Write(L"source/readme.txt", "new readme");
+  Write(L"source/maps/old.map", "new map");
+  Write(L"source/maps/new.map", "a new map");
+  TempTreeFileSystem files;
+  ASSERT_EQ(CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup"), {SourceFiles::Kept, L"", true}),
+            CopyOutcome::Copied);
+  const auto installed = Snapshot(root_ / "target");
+  files.heldOpen = Windows(L"backup/journal.txt");
+  ASSERT_TRUE(FinishCopy(files, Windows(L"backup")));
+  EXPECT_EQ(Snapshot(root_ / "target"), installed);
+  EXPECT_TRUE(RestoreLeftBackup(files, Windows(L"target"), Windows(L"backup"))) << "a start while it is still held";
+  EXPECT_EQ(Snapshot(root_ / "target"), installed) << "a start while it is still held";
+  files.heldOpen.clear();
+  EXPECT_TRUE(RestoreLeftBackup(files, Windows(L"target"), Windows(L"backup"))) << "a start once it is let go";
+  EXPECT_EQ(Snapshot(root_ / "target"), installed) << "a start once it is let go";
+  EXPECT_FALSE(fs::exists(root_ / "backup"));
+}
+
+// Every interruption of an install that is kept undoable and then made final (CopyTree, then
+// FinishCopy), with files held open by another program, followed by a start while they are still
+// held and one after they are let go. Each start leaves exactly the old files or exactly the new
+// ones, or says that it could not put everything back; once the final mark or the journal's rename
+// is on the disk it is the new ones; once the holders let go, a start puts all of it right.
+TEST_F(CopyTreeFailureTest, NoInterruptionWithHeldFilesLeavesAHalfInstall) {
+  const auto before = Snapshot(root_ / "target");
+  const auto source = Snapshot(root_ / "source");
+  const auto lay = [&] {
+    Clear({L"target", L"source", L"backup"});
+    for (const auto* tree : {&before, &source}) {
+      const std::wstring folder = tree == &before ? L"target/" : L"source/";
+      for (const auto& [name, content] : *tree) {
+        if (name.back() == '/') fs::create_directories(At(folder + Wide(name)));
+        else Write(folder + Wide(name), content);
+      }
+    }
+  };
+  const CopyRules undoable{SourceFiles::Kept, L"", true};
+  TempTreeFileSystem clean;
+  ASSERT_EQ(CopyTree(clean, Windows(L"source"), Windows(L"target"), Windows(L"backup"), undoable), CopyOutcome::Copied);
+  ASSERT_TRUE(FinishCopy(clean, Windows(L"backup")));
+  const auto installed = Snapshot(root_ / "target");
+  ASSERT_NE(installed, before);
+
+  enum When { FromTheStart, AsTheCopyIsMadeFinal, AsACopyFails };
+  struct Case { const char* name; std::vector<const wchar_t*> held; When when; int failCopy; };
+  const Case cases[] = {
+      {"nothing held", {}, FromTheStart, 0},
+      {"the journal held", {L"backup/journal.txt"}, AsTheCopyIsMadeFinal, 0},
+      {"the journal and a backup copy held", {L"backup/journal.txt", L"backup/files/a.txt"}, AsTheCopyIsMadeFinal, 0},
+      {"the final mark held", {L"backup/final.txt"}, AsTheCopyIsMadeFinal, 0},
+      {"a backup copy held", {L"backup/files/data/d.txt"}, FromTheStart, 0},
+      {"a copy that fails", {}, FromTheStart, 4},
+      {"a copy that fails, a backup copy held", {L"backup/files/a.txt"}, FromTheStart, 4},
+      {"a copy that fails, the journal held", {L"backup/journal.txt"}, AsACopyFails, 4},
+  };
+  for (const Case& c : cases) {
+    const auto holding = [&](TempTreeFileSystem& files) {
+      for (const wchar_t* path : c.held) files.heldToo.push_back(Windows(path));
+      files.holding = c.when == FromTheStart;
+      files.holdOnFailedCopy = c.when == AsACopyFails;
+      files.failCopy = c.failCopy;
+    };
+    const auto run = [&](TempTreeFileSystem& files) {
+      const bool copied = CopyTree(files, Windows(L"source"), Windows(L"target"), Windows(L"backup"), undoable) ==
+                          CopyOutcome::Copied;
+      files.holding = files.holding || c.when == AsTheCopyIsMadeFinal;
+      if (copied) (void)FinishCopy(files, Windows(L"backup"));
+      return copied;
+    };
+    lay();
+    TempTreeFileSystem measure;
+    holding(measure);
+    (void)run(measure);
+    const int allSteps = measure.steps;
+    for (int crash = 1; crash <= allSteps; ++crash) {
+      const std::string what = std::string(c.name) + ", the end after step " + std::to_string(crash);
+      lay();
+      TempTreeFileSystem dying;
+      holding(dying);
+      dying.crashAfter = crash;
+      const bool copied = run(dying);
+      const bool final = Exists(L"backup/final.txt") || (copied && !Exists(L"backup/journal.txt"));
+
+      TempTreeFileSystem stillHeld;
+      holding(stillHeld);
+      stillHeld.holding = true;
+      stillHeld.failCopy = 0;
+      const bool whole = RestoreLeftBackup(stillHeld, Windows(L"target"), Windows(L"backup"));
+      const auto first = Snapshot(root_ / "target");
+      if (final) {
+        EXPECT_TRUE(whole) << what;
+        EXPECT_EQ(first, installed) << what << ": a final install undone";
+      } else if (whole) {
+        EXPECT_TRUE(first == before || first == installed) << what << ": half installed, and told whole";
+      }
+
+      TempTreeFileSystem letGo;
+      EXPECT_TRUE(RestoreLeftBackup(letGo, Windows(L"target"), Windows(L"backup"))) << what;
+      const auto after = Snapshot(root_ / "target");
+      EXPECT_TRUE(after == before || after == installed) << what << ": half installed";
+      if (final) {
+        EXPECT_EQ(after, installed) << what << ": a final install undone";
+      }
+      EXPECT_FALSE(Exists(L"backup")) << what;
+    }
+  }
+}
+
+// A file the journal says was kept in the backup and is gone from it, never put back, is lost: the
+// undo says so and keeps the journal, and undoes nothing it cannot undo whole. One put back by an
+// undo that ended part-way is no loss.
+TEST_F(CopyTreeTest, AKeptFileMissingFromTheBackupIsALoss) {
+  struct Case { const char* name; const char* journal; bool backupCopy; bool whole; const char* readme; };
+  const Case cases[] = {
+      {"moved, not yet kept, not in the backup", "moved\treadme.txt\r\n", false, true, "in its place"},
+      {"moved and kept, in the backup", "moved\treadme.txt\r\nkept\treadme.txt\r\n", true, true, "old readme"},
+      {"moved and kept, gone from the backup", "moved\treadme.txt\r\nkept\treadme.txt\r\n", false, false,
+       "in its place"},
+      {"kept, then put back by an undo that ended", "moved\treadme.txt\r\nkept\treadme.txt\r\nback\treadme.txt\r\n",
+       false, true, "in its place"},
+      {"kept, the undo ended before the move", "moved\treadme.txt\r\nkept\treadme.txt\r\nback\treadme.txt\r\n", true,
+       true, "old readme"},
+  };
+  for (const Case& c : cases) {
+    Clear({L"target", L"backup"});
+    Write(L"target/readme.txt", "in its place");
+    Write(L"target/new.txt", "a new file of the copy");
+    if (c.backupCopy) Write(L"backup/files/readme.txt", "old readme");
+    Write(L"backup/journal.txt", std::string(kMark) + "new\tnew.txt\r\n" + c.journal);
+    TempTreeFileSystem files;
+    EXPECT_EQ(RestoreLeftBackup(files, Windows(L"target"), Windows(L"backup")), c.whole) << c.name;
+    EXPECT_EQ(Read(L"target/readme.txt"), c.readme) << c.name;
+    EXPECT_EQ(Exists(L"backup/journal.txt"), !c.whole) << c.name;
+  }
+}
+
 TEST(IsJournalPath, OnlyPathsTheCopyCouldHaveWritten) {
   struct Case { const wchar_t* path; bool accepted; };
   const Case cases[] = {
@@ -682,7 +852,8 @@ TEST_F(CopyTreeTest, AJournalInUtf8PutsBackChineseAndKoreanNames) {
   // The journal as it lies on the disk: the mark, then every name in UTF-8.
   const std::string journal = Read(L"backup/journal.txt");
   EXPECT_EQ(journal.rfind(kMark, 0), 0u);
-  for (const wchar_t* name : {L"moved\t存档\\说明.txt\r\n", L"moved\t한국어\\설정.ini\r\n", L"moved\t誠.dat\r\n",
+  // A replaced file's "moved" before it is moved, its "kept" once it lies in the backup.
+  for (const wchar_t* name : {L"moved\t存档\\说明.txt\r\nkept\t存档\\说明.txt\r\n", L"moved\t한국어\\설정.ini\r\n", L"moved\t誠.dat\r\n",
                               L"folder\t새 폴더\r\n", L"new\t새 폴더\\파일.txt\r\n"}) {
     EXPECT_NE(journal.find(Utf8(name)), std::string::npos) << Utf8(name);
   }

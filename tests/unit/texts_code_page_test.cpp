@@ -128,6 +128,7 @@ const std::vector<TextRow>& Texts() {
       ROW(updater::text, kEarlierInstallNotRestored, u"上次升级没有完成，原来的文件未能全部恢复，这次升级没有进行。\r\n程序每次启动时都会再次尝试恢复原来的文件。"),
       ROW(updater::text, kUpdateDidNotStart, u"升级后的程序没有正常启动，已恢复原来的文件。\r\n程序将以原来的版本重新启动。"),
       ROW(updater::text, kCopyNotPutBack, u"升级文件无法完整复制到程序文件夹，原来的文件也未能全部恢复。\r\n程序每次启动时都会再次尝试恢复原来的文件。"),
+      ROW(updater::text, kNotFinal, u"升级后的程序已经启动，但升级未能最终完成：升级记录无法改写。\r\n程序下次启动时将恢复原来的版本。"),
       // The texts made of the ones above.
       TextRow{"VersionLabelText(3.2)", ui::VersionLabelText(3.2), u"版本号：3.2"},
       TextRow{"AboutFirstFormText()", ui::AboutFirstFormText(),

@@ -111,7 +111,7 @@ TEST(RunInstall, EachStepsEndDecidesTheBoxAndTheStart) {
        {"statement", "unpack", "wait", "still own", "place", "remove archive", "start new", "put back", "release"}},
       {"no signal could be made", {.started = NewProgram::NotWatched}, InstallOutcome::Installed, nullptr, false,
        kWholeInstall},
-      {"not made final", {.final = false}, InstallOutcome::NotFinal, nullptr, false, kWholeInstall},
+      {"not made final", {.final = false}, InstallOutcome::NotFinal, text::kNotFinal, false, kWholeInstall},
   };
   for (const Row& row : rows) {
     FakeSteps steps(row.script);
