@@ -34,28 +34,55 @@ std::string ProgramUpEventName(const std::wstring& programFolder) {
   return InstallLockName(FolderIdentity(programFolder)) + "-up";
 }
 
-// The name is ASCII (a prefix and hex digits): its wide form is its bytes widened.
+namespace {
+
+// The names are ASCII (a prefix and hex digits): their wide form is their bytes widened.
+KernelHandle MakeMutex(const std::string& name) {
+  return KernelHandle(::CreateMutexW(nullptr, FALSE, std::wstring(name.begin(), name.end()).c_str()));
+}
+
+// Taken at once when free, also with the cancel already raised.
+bool TakeMutex(HANDLE mutex, unsigned long timeoutMs, void* cancel) {
+  const DWORD now = ::WaitForSingleObject(mutex, 0);
+  if (now == WAIT_OBJECT_0 || now == WAIT_ABANDONED) return true;
+  if (timeoutMs == 0) return false;
+  return WaitOrCancel(&mutex, 1, timeoutMs, cancel) == WaitEnd::Signalled;
+}
+
+}  // namespace
+
+// Both names, so that neither another session's install nor one of the version before this one
+// (an Updater of that version places the files of this one) is missed. An object of all sessions
+// made by another user, which this one may not open, is not made here: the lock is then never
+// taken, and nothing is mended or placed under that user's install.
 InstallLock::InstallLock(const std::wstring& programFolder) {
-  const std::string name = InstallLockName(FolderIdentity(programFolder));
-  mutex_ = KernelHandle(::CreateMutexW(nullptr, FALSE, std::wstring(name.begin(), name.end()).c_str()));
+  const std::string identity = FolderIdentity(programFolder);
+  allSessions_ = MakeMutex(InstallLockNameOfAllSessions(identity));
+  session_ = MakeMutex(InstallLockName(identity));
 }
 
 InstallLock::~InstallLock() { Release(); }
 
 void InstallLock::Release() {
-  if (held_) ::ReleaseMutex(mutex_);
+  if (held_) {
+    ::ReleaseMutex(session_);
+    ::ReleaseMutex(allSessions_);
+  }
   held_ = false;
 }
 
+// Always in one order, all sessions' first: two takers never hold one each and wait for the other.
 bool InstallLock::Take(unsigned long timeoutMs, void* cancel) {
   if (held_) return true;
-  if (!mutex_) return false;
-  HANDLE mutex = mutex_.Get();
-  // Taken at once when free, also with the cancel already raised.
-  const DWORD now = ::WaitForSingleObject(mutex, 0);
-  if (now == WAIT_OBJECT_0 || now == WAIT_ABANDONED) return held_ = true;
-  if (timeoutMs == 0) return false;
-  return held_ = WaitOrCancel(&mutex, 1, timeoutMs, cancel) == WaitEnd::Signalled;
+  if (!allSessions_ || !session_) return false;
+  const DWORD begun = ::GetTickCount();
+  if (!TakeMutex(allSessions_.Get(), timeoutMs, cancel)) return false;
+  const DWORD waited = ::GetTickCount() - begun;
+  if (!TakeMutex(session_.Get(), waited >= timeoutMs ? 0 : timeoutMs - waited, cancel)) {
+    ::ReleaseMutex(allSessions_);
+    return false;
+  }
+  return held_ = true;
 }
 
 }  // namespace ravkit::install

@@ -38,7 +38,8 @@ class InstallLock {
   void Release();
 
  private:
-  KernelHandle mutex_;
+  KernelHandle allSessions_;  // taken first
+  KernelHandle session_;      // the name the version before this one took alone
   bool held_ = false;
 };
 

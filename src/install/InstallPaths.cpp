@@ -4,12 +4,18 @@
 
 #include "common/Gbk.h"
 #include "common/WideUtf8.h"
+#include "install/FileNameRules.h"
 
 namespace ravkit::install {
 
 std::wstring DirectoryOf(std::wstring_view path) {
   const std::size_t lastSeparator = path.rfind(L'\\');
   return lastSeparator == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, lastSeparator));
+}
+
+bool UpdaterFolderInProgramFolder(std::wstring_view d) {
+  const std::size_t last = d.rfind(L'\\');
+  return last != std::wstring_view::npos && last > 0 && SameComponent(d.substr(last + 1), kUpdaterFolderName);
 }
 
 std::wstring UpdaterFolderOf(const std::wstring& programFolder) { return programFolder + L"\\" + kUpdaterFolderName; }
@@ -45,6 +51,10 @@ std::string InstallLockName(std::string_view programFolder) {
   std::string name = "RavkitInstall-";
   for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 15];
   return name;
+}
+
+std::string InstallLockNameOfAllSessions(std::string_view folderIdentity) {
+  return "Global\\" + InstallLockName(folderIdentity);
 }
 
 }  // namespace ravkit::install

@@ -28,6 +28,10 @@ std::wstring JournalFile(const std::wstring& backup);              // <backup>\j
 std::wstring AsideFolder(const std::wstring& d);                   // D\e_aside
 std::wstring InstallTarget(const std::wstring& d);                 // D\..\ (the main program's folder)
 std::wstring ProgramToRestart(const std::wstring& d, const std::wstring& item5);  // D\..\<item 5>
+// Whether D is a folder named 升级文件 inside another folder, so that D\.. is a program folder: the
+// Updater starts no program otherwise (one at a drive's root, X:\update.exe, would start
+// X:\..\<item 5>).
+bool UpdaterFolderInProgramFolder(std::wstring_view d);
 
 // The name of the lock that the Updater holds while it places or puts back files of a program
 // folder, and that the program takes before it mends an interrupted install there: one name per
@@ -35,5 +39,9 @@ std::wstring ProgramToRestart(const std::wstring& d, const std::wstring& item5);
 // folder). folderIdentity is the main program's folder (D's parent) as FolderIdentity gives it:
 // UTF-8, so that the name is the same as the version before this one made it.
 std::string InstallLockName(std::string_view folderIdentity);
+// The same lock as one object of every session ("Global\" and the name): a program or Updater of
+// another user's session on a shared folder meets it. The lock takes this first, then the
+// session's own name above, which the version before this one took alone.
+std::string InstallLockNameOfAllSessions(std::string_view folderIdentity);
 
 }  // namespace ravkit::install

@@ -205,6 +205,7 @@ bool SignalCame(HANDLE up, HANDLE process) {
 // files are about to be put back. When its signal cannot be made, it is started as after any
 // install (nothing could tell then, and the install stands as before there was one).
 NewProgram StartInstalledProgram(const std::wstring& updaterFolder, const std::wstring& programName) {
+  if (!install::UpdaterFolderInProgramFolder(updaterFolder)) return NewProgram::DidNotComeUp;
   std::wstring name;
   const KernelHandle up = MakeProgramUpSignal(install::DirectoryOf(updaterFolder), name);
   if (!up) {
@@ -331,6 +332,7 @@ class InstallOnDisk final : public InstallSteps {
 }  // namespace
 
 void RestartProgram(const std::wstring& updaterFolder, const std::wstring& programName) {
+  if (!install::UpdaterFolderInProgramFolder(updaterFolder)) return;  // no program folder above it
   StartAgain(install::ProgramToRestart(updaterFolder, programName));
 }
 

@@ -508,6 +508,26 @@ TEST(UpdaterPaths, BuiltFromTheUpdatersFolder) {
   EXPECT_EQ(ProgramToRestart(d, program), korean + L"\\升级文件\\..\\" + program);
 }
 
+// The Updater starts a program (D\..\<item 5>) only from a folder named 升级文件 that lies in
+// another folder: at a drive's root, D\.. would be no program folder.
+TEST(UpdaterFolder, StartsProgramsOnlyFromAnUpdaterFolderInsideAProgramFolder) {
+  struct Case { const wchar_t* d; bool starts; };
+  const Case cases[] = {
+      {L"C:\\游戏\\Ravkit\\升级文件", true},
+      {L"D:\\升级文件", true},                         // the program folder is a drive's root
+      {L"\\\\server\\share\\Ravkit\\升级文件", true},
+      {L"X:", false},                                  // X:\update.exe
+      {L"X:\\Ravkit", false},                         // beside the program, not in its work folder
+      {L"X:\\Ravkit\\升级文件\\sub", false},
+      {L"X:\\Ravkit\\升级文件2", false},
+      {L"X:\\Ravkit\\升级", false},
+      {L"升级文件", false},                              // no folder above it
+      {L"\\升级文件", false},
+      {L"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UpdaterFolderInProgramFolder(c.d), c.starts) << Utf8FromWide(c.d);
+}
+
 TEST(InstallLockName, OneNamePerProgramFolder) {
   const std::string name = InstallLockName("C:\\游戏\\Ravkit");
   EXPECT_EQ(name.rfind("RavkitInstall-", 0), 0u);
@@ -517,6 +537,11 @@ TEST(InstallLockName, OneNamePerProgramFolder) {
   EXPECT_NE(InstallLockName("C:\\游戏"), name);
   // The trail byte of a double-byte character is never folded: "臯" (C5 56) and "舦" (C5 76) differ.
   EXPECT_NE(InstallLockName("C:\\臯"), InstallLockName("C:\\舦"));
+  // The same name as one object of all sessions; the session's own stays as the version before
+  // this one names it.
+  for (const char* folder : {"C:\\游戏\\Ravkit", "D:\\Games\\RA2", "C:\\臯"}) {
+    EXPECT_EQ(InstallLockNameOfAllSessions(folder), "Global\\" + InstallLockName(folder)) << folder;
+  }
 }
 
 }  // namespace
