@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<std::string> value = conversions.Utf8ToGbk(document.Attribute(text::kManifestPath, name));
     if (value) (void)ravkit::update::ParseVersionNumber(*value);
   }
-  (void)ravkit::update::EvaluateManifest(document, 3.2, "C:\\Ravkit", conversions);
+  (void)ravkit::update::EvaluateManifest(document, 3.2, L"C:\\Ravkit", conversions);
   return 0;
 }
