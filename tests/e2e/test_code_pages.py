@@ -15,7 +15,7 @@ import pytest
 from harness import deadline, poll
 from harness.codepages import CODE_PAGES, code_page_of, environment, place_exe
 from harness.follow import WindowFollower
-from harness.game import FAST_BUILD, patch_bytes
+from harness.game import FAST_BUILD, patch_bytes, text_colour
 from harness.updater import (LOG_ENDED, LOG_ID, LOG_STARTED, LOG_WAITING, ROW_NAME, ROW_OPERATION, TITLE,
                              WINDOW_CLASS, make_zip, sign, window_state)
 from harness.updates import MANIFEST_PATH, manifest
@@ -63,18 +63,6 @@ def dialog_of(probe, pid: int, timeout: float = 15) -> dict | None:
     return probe.one("dialog", "--title", found[0]["title"], "--pid", pid)
 
 
-def status_colour(probe, label: dict) -> str | None:
-    """'blue' or 'red' when the label's text is drawn in that colour on the screen."""
-    x, y, w, h = label["screen"]
-    rgb = probe.one("pixels", x, y, w, h)["rgb"]
-    blue = red = 0
-    for at in range(0, len(rgb), 6):
-        r, g, b = (int(rgb[at + i:at + i + 2], 16) for i in (0, 2, 4))
-        blue += b > 150 and r < 90 and g < 90
-        red += r > 150 and g < 90 and b < 90
-    return "blue" if blue > 10 and not red else "red" if red > 10 and not blue else None
-
-
 def start_in(wine, probe, exe: Path, code_page: int):
     """Ravkit started from its folder on a system of that code page, with its main window."""
     process = wine.start(exe, cwd=exe.parent, env=environment(code_page))
@@ -97,7 +85,7 @@ def test_every_text_of_the_window_reads_as_written(code_page, wine, build, probe
 
     def status() -> tuple[str, str | None]:
         label = next(c for c in probe.controls(hwnd) if c["id"] == STATUS_ID)
-        return label["text"], status_colour(probe, label)
+        return label["text"], text_colour(probe, label)
     reading: list[tuple[str, str | None]] = []
     poll(lambda: reading.append(status()) or reading[-1] == WINDOW_TEXTS["status line"], 10, 0.2)
     seen["status line"] = reading[-1]

@@ -9,7 +9,7 @@ import shutil
 import pytest
 
 from harness import deadline, poll
-from harness.game import FAST_BUILD, patch_bytes
+from harness.game import FAST_BUILD, patch_bytes, text_colour
 from harness.messages import TIMER_IDS, caught_up
 
 STATUS_ID = 106
@@ -27,24 +27,6 @@ FAST_BUILD_ORIGINAL = FAST_BUILD.own  # the game's own code, as the stand-in hol
 
 def status(probe, window) -> dict:
     return next(c for c in probe.controls(window["hwnd"]) if c["id"] == STATUS_ID)
-
-
-def text_colour(probe, label: dict) -> str | None:
-    """'blue' or 'red' when the label's text is drawn in that colour, read from the screen."""
-    x, y, w, h = label["screen"]
-    rgb = probe.one("pixels", x, y, w, h)["rgb"]
-    blue = red = 0
-    for at in range(0, len(rgb), 6):
-        r, g, b = (int(rgb[at + i:at + i + 2], 16) for i in (0, 2, 4))
-        if b > 150 and r < 90 and g < 90:
-            blue += 1
-        elif r > 150 and g < 90 and b < 90:
-            red += 1
-    if blue > 10 and red == 0:
-        return "blue"
-    if red > 10 and blue == 0:
-        return "red"
-    return None
 
 
 def wait_status(wine, probe, window, text: str, colour: str | None, timeout: float = 6) -> dict:

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/Utf8.h"
+#include "common/WideUtf8.h"
 
 namespace ravkit {
 namespace {
@@ -25,7 +25,8 @@ TEST(Utf8, Utf16TextGivesTheStandardBytesAndALoneSurrogateGivesTheReplacementCha
       {u"\xD83D", "\xEF\xBF\xBD", "a high surrogate at the end"},
       {u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80", "a lone high one, then a pair"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Utf16ToUtf8(c.wide), c.bytes) << c.why;
+  // UTF-16 units as wide characters, as Windows holds them (here one unit a wchar_t each).
+  for (const Case& c : cases) EXPECT_EQ(Utf8FromWide(std::wstring(c.wide.begin(), c.wide.end())), c.bytes) << c.why;
 }
 
 }  // namespace

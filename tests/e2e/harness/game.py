@@ -72,3 +72,21 @@ def stays(read, value, recorder, ticks: int = 2, timer: str = "watch") -> bool:
 
 def becomes(read, value, seconds: float = 5) -> bool:
     return bool(poll(lambda: read() == value, seconds, 0.1))
+
+
+def text_colour(probe, label: dict) -> "str | None":
+    """'blue' or 'red' when the label's text is drawn in that colour, read from the screen."""
+    x, y, w, h = label["screen"]
+    rgb = probe.one("pixels", x, y, w, h)["rgb"]
+    blue = red = 0
+    for at in range(0, len(rgb), 6):
+        r, g, b = (int(rgb[at + i:at + i + 2], 16) for i in (0, 2, 4))
+        if b > 150 and r < 90 and g < 90:
+            blue += 1
+        elif r > 150 and g < 90 and b < 90:
+            red += 1
+    if blue > 10 and red == 0:
+        return "blue"
+    if red > 10 and blue == 0:
+        return "red"
+    return None
