@@ -2,43 +2,25 @@
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/ApiBindingTable.h"
 #include "base/ProgramServices.h"
 #include "base/Texts.h"
 #include "base/WideText.h"
-#include "install/CopyTree.h"
-#include "install/FileNameRules.h"
 #include "install/InstallLock.h"
 #include "install/InstallPaths.h"
-#include "install/Win32TreeFileSystem.h"
+#include "install/LeftInstall.h"
 #include "platform/ProcessStart.h"
 #include "platform/Win32Handles.h"
 
 namespace ravkit::app {
 namespace {
 
-bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Whether a step of the journal names this very executable.
-bool NamesThisProgram(const std::vector<std::optional<install::JournalStep>>& steps) {
-  for (const std::optional<install::JournalStep>& step : steps) {
-    if (step && install::SameComponent(step->relative, base::ExecutableName())) return true;
-  }
-  return false;
-}
-
 // Starts this program's file again (the one just put back), before any window.
 void StartAgain() {
-  const std::wstring path = base::ProgramDirectory() + L"\\" + base::ExecutableName();
-  (void)platform::StartProgram(path, L"\"" + path + L"\"", 0);
+  (void)platform::StartProgramFile(base::ProgramDirectory() + L"\\" + base::ExecutableName(), 0);
 }
 
 }  // namespace
@@ -50,32 +32,27 @@ void StartAgain() {
 // when the program's own path could not be read whole: then no folder is known to be this one.
 bool MendInterruptedInstall() {
   if (!base::ProgramPathIsWhole()) return true;
-  const std::wstring updaterFolder = install::UpdaterFolderOf(base::ProgramDirectory());
-  // A work folder reached through a link is not this program's: whoever can write the program's
-  // folder could point it at any other, and what is emptied or put back there would be that one's.
-  if (!IsFolder(updaterFolder)) return true;
-  if (!install::IsOwnFolder(updaterFolder)) return true;
-  const std::wstring backup = install::BackupFolder(updaterFolder);
-  const std::wstring aside = install::AsideFolder(updaterFolder);
-  if (IsFolder(aside)) (void)install::EmptyFolder(aside);  // images of programs that have ended; never a link's
-  if (!IsFolder(backup)) return true;
-
-  install::InstallLock lock(base::ProgramDirectory());
-  if (!lock.Take(0)) return true;  // an install is going on: it is the Updater's to finish or undo
+  install::MendOptions options;
   // A journal of the version before this one is GBK: read through the binding table's conversion,
   // as every code-page conversion of the program is.
-  install::Win32TreeFileSystem files(base::BoundNarrowToWide);
+  options.convert = base::BoundNarrowToWide;
   // This program's own file is among those put back when the install had replaced it: the running
   // image is renamed aside, and the program put back is started in its place.
-  files.SetAsideFolder(aside);
-  const std::wstring journal = install::JournalFile(backup);
-  const bool replacesThisProgram =
-      files.FileExists(journal) && NamesThisProgram(install::ReadJournal(files.ReadLines(journal), files));
-  if (!install::RestoreLeftBackup(files, base::ProgramDirectory(), backup, install::kUpdaterFolderName)) {
-    base::ShowMessage(text::kInstallNotMended, text::kNoticeTitle, MB_OK | MB_ICONWARNING);
-    return true;
+  options.runningProgram = base::ExecutableName();
+  const install::MendResult mend = install::MendLeftInstall(install::UpdaterFolderOf(base::ProgramDirectory()), options);
+  switch (mend.state) {
+    case install::LeftInstall::Clear:
+      break;
+    case install::LeftInstall::BeingMended:
+      return true;  // it is the Updater's to finish or undo
+    case install::LeftInstall::FolderNotOwn:
+      base::ShowMessage(text::kInstallWorkFolderNotOwn, text::kNoticeTitle, MB_OK | MB_ICONWARNING);
+      return true;
+    case install::LeftInstall::NotPutBack:
+      base::ShowMessage(text::kInstallNotMended, text::kNoticeTitle, MB_OK | MB_ICONWARNING);
+      return true;
   }
-  if (!replacesThisProgram) return true;
+  if (!mend.runningProgramPutBack) return true;
   // Started or not, this run ends: it would go on with the files it was started from.
   StartAgain();
   return false;

@@ -92,8 +92,12 @@ inline constexpr char kUpdaterNotStarted[] = "无法启动升级程序，本程�
 // At start-up: an install that ended part-way could not be undone; its backup stays.
 inline constexpr char kInstallNotMended[] =
     "上次升级没有完成，原来的文件未能全部恢复。\r\n备份保存在“升级文件\\e_backup”中，程序每次启动时都会再次尝试恢复。";
-inline constexpr char kUpdaterToken[] = " 调用凭证";
-inline constexpr char kRestartItems[] = "运行 Ravkit.exe";
+// At start-up: an install that ended part-way left its backup, but a work folder of it (the backup,
+// or the folder a running program's image is renamed into) is a link or a file: nothing behind it
+// is touched and nothing is put back.
+inline constexpr char kInstallWorkFolderNotOwn[] =
+    "上次升级没有完成，但“升级文件”中的工作文件夹不是本程序自己的文件夹（它是链接或文件），因此原来的文件没有恢复。\r\n"
+    "请移走它后再启动程序。";
 // The manifest's element path and attribute names, as its UTF-8 text spells them: the document is
 // read as UTF-8 and each value converted on its own (update/UpdateOffer.h).
 inline constexpr char8_t kManifestPath[] = u8"最新版本/版本信息";

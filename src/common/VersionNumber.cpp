@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace ravkit::update {
+namespace ravkit::version {
 
 namespace {
 
@@ -43,4 +43,4 @@ bool IsNewerVersion(double announced, double current) {
   return difference > static_cast<long double>(kVersionTolerance);
 }
 
-}  // namespace ravkit::update
+}  // namespace ravkit::version

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace ravkit::update {
+namespace ravkit::version {
 
 // Full-width ASCII forms (GBK 0xA3A1..0xA3FE, and the ideographic space 0xA1A1) folded to their
 // ASCII characters; every other byte or double-byte character is kept as it is.
@@ -32,4 +32,4 @@ inline constexpr double kVersionTolerance = 1e-7;
 // A difference that is not a number is not greater.
 bool IsNewerVersion(double announced, double current);
 
-}  // namespace ravkit::update
+}  // namespace ravkit::version

@@ -4,7 +4,7 @@
 
 #include "common/Gbk.h"
 
-namespace ravkit::update {
+namespace ravkit::version {
 
 namespace {
 
@@ -75,4 +75,4 @@ double ParseVersionNumber(std::string_view gbk) {
   return std::strtod(number.c_str(), nullptr);
 }
 
-}  // namespace ravkit::update
+}  // namespace ravkit::version

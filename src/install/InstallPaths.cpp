@@ -1,6 +1,7 @@
 #include "install/InstallPaths.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "common/Gbk.h"
 #include "common/WideUtf8.h"
@@ -33,6 +34,36 @@ std::wstring JournalFile(const std::wstring& backup) { return backup + L"\\journ
 std::wstring AsideFolder(const std::wstring& d) { return d + L"\\e_aside"; }
 std::wstring InstallTarget(const std::wstring& d) { return d + L"\\..\\"; }
 std::wstring ProgramToRestart(const std::wstring& d, const std::wstring& item5) { return InstallTarget(d) + item5; }
+
+std::wstring LexicalPath(std::wstring_view path) {
+  // The start that ".." never climbs above: "X:" or "\\server\share".
+  std::size_t start = 0;
+  if (path.size() >= 2 && path[1] == L':') {
+    start = 2;
+  } else if (path.substr(0, 2) == L"\\\\") {
+    const std::size_t server = path.find(L'\\', 2);
+    const std::size_t share = server == std::wstring_view::npos ? server : path.find(L'\\', server + 1);
+    start = share == std::wstring_view::npos ? path.size() : share;
+  }
+  std::vector<std::wstring_view> kept;
+  for (std::size_t at = start; at < path.size();) {
+    std::size_t end = path.find(L'\\', at);
+    if (end == std::wstring_view::npos) end = path.size();
+    const std::wstring_view component = path.substr(at, end - at);
+    if (component == L"..") {
+      if (!kept.empty()) kept.pop_back();
+    } else if (!component.empty() && component != L".") {
+      kept.push_back(component);
+    }
+    at = end + 1;
+  }
+  std::wstring resolved(path.substr(0, start));
+  for (const std::wstring_view component : kept) {
+    resolved += L'\\';
+    resolved += component;
+  }
+  return resolved;
+}
 
 // The same walk as the version before this one made over the same bytes, so that both name one
 // lock while an update from that version is placed.

@@ -33,6 +33,11 @@ std::wstring ProgramToRestart(const std::wstring& d, const std::wstring& item5);
 // X:\..\<item 5>).
 bool UpdaterFolderInProgramFolder(std::wstring_view d);
 
+// The path with its "." and ".." components resolved by their text, as Windows resolves them before
+// the file system sees the path (a ".." never climbs above the drive or share it starts with), and
+// without a trailing "\". D\..\data and P\data are one path.
+std::wstring LexicalPath(std::wstring_view path);
+
 // The name of the lock that the Updater holds while it places or puts back files of a program
 // folder, and that the program takes before it mends an interrupted install there: one name per
 // folder, whichever program asks (ASCII letters in either case and a trailing "\" are the same

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/WideUtf8.h"
+#include "install/InstallPaths.h"
 #include "platform/Win32Handles.h"
 
 namespace ravkit::install {
@@ -57,11 +58,28 @@ std::vector<std::wstring> Win32TreeFileSystem::ListFiles(const std::wstring& pat
 
 std::vector<std::wstring> Win32TreeFileSystem::ListFolders(const std::wstring& pattern) { return List(pattern, true); }
 
-bool Win32TreeFileSystem::CreateFolder(const std::wstring& path) { return ::CreateDirectoryW(path.c_str(), nullptr) != 0; }
+void Win32TreeFileSystem::ConfineTo(const std::wstring& root) { root_ = LexicalPath(root); }
+
+bool Win32TreeFileSystem::Confined(const std::wstring& path) const {
+  if (root_.empty()) return true;
+  const std::wstring full = LexicalPath(path);
+  if (full.size() <= root_.size() || full.compare(0, root_.size(), root_) != 0 || full[root_.size()] != L'\\') {
+    return false;
+  }
+  // Every folder below the root on the way to the entry.
+  for (std::size_t end = full.find(L'\\', root_.size() + 1); end != std::wstring::npos; end = full.find(L'\\', end + 1)) {
+    if (!IsOwnFolder(full.substr(0, end))) return false;
+  }
+  return true;
+}
+
+bool Win32TreeFileSystem::CreateFolder(const std::wstring& path) {
+  return Confined(path) && ::CreateDirectoryW(path.c_str(), nullptr) != 0;
+}
 
 // A copy is on the disk before it counts as placed (see ZipExtract.cpp).
 bool Win32TreeFileSystem::CopyFileOver(const std::wstring& from, const std::wstring& to) {
-  if (!::CopyFileW(from.c_str(), to.c_str(), FALSE)) return false;
+  if (!Confined(to) || !::CopyFileW(from.c_str(), to.c_str(), FALSE)) return false;
   const FileHandle copy(::CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
   return copy.Valid() && ::FlushFileBuffers(copy.Get());
@@ -93,12 +111,17 @@ bool Win32TreeFileSystem::IsLink(const std::wstring& path) {
 
 bool Win32TreeFileSystem::MoveFileOver(const std::wstring& from, const std::wstring& to) {
   constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (!Confined(from) || !Confined(to)) return false;
   if (::MoveFileExW(from.c_str(), to.c_str(), kReplace)) return true;
   if (asideFolder_.empty() || !FileExists(to)) return false;
-  // A running program's image cannot be deleted, so it cannot be replaced; it can be renamed.
+  // A running program's image cannot be deleted, so it cannot be replaced; it can be renamed. Into
+  // a folder of its own only, held from its check until the image lies in it: never through a
+  // link to another folder.
   (void)::CreateDirectoryW(asideFolder_.c_str(), nullptr);
+  const HeldFolder asideHeld(asideFolder_);
   const std::wstring aside = asideFolder_ + L"\\" + WideDecimal(::GetCurrentProcessId()) + L"-" +
                              WideDecimal(++asideCount_) + L".old";
+  if (!asideHeld.Own() || !Confined(aside)) return false;
   if (!::MoveFileExW(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
   if (::MoveFileExW(from.c_str(), to.c_str(), kReplace)) return true;
   (void)::MoveFileExW(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);  // put it back as it was
@@ -106,18 +129,23 @@ bool Win32TreeFileSystem::MoveFileOver(const std::wstring& from, const std::wstr
 }
 
 bool Win32TreeFileSystem::RemoveFile(const std::wstring& path) {
+  if (!Confined(path)) return false;
   ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   return ::DeleteFileW(path.c_str()) != 0;
 }
 
-bool Win32TreeFileSystem::RemoveFolder(const std::wstring& path) { return ::RemoveDirectoryW(path.c_str()) != 0; }
+bool Win32TreeFileSystem::RemoveFolder(const std::wstring& path) {
+  return Confined(path) && ::RemoveDirectoryW(path.c_str()) != 0;
+}
 
 bool Win32TreeFileSystem::RemoveTree(const std::wstring& path) {
+  if (!Confined(path)) return false;
   const bool emptied = EmptyFolder(path);
   return ::RemoveDirectoryW(path.c_str()) != 0 && emptied;
 }
 
 bool Win32TreeFileSystem::AppendLine(const std::wstring& path, const std::string& line) {
+  if (!Confined(path)) return false;
   FileHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!file.Valid()) return false;

@@ -29,6 +29,12 @@ class Win32TreeFileSystem : public TreeFileSystem {
   // Updater's install), a file in use cannot be replaced.
   void SetAsideFolder(std::wstring folder) { asideFolder_ = std::move(folder); }
 
+  // Every change (a folder made, a file written, moved or removed) only inside `root` (the program
+  // folder) and only where no folder from the root down to the entry's own is a link, as checked
+  // right before the change: a folder renamed away and a link put in its place since the copy
+  // checked its names sends nothing elsewhere. The root itself may be reached through a link.
+  void ConfineTo(const std::wstring& root);
+
   std::vector<std::wstring> ListFiles(const std::wstring& pattern) override;
   std::vector<std::wstring> ListFolders(const std::wstring& pattern) override;
   bool FileExists(const std::wstring& path) override;
@@ -48,7 +54,10 @@ class Win32TreeFileSystem : public TreeFileSystem {
   }
 
  private:
+  bool Confined(const std::wstring& path) const;
+
   platform::NarrowToWide convert_;
+  std::wstring root_;  // empty: not confined
   std::wstring asideFolder_;
   unsigned asideCount_ = 0;
 };

@@ -34,4 +34,10 @@ inline uint32_t StartProgram(const std::wstring& application, std::wstring comma
   return 0;
 }
 
+// Starts the program file at `path` with the path alone as its command line, quoted, and as the
+// application name too: a folder with spaces can never start another program.
+inline uint32_t StartProgramFile(const std::wstring& path, uint32_t readyMs, KernelHandle* started = nullptr) {
+  return StartProgram(path, L"\"" + path + L"\"", readyMs, started);
+}
+
 }  // namespace ravkit::platform

@@ -24,7 +24,7 @@ std::optional<UpdateOffer> EvaluateManifest(const ManifestDocument& manifest, do
     return gbk.value_or(std::string());
   };
   const std::string versionText = value(text::kAttrVersion);
-  if (!clean || !IsNewerVersion(ParseVersionNumber(versionText), currentVersion)) return std::nullopt;
+  if (!clean || !version::IsNewerVersion(version::ParseVersionNumber(versionText), currentVersion)) return std::nullopt;
   DownloadDetails details;
   details.url = value(text::kAttrUrl);
   details.title = value(text::kAttrTitle);

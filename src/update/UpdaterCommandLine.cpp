@@ -3,9 +3,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "base/Texts.h"
 #include "common/CommandLineSplit.h"
 #include "common/Gbk.h"
+#include "common/UpdaterCall.h"
 #include "install/InstallPaths.h"
 
 namespace ravkit::update {
@@ -56,14 +56,12 @@ std::optional<std::wstring> BuildUpdaterCommandLine(std::wstring_view programDir
     if (value->find('"') != std::string::npos) return std::nullopt;
   }
   if (programDirectory.find(L'"') != std::wstring_view::npos) return std::nullopt;
-  const std::string_view restart = text::kRestartItems;  // "运行 Ravkit.exe"
-  const std::size_t space = restart.find(' ');
   // Every text as the Updater will read it; one that does not come back exactly gives nothing.
   std::vector<std::wstring> expected;
   for (const std::string_view item :
-       {std::string_view(text::kUpdaterToken).substr(1) /* after its space */, std::string_view(details.url),
-        std::string_view(details.title), restart.substr(0, space), restart.substr(space + 1),
-        std::string_view(details.fileName)}) {
+       {std::string_view(updater_call::kToken), std::string_view(details.url), std::string_view(details.title),
+       std::string_view(updater_call::kRunWord), std::string_view(updater_call::kProgramFile),
+       std::string_view(details.fileName)}) {
     std::optional<std::wstring> wide = conversions.GbkToWide(item);
     if (!wide) return std::nullopt;
     expected.push_back(std::move(*wide));

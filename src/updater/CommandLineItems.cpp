@@ -1,8 +1,8 @@
 #include "updater/CommandLineItems.h"
 
 #include "common/DownloadAddress.h"
+#include "common/UpdaterCall.h"
 #include "install/FileNameRules.h"
-#include "updater/UpdaterTexts.h"
 
 namespace ravkit::updater {
 
@@ -19,7 +19,7 @@ bool CommandLineAccepted(const CommandLineItems& items) {
     if (number != kItemProgram && !items.gbk[number - 1]) return false;
   }
   // Item 5 is the program started at the end: only a plain file name in the program folder.
-  return *items.gbk[kItemToken - 1] == text::kCallToken && IsDownloadAddress(*items.gbk[kItemUrl - 1]) &&
+  return *items.gbk[kItemToken - 1] == updater_call::kToken && IsDownloadAddress(*items.gbk[kItemUrl - 1]) &&
          install::IsPlainFileName(items.wide[kItemProgram - 1]);
 }
 
@@ -33,7 +33,7 @@ std::wstring ProgramAfterRefusal(const CommandLineItems& items) {
   // Item 5 counts only on a command line that was accepted: on another one it may be anything.
   if (CommandLineAccepted(items)) return items.wide[kItemProgram - 1];
   // The program's own name is ASCII: its wide form is its bytes widened.
-  const std::string_view own = text::kProgramFile;
+  const std::string_view own = updater_call::kProgramFile;
   return std::wstring(own.begin(), own.end());
 }
 

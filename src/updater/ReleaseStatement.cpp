@@ -77,9 +77,9 @@ std::string HexOf(const std::uint8_t* bytes, std::size_t count) {
 StatementVerdict JudgeStatement(const ReleaseStatement& statement, std::string_view archiveSha256Hex,
                                 double builtVersion) {
   if (statement.sha256Hex != archiveSha256Hex) return StatementVerdict::OtherArchive;
-  const std::optional<double> version = update::ReadReleaseVersion(statement.versionText);
+  const std::optional<double> version = version::ReadReleaseVersion(statement.versionText);
   if (!version) return StatementVerdict::VersionUnreadable;
-  return update::IsNewerVersion(*version, builtVersion) ? StatementVerdict::Install : StatementVerdict::NotNewer;
+  return version::IsNewerVersion(*version, builtVersion) ? StatementVerdict::Install : StatementVerdict::NotNewer;
 }
 
 }  // namespace ravkit::updater

@@ -13,6 +13,7 @@
 
 #include "../unit/IconvWide.h"
 #include "common/DownloadAddress.h"
+#include "common/UpdaterCall.h"
 #include "common/WideUtf8.h"
 #include "install/FileNameRules.h"
 #include "update/UpdaterCommandLine.h"
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (item.size() > line.size()) __builtin_trap();  // an item never holds more than the line
   }
   if (updater::CommandLineAccepted(items)) {
-    if (updater::TextItem(items, updater::kItemToken) != updater::text::kCallToken) __builtin_trap();
+    if (updater::TextItem(items, updater::kItemToken) != updater_call::kToken) __builtin_trap();
     if (!IsDownloadAddress(updater::TextItem(items, updater::kItemUrl))) __builtin_trap();
     if (!install::IsPlainFileName(updater::ProgramAfterRefusal(items))) __builtin_trap();
   } else if (!updater::TextItem(items, updater::kItemUrl).empty()) {
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (built) {
     // What the Updater reads: the wide line, its texts taken back into GBK.
     const updater::CommandLineItems received = updater::ReadCommandLine(*built, fakes::GbkFromWide);
-    std::vector<std::optional<std::string>> expected{updater::text::kCallToken, details.url, details.title, "运行",
+    std::vector<std::optional<std::string>> expected{updater_call::kToken, details.url, details.title, "运行",
                                                      "Ravkit.exe", details.fileName};
     if (!details.notes.empty()) expected.push_back(details.notes);
     if (received.gbk != expected) __builtin_trap();

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace text = ravkit::text;
   for (const char8_t* name : {text::kAttrVersion, text::kAttrNotes, text::kAttrUrl, text::kAttrTitle, text::kAttrFileName}) {
     const std::optional<std::string> value = conversions.Utf8ToGbk(document.Attribute(text::kManifestPath, name));
-    if (value) (void)ravkit::update::ParseVersionNumber(*value);
+    if (value) (void)ravkit::version::ParseVersionNumber(*value);
   }
   (void)ravkit::update::EvaluateManifest(document, 3.2, L"C:\\Ravkit", conversions);
   return 0;

@@ -10,7 +10,7 @@
 
 #include "common/VersionNumber.h"
 
-namespace ravkit::update {
+namespace ravkit::version {
 namespace {
 
 TEST(VersionNumber, ReadsTheLongestLeadingDecimalNumber) {
@@ -165,4 +165,4 @@ TEST(ReleaseVersion, TheTextsThatReadAsAnotherNumberAreNone) {
 }
 
 }  // namespace
-}  // namespace ravkit::update
+}  // namespace ravkit::version

@@ -10,7 +10,7 @@ import pytest
 from harness import deadline, poll
 from harness.updater import (
     COPY_NOT_PUT_BACK, COPY_REFUSED, FILE_ATTRIBUTE_READONLY, INSTALL_NOT_MENDED, OK_BUTTON, PROGRAM_END_WAIT,
-    UNPACK_REFUSED, UPDATE_DID_NOT_START, archive_file, failed_download, interrupted_install, items,
+    UNPACK_REFUSED, UPDATE_DID_NOT_START, WORK_FOLDER_NOT_OWN, archive_file, failed_download, interrupted_install, items,
     main_window_of_child, main_window_of_restarted, read_only, refused_install, restarted_program,
     serve_signed, start_updater, updater_waiting_for_the_program
 )
@@ -109,7 +109,7 @@ def test_the_program_mends_an_interrupted_install_at_start_up_without_a_word(win
 def test_the_start_up_follows_no_work_folder_that_is_a_link(wine, probe, program, main_window, tmp_path, linked):
     # Whoever can write the program's folder can make a work folder a link to another folder: the
     # start-up, which empties the folder of set-aside images and removes a backup without journal,
-    # then deletes nothing behind it. A backup that is a link is not this install's: it says so.
+    # then deletes nothing behind it. A backup that is a link is not this install's: it says why.
     elsewhere = tmp_path / "elsewhere"
     elsewhere.mkdir()
     (elsewhere / "mine.txt").write_bytes(b"not Ravkit's to delete")
@@ -129,7 +129,7 @@ def test_the_start_up_follows_no_work_folder_that_is_a_link(wine, probe, program
     process = wine.start(program.root / "Ravkit.exe", cwd=program.root)
     if linked == "e_backup":
         box = probe.dialog("提示信息", pid=process.winpid(), timeout_ms=20000)
-        assert box["text"] == INSTALL_NOT_MENDED
+        assert box["text"] == WORK_FOLDER_NOT_OWN
         probe.answer("提示信息", OK_BUTTON, pid=process.winpid())
     assert main_window(process, timeout_ms=20000)["visible"]
     if linked != "e_backup":
@@ -137,6 +137,27 @@ def test_the_start_up_follows_no_work_folder_that_is_a_link(wine, probe, program
     assert sorted(str(p.relative_to(elsewhere)) for p in elsewhere.rglob("*")) == kept, "nothing behind the link went"
     assert (elsewhere / "mine.txt").read_bytes() == b"not Ravkit's to delete"
     assert program.fingerprint() == before
+    probe("kill", process.winpid(), check=False)
+
+
+def test_an_interrupted_install_is_not_mended_through_a_work_folder_that_is_a_link(wine, probe, program,
+                                                                                    main_window, tmp_path):
+    # The attack: a journal that replaced Ravkit.exe, and the folder its running image is renamed
+    # into made a link to another folder. Mending would move the running program there. Nothing of
+    # the install is touched, and a box says why before the window shows.
+    interrupted_install(program)
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    (program.root / "升级文件" / "e_aside").symlink_to(elsewhere, target_is_directory=True)
+    half = program.fingerprint()
+    process = wine.start(program.root / "Ravkit.exe", cwd=program.root)
+    box = probe.dialog("提示信息", pid=process.winpid(), timeout_ms=20000)
+    assert box["text"] == WORK_FOLDER_NOT_OWN
+    probe.answer("提示信息", OK_BUTTON, pid=process.winpid())
+    assert main_window(process, timeout_ms=20000)["visible"], "the program runs on"
+    assert list(elsewhere.iterdir()) == [], "nothing was moved behind the link"
+    assert program.fingerprint() == half, "nothing of the install was put back"
+    assert (program.backup_folder / "journal.txt").exists(), "the backup stays for a start that can mend it"
     probe("kill", process.winpid(), check=False)
 
 

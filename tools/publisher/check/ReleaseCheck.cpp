@@ -251,7 +251,7 @@ std::optional<ManifestValues> CheckManifest(Judge& judge, const Settings& settin
   if (!whole) return std::nullopt;
   const std::string& version = values[kVersion];
   const std::string versionName = path + " " + AttributeName(text::kAttrVersion) + "=\"" + Shown(version) + "\"";
-  if (!update::ReadReleaseVersion(version)) {
+  if (!version::ReadReleaseVersion(version)) {
     judge.Refuse(file, versionName,
                  "not in the release form (digits, at most one decimal point, no leading zero, no trailing zero "
                  "after the point, at most 15 digits: 3.3, 3.21, 4)");
@@ -503,7 +503,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--max-mb" && hasValue) {
       settings.maxDownloadBytes = std::strtoull(argv[++i], nullptr, 10) << 20;
     } else if (arg == "--installed" && hasValue) {
-      const auto installed = update::ReadReleaseVersion(argv[++i]);
+      const auto installed = version::ReadReleaseVersion(argv[++i]);
       if (!installed) return Usage();
       settings.installed = *installed;
     } else if (settings.folder.empty() && !arg.starts_with("--")) {
