@@ -16,6 +16,9 @@
 //   new-too-much    operator new of more than there is: the program ends (abort, 3)
 //   report-fails    a fatal report that itself fails: the process ends at once with -1, the report
 //                   run once
+//   confined ROOT   the install's file system confined to ROOT (ASCII), which holds a folder "own"
+//                   and a link "link" to a folder outside it: each change is tried, and whether it
+//                   was made is printed
 // Ends as the program itself does: a failure through its fatal report, otherwise by finishing the
 // run and returning from the entry.
 #include <windows.h>
@@ -32,6 +35,7 @@
 #include "base/ProgramServices.h"
 #include "game/GameMemory.h"
 #include "install/InstallLock.h"
+#include "install/Win32TreeFileSystem.h"
 
 namespace {
 
@@ -210,6 +214,31 @@ void NewTooMuch() {
   PrintLine("{\"got\": " + std::to_string(memory != nullptr) + "}");
 }
 
+void PrintMade(const char* change, bool made) {
+  PrintLine(std::string("{\"change\": ") + Quoted(change) + ", \"made\": " + (made ? "true" : "false") + "}");
+}
+
+void Confined(const std::string& ascii) {
+  const std::wstring root(ascii.begin(), ascii.end());
+  install::Win32TreeFileSystem files;
+  files.ConfineTo(root);
+  const std::wstring own = root + L"\\own";
+  const std::wstring link = root + L"\\link";
+  PrintMade("create-own", files.CreateFolder(own + L"\\made"));
+  PrintMade("create-through-link", files.CreateFolder(link + L"\\made"));
+  PrintMade("append-own", files.AppendLine(own + L"\\journal.txt", "new\tx"));
+  PrintMade("append-through-link", files.AppendLine(link + L"\\journal.txt", "new\tx"));
+  PrintMade("copy-through-link", files.CopyFileOver(own + L"\\journal.txt", link + L"\\copied.txt"));
+  PrintMade("move-through-link", files.MoveFileOver(own + L"\\journal.txt", link + L"\\moved.txt"));
+  PrintMade("move-through-dots", files.MoveFileOver(own + L"\\journal.txt", own + L"\\..\\link\\moved.txt"));
+  PrintMade("move-out-of-link", files.MoveFileOver(link + L"\\victim.txt", own + L"\\taken.txt"));
+  PrintMade("remove-through-link", files.RemoveFile(link + L"\\victim.txt"));
+  PrintMade("remove-tree-through-link", files.RemoveTree(link + L"\\sub"));
+  PrintMade("create-outside", files.CreateFolder(root + L"\\..\\outside-made"));
+  PrintMade("move-through-own-dots", files.MoveFileOver(own + L"\\journal.txt", own + L"\\made\\..\\made\\journal.txt"));
+  PrintMade("remove-own", files.RemoveFile(own + L"\\made\\journal.txt"));
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
@@ -228,6 +257,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   else if (command == "stack-row") StackRow();
   else if (command == "static-race") StaticRace();
   else if (command == "report-fails") ReportFails();
+  else if (command == "confined") Confined(argument);
   else if (command == "static-again" || command == "new-too-much") {
     // abort's message goes to standard error, not into a box that would wait for a click (the
     // runtime's choice for a windowed program).

@@ -2,6 +2,7 @@
 update whose program does not come up, no file placed while the program runs."""
 from __future__ import annotations
 
+import json
 import shutil
 import time
 
@@ -159,6 +160,35 @@ def test_an_interrupted_install_is_not_mended_through_a_work_folder_that_is_a_li
     assert program.fingerprint() == half, "nothing of the install was put back"
     assert (program.backup_folder / "journal.txt").exists(), "the backup stays for a start that can mend it"
     probe("kill", process.winpid(), check=False)
+
+
+def test_every_change_of_an_install_stays_in_the_program_folder_and_goes_through_no_link(wine, build, tmp_path):
+    # The install's own file system, as both programs use it, confined to a program folder in which
+    # a folder has become a link to another one (as one renamed away and replaced after the copy
+    # checked its names): every change through the link, or out of the folder, is refused right
+    # before it is made, and nothing behind the link changes; changes inside are made.
+    root = tmp_path / "program"
+    (root / "own").mkdir(parents=True)
+    elsewhere = tmp_path / "elsewhere"
+    (elsewhere / "sub").mkdir(parents=True)
+    (elsewhere / "victim.txt").write_bytes(b"not the install's")
+    (elsewhere / "sub" / "kept.txt").write_bytes(b"not the install's")
+    (root / "link").symlink_to(elsewhere, target_is_directory=True)
+    behind = {str(p.relative_to(elsewhere)): p.read_bytes() if p.is_file() else None for p in elsewhere.rglob("*")}
+    process = wine.start(build.helper_exe("platform_check"), ["confined", wine.winpath(root)])
+    assert process.wait(deadline(30)) == 0, process.stdout()
+    lines = [json.loads(line) for line in process.stdout().splitlines() if line.startswith("{")]
+    made = {line["change"]: line["made"] for line in lines if "change" in line}
+    assert made == {
+        "create-own": True, "create-through-link": False, "append-own": True, "append-through-link": False,
+        "copy-through-link": False, "move-through-link": False, "move-through-dots": False,
+        "move-out-of-link": False, "remove-through-link": False, "remove-tree-through-link": False,
+        "create-outside": False, "move-through-own-dots": True, "remove-own": True,
+    }
+    assert {str(p.relative_to(elsewhere)): p.read_bytes() if p.is_file() else None
+            for p in elsewhere.rglob("*")} == behind, "nothing behind the link changed"
+    assert not (tmp_path / "outside-made").exists()
+    assert sorted(p.name for p in (root / "own").rglob("*")) == ["made"]
 
 
 def test_an_install_that_cannot_be_mended_says_so_once_and_keeps_its_backup(wine, probe, build, program,
