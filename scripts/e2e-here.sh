@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs where the Windows programs run (natively, or inside the guest: scripts/e2e.sh starts it
 # through scripts/with-wine.sh): the scenarios with the given pytest arguments, and for a whole run
-# (no scenarios selected) the quick proof that the timing checks fail a test build whose timers
-# have the wrong periods (tests/e2e/timing_proof.py --quick): taken by the second runner before its
+# (no scenarios selected) the quick proof that the timing checks fail the test builds whose timers
+# have the wrong periods, too slow and too fast (tests/e2e/timing_proof.py --quick): taken by the second runner before its
 # scenarios, or after the scenarios when there is none. Fails when either fails.
 #
 # With RAVKIT_E2E_GATE (a folder of the host's, shared with the guest: scripts/e2e.sh): a second runner joins the
@@ -71,5 +71,7 @@ if [ "$whole" = 1 ]; then
     proven=$?
   fi
   [ "$proven" = 0 ] || rc=1
+else
+  echo "== the timing proof did not run: only a selection of the scenarios ran (scripts/timing-proof.sh runs it alone)"
 fi
 exit $rc

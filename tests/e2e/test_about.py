@@ -14,7 +14,7 @@ from harness import SLOW, deadline, poll
 from harness.follow import WindowFollower
 from harness.menu import open_about
 from harness.messages import TIMER_IDS
-from harness.timing import off_beat
+from harness.timing import check_period, off_beat
 
 ABOUT_TITLE = "关于作者"
 MAKER = "作者：虚构工作室（示例）"
@@ -132,9 +132,9 @@ def test_about_counts_down_from_five_and_closes_itself_then_starts_again(start_r
         assert box_gone(probe, hwnd)
         # A count a second: each count came on the countdown timer's beat.
         assert len(ticks_of(seen)) >= 5
-        fault = beat_fault(seen)
-        assert fault is None, fault
-        assert ticks_of(seen)[0] <= TICK_S + FIRST_COUNT_LATE_S, f"the first count came late: {seen}"
+        check_period(beat_fault(seen))
+        if ticks_of(seen)[0] > TICK_S + FIRST_COUNT_LATE_S:
+            check_period(f"the first count came late: {seen}")
         # Each count is written by a tick of the About timer, none before its own (a box that
         # skipped its first form would show a count before any tick): the box's texts against the
         # timer messages Ravkit's thread took, both on the system's clock.
@@ -171,8 +171,7 @@ def test_a_box_closed_by_the_user_keeps_the_count_for_the_next_one(start_ravkit,
     assert numbers and numbers[0] in (2, 1), texts(seen)
     assert counted(seen, range(numbers[0], 0, -1)), texts(seen)
     if len(ticks_of(seen)) >= 3:  # from 2 down, the box shows two counts, and the 0 if it is caught
-        fault = beat_fault(seen)
-        assert fault is None, fault
+        check_period(beat_fault(seen))
 
     # That box closed itself: the next one counts from 5 again.
     follower = Follower(wine, build, pid)

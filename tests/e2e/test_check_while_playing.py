@@ -12,7 +12,7 @@ from harness.follow import WindowFollower
 from harness.gamelog import read_write_log
 from harness.locks import MONEY_BOX, lock
 from harness.menu import start_check, title_of, wait_title
-from harness.timing import off_beat
+from harness.timing import assert_on_beat
 from harness.updates import MANIFEST_PATH, NOTICE_TITLE, PROMPT_TITLE, TITLE_CHECKING, TITLE_NO_NEW, manifest
 
 FAST_BUILD_ID = 103
@@ -76,8 +76,7 @@ def test_a_slow_reply_leaves_the_window_the_locks_and_the_keys_working(start_gam
     # The lock kept its beat all through the check (times on the game's own clock); a window
     # blocked by the fetch would have held it back by several periods.
     assert len(during) - before >= 4, during
-    fault = off_beat([at for at, _ in during], PERIOD_MS, LATE_MS)
-    assert fault is None, fault
+    assert_on_beat([at for at, _ in during], PERIOD_MS, LATE_MS)
     assert ravkit.alive()
 
 

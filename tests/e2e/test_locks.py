@@ -14,7 +14,7 @@ from harness import SLOW, poll
 from harness.game import FAST_BUILD, MONEY, POWER, becomes, patch_bytes, read_i32, record, set_i32, stays
 from harness.gamelog import first_write_after, read_write_log
 from harness.messages import TIMER_IDS
-from harness.timing import off_beat
+from harness.timing import assert_on_beat
 from harness.locks import (CANCEL, MONEY_BOX, OK, POWER_BOX, box_state, click_box, close_dialog, lock,
                            open_dialog)
 
@@ -112,8 +112,7 @@ def test_a_running_lock_writes_once_every_2000ms(start_game, start_ravkit, ravki
     assert poll(lambda: len(read_write_log(log)["money"]) >= 6, 16, 0.2), read_write_log(log)
     writes = read_write_log(log)["money"]
     assert {value for _, value in writes} == {10000}, writes
-    fault = off_beat([at for at, _ in writes], 2000, LATE_MS)
-    assert fault is None, fault
+    assert_on_beat([at for at, _ in writes], 2000, LATE_MS)
     assert read_write_log(log)["power"] == [] and game.alive()
 
 

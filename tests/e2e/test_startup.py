@@ -8,7 +8,7 @@ import pytest
 
 from harness import SLOW, deadline
 from harness.messages import TIMER_IDS
-from harness.timing import off_beat
+from harness.timing import assert_on_beat, check_period
 from harness.follow import WindowFollower
 
 
@@ -111,7 +111,8 @@ def test_status_label_is_empty_before_the_first_watch_tick_and_version_is_shown(
     # follower, looking for hidden windows too, found it at most a little after that (the lower
     # bound allows half a second), and a busy machine may hand the tick over later.
     changed = next(r["t"] for r in readings if r.get("text") == NOT_RUNNING)
-    assert 2000 - 500 <= changed <= 2000 + FIRST_TICK_LATE_MS, readings
+    if not 2000 - 500 <= changed <= 2000 + FIRST_TICK_LATE_MS:
+        check_period(f"the first watch tick came at {changed} ms, not at 2000: {readings}")
     labels = [c["text"] for c in probe.controls(window["hwnd"]) if c["class"] == "Static"]
     assert "版本号：3.2" in labels
     probe("close", window["hwnd"])
@@ -126,8 +127,7 @@ def test_the_watch_ticks_every_2000ms(start_ravkit, ravkit_dir, main_window, mes
     window = main_window(start_ravkit(ravkit_dir))
     recorder = messages(window)
     ticks = recorder.wait_handled("timer", TIMER_IDS["watch"], count=5, timeout=deadline(20))
-    fault = off_beat(ticks, 2000, FIRST_TICK_LATE_MS)
-    assert fault is None, fault
+    assert_on_beat(ticks, 2000, FIRST_TICK_LATE_MS)
 
 
 # -- what the executable carries

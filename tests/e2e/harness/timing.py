@@ -48,3 +48,25 @@ def off_beat(times: list[float], period: float, late: float, tolerance: float = 
         if typical > (1 + tolerance) * period:
             return f"the ticks came slower than a period of {period}: median {typical}, spacing {spacing}"
     return None
+
+
+# The start of the message of every failed period check: the timing proof (tests/e2e/timing_proof.py)
+# counts a scenario as failing a build with the wrong periods only when it failed on this.
+PERIOD_CHECK = "period check failed: "
+
+
+class PeriodCheckFailed(AssertionError):
+    """A timer's ticks were not those of its period."""
+
+
+def check_period(fault: str | None) -> None:
+    """Fails the scenario on its period check when `fault` (what off_beat, or a scenario's own
+    bound on a timer's first tick, found wrong) is not None."""
+    if fault is not None:
+        raise PeriodCheckFailed(PERIOD_CHECK + fault)
+
+
+def assert_on_beat(times: list[float], period: float, late: float, tolerance: float = 0.15,
+                   counted: bool = True) -> None:
+    """off_beat as the scenario's period check."""
+    check_period(off_beat(times, period, late, tolerance, counted))
