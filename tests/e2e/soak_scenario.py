@@ -12,7 +12,10 @@ Environment (all optional):
 Every game runs with --write-log, so each lock write that lands is logged with its time on that
 game's own clock (which starts, within one poll, when its log file appears), and so are the game's
 own steps (menu, a match entered) and any write into the record of a match that has ended. Per
-match a lock write counts as late when it comes more than one period (2000 ms) after it was due:
+match a lock write counts as late when it comes more than TIMER_LATE_MS (500 ms, unstretched: the
+most a timer's tick is held back on the hosts this runs on, where the longest gap between two
+writes of one lock measured 2082.5 ms in the emulated guest) after it was due, and the longest gap
+between two writes of one lock may be at most one period and that:
 the first write is due one lock period after the match began (the game is attached before its
 first match: the restart notice is answered first); after that every write is due one period
 after the one before, and the last one one period before the match ends or the game is killed.
@@ -36,7 +39,7 @@ from harness.game import FAST_BUILD, POWER_LOAD, patch_bytes
 from harness.gamelog import read_game_events, read_write_log
 
 PERIOD_MS = 2000
-LATE_MS = PERIOD_MS                          # allowed lateness beyond a due time
+TIMER_LATE_MS = 500                          # allowed lateness beyond a due time, on every host
 
 # A lock tick that read the record pointer just before the match ended may still land.
 IN_FLIGHT_MS = 300
@@ -74,17 +77,17 @@ def status_text(probe, window) -> str:
 def judge(times: list[float], active_ms: float, first_due_ms: float, end_ms: float) -> dict:
     """Late writes of one lock in one game lifetime (all times on that game's clock, ms): each write
     is due one period after the one before (the first `first_due_ms` after `active_ms`), and counts
-    as late when it comes more than one period after that; the periods skipped count as missed."""
+    as late when it comes more than TIMER_LATE_MS after that; the periods skipped count as missed."""
     late: list[dict] = []
     missed = 0
     due = active_ms + first_due_ms
     for t in times:
-        if t > due + LATE_MS:
+        if t > due + TIMER_LATE_MS:
             late.append({"at_ms": round(t, 1), "due_ms": round(due, 1), "late_ms": round(t - due, 1)})
             missed += int((t - due) // PERIOD_MS)
         due = t + PERIOD_MS
     # Up to the kill: the write after the last one was due one period later.
-    if end_ms > due + LATE_MS:
+    if end_ms > due + TIMER_LATE_MS:
         late.append({"at_ms": None, "due_ms": round(due, 1), "late_ms": round(end_ms - due, 1), "before_kill": True})
         missed += int((end_ms - due) // PERIOD_MS)
     gaps = [b - a for a, b in zip(times, times[1:])]
@@ -287,7 +290,7 @@ def test_soak(start_game, start_ravkit, ravkit_dir, main_window, probe, wine, bu
         f"| restarts / noticed with the right text | {restarts} / {len(noticed)} |",
         f"| elapsed | {summary['elapsed_s']} s |",
         f"| lock writes logged | {summary['lock_writes']} |",
-        f"| late writes (> 1 period late) / writes missed | {len(late)} / {summary['missed_writes']} |",
+        f"| late writes (> {TIMER_LATE_MS} ms after due) / writes missed | {len(late)} / {summary['missed_writes']} |",
         f"| wrong values | {len(wrong)} |",
         f"| matches played (into a match from the menu) | {summary['matches']} |",
         f"| writes while in the menu / into the record of an ended match | {len(menu_writes)} / {len(left_writes)} |",
@@ -307,6 +310,8 @@ def test_soak(start_game, start_ravkit, ravkit_dir, main_window, probe, wine, bu
 
     assert len(noticed) == restarts, "every restart re-attached with its notice"
     assert not late, f"late or missed lock writes: {late}"
+    assert summary["max_gap_ms"] is not None and summary["max_gap_ms"] <= PERIOD_MS + TIMER_LATE_MS, \
+        f"a gap between two writes of one lock longer than {PERIOD_MS} + {TIMER_LATE_MS} ms: {summary['max_gap_ms']} ms"
     assert not wrong, f"wrong values written: {wrong}"
     assert not menu_writes, f"writes while the game sat in its menu: {menu_writes}"
     assert not left_writes, f"writes into the record of an ended match: {left_writes}"
