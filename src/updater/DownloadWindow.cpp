@@ -19,6 +19,7 @@
 #include "updater/TransferEngine.h"
 #include "updater/TransferFigures.h"
 #include "updater/TransferNotices.h"
+#include "updater/UpdaterEnd.h"
 #include "updater/UpdaterTexts.h"
 
 namespace ravkit::updater {
@@ -31,11 +32,9 @@ using platform::WideText;
 // WideText, converted from code page 936.
 constexpr wchar_t kWindowClass[] = L"RavkitUpdaterWindow";
 constexpr wchar_t kFrameClass[] = L"RavkitUpdaterFrame";
-// A notice from the engine's thread, run on the UI thread: wParam is its code.
+// A notice posted from the engine's thread: wParam is its code.
 constexpr UINT kTransferNoticeMessage = WM_APP + 1;
-// The download is complete and its file handed over, still open: the install starts.
-constexpr UINT kDownloadCompleteMessage = WM_APP + 2;
-// A line for the log from the install's thread: lParam points to the text, kept until it returns.
+// Lines for the log handed over by the install's thread (LogHandOver) wait to be shown.
 constexpr UINT kInstallLogMessage = WM_APP + 3;
 
 // The one task's row: ids 1000 + 10 * task + column.
@@ -113,54 +112,91 @@ int ShowBox(const char* text, const char* caption, UINT style) {
 
 enum RowColumn { kName, kSize, kProgress, kSpeed, kOperation, kSeparator };
 
-// Whether the Updater may start its work, decided before its window is made: the command line is
-// accepted, its own folder is known, and no earlier install waits to be put back. After a
-// refusal its box has been answered and the program started again where that is safe; the
-// Updater then ends (nothing has started that needs ending).
-bool MayStart(const std::wstring& updaterFolder, const CommandLineItems& items) {
-  // Every refusal starts the program again: the one that started the Updater has ended.
-  if (!CommandLineAccepted(items)) {
-    ShowBox(text::kBadCallText, text::kBadCallCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-    // Started only from a folder read whole: a path cut short would name another folder's program.
-    if (!updaterFolder.empty()) RestartProgram(updaterFolder, ProgramAfterRefusal(items));
-    return false;
-  }
+// Why the Updater may not start its work, decided before its window is made: the command line is
+// not the main program's, its own folder is not known, or an earlier install waits to be put back.
+// None: it may start.
+std::optional<UpdaterEnd> RefusalBeforeStart(const std::wstring& updaterFolder, const CommandLineItems& items) {
+  if (!CommandLineAccepted(items)) return UpdaterEnd::BadCommandLine;
   // Every folder the Updater works in or starts a program from (its work folder, the unpack folder,
-  // the backup, the program's folder) is built from its own. Without it nothing is done and nothing
-  // is started: no folder is known to be the program's.
-  if (updaterFolder.empty()) {
-    ShowBox(text::kOwnPathUnreadable, text::kRefusedCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-    return false;
-  }
+  // the backup, the program's folder) is built from its own.
+  if (updaterFolder.empty()) return UpdaterEnd::OwnPathUnreadable;
   // An install that ended part-way (a crash, a power cut) is put back before anything else. While
   // it cannot be, nothing is installed over it: its backup and journal are all that know the old
   // files.
-  if (RestoreInterruptedInstall(updaterFolder) == EarlierInstall::NotPutBack) {
-    ShowBox(text::kEarlierInstallNotRestored, text::kRefusedCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
-    RestartProgram(updaterFolder, ProgramAfterRefusal(items));
-    return false;
-  }
-  return true;
+  if (RestoreInterruptedInstall(updaterFolder) == EarlierInstall::NotPutBack) return UpdaterEnd::EarlierInstallNotPutBack;
+  return std::nullopt;
 }
 
+// Lines for the log from the install's thread, which never waits for the window: each line is
+// kept here under a lock and a message posted for it; the window takes every line kept when a
+// message comes. Once the window is gone no line is kept, and the posts go nowhere.
+class LogHandOver {
+ public:
+  void Open(HWND window) {
+    const Guard guard(lock_);
+    window_ = window;
+  }
+
+  void Put(const std::wstring& line) {
+    {
+      const Guard guard(lock_);
+      if (window_ == nullptr) return;
+      lines_.push_back(line);
+    }
+    (void)::PostMessageW(window_, kInstallLogMessage, 0, 0);
+  }
+
+  std::vector<std::wstring> TakeAll() {
+    const Guard guard(lock_);
+    std::vector<std::wstring> taken;
+    taken.swap(lines_);
+    return taken;
+  }
+
+  void Close() {
+    const Guard guard(lock_);
+    window_ = nullptr;
+    lines_.clear();
+  }
+
+ private:
+  class Guard {
+   public:
+    explicit Guard(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
+    ~Guard() { ::ReleaseSRWLockExclusive(&lock_); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+   private:
+    SRWLOCK& lock_;
+  };
+
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  HWND window_ = nullptr;
+  std::vector<std::wstring> lines_;
+};
+
 // The Updater's window: shows the one download's row and the log, and starts the install once the
-// download is complete. The install's steps run on a thread of their own: the window shows the
-// lines they send, raises their cancel when it is closed, and shows their end once the thread has
-// ended (ConcludeInstall); it never runs a step. Made once by RunDownloadWindow; it lives as long
-// as the program.
+// download is complete. The engine's notices and the install's log lines are posted to it; neither
+// thread waits for it. The install's steps run on a thread of their own: the window shows the
+// lines they hand over and raises their cancel when it is closed; it never runs a step. What the
+// window and the install come to is the Updater's end, which RunDownloadWindow shows. Made once by
+// RunDownloadWindow; it lives as long as the program.
 class DownloadWindow {
  public:
-  DownloadWindow(HINSTANCE instance, std::wstring updaterFolder, CommandLineItems items)
-      : instance_(instance),
-        uiThread_(::GetCurrentThreadId()),
-        items_(std::move(items)),
-        updaterFolder_(std::move(updaterFolder)) {}
+  DownloadWindow(HINSTANCE instance, std::wstring updaterFolder, const CommandLineItems& items)
+      : instance_(instance), items_(items), updaterFolder_(std::move(updaterFolder)) {}
+  DownloadWindow(const DownloadWindow&) = delete;
+  DownloadWindow& operator=(const DownloadWindow&) = delete;
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  HBRUSH BackgroundBrush() const { return backgroundBrush_; }
+  // Registers the classes, makes the window and shows it: false when it cannot be made.
+  bool Open();
   void StartDownload();
-  // The window's messages until the program is to end: the window is gone and no install runs.
-  void RunMessages();
+  // The window's messages until the Updater's end is decided and no install runs; that end.
+  UpdaterEnd RunMessages();
+  // After the end has shown: the window goes, where it is still there.
+  void Close();
 
  private:
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -170,37 +206,40 @@ class DownloadWindow {
   const std::wstring& Program() const { return items_.wide[kItemProgram - 1]; }  // item 5
   void AppendLog(const std::string& text);
   void AppendLog(const std::wstring& line);
-  void ShowInLog(const std::wstring& text);
   void BuildTaskRow();
   static int DeliverNotice(void* context, NoticeCode code, TransferHandle handle);
-  int OnTransferNotice(NoticeCode code);
+  void OnTransferNotice(NoticeCode code);
   void StartInstall();
   static DWORD WINAPI InstallThread(void* parameter);
   void InstallEnded();
   bool MayClose();
+  void Destroyed();
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
-  DWORD uiThread_;
   // Brushes and the stock font live as long as the program.
   HBRUSH backgroundBrush_ = ::CreateSolidBrush(kBackground);
   HBRUSH logBrush_ = ::CreateSolidBrush(RGB(255, 255, 255));
   HFONT font_ = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-  CommandLineItems items_;
-  std::wstring updaterFolder_;  // empty when the Updater's own path cannot be read whole
-  std::string log_;             // what the log shows, in GBK: the close query reads it
+  const CommandLineItems& items_;
+  std::wstring updaterFolder_;
   HWND row_[6] = {};  // name, size, progress, speed, operation, separator
   TransferSettings settings_;
   TransferHandle transfer_ = nullptr;
   // The work folder the download is written into, held from the download's start to the end.
   std::optional<install::HeldFolder> workFolder_;
   bool windowGone_ = false;
+  // Where the window stands (the close query reads it) and the Updater's end, once decided.
+  WindowStage stage_ = WindowStage::NotStarted;
+  std::optional<UpdaterEnd> end_;
   // The install: its request (the steps' thread reads it), the cancel it waits with, its thread
-  // (none: no install runs) and what became of it.
+  // (none: no install runs), how it ended (written by its thread, read once the thread has ended)
+  // and the lines it hands over for the log.
   InstallRequest install_;
   KernelHandle cancel_;
   KernelHandle installThread_;
-  InstallEnd end_;
+  UpdaterEnd installEnd_ = UpdaterEnd::Cancelled;
+  LogHandOver installLog_;
 };
 
 HWND DownloadWindow::Control(int id) const {
@@ -216,25 +255,15 @@ HWND DownloadWindow::Control(int id) const {
 // A text item of the command line (GBK); the window is only made for an accepted one.
 const std::string& DownloadWindow::Item(std::size_t number) const { return TextItem(items_, number); }
 
-void DownloadWindow::AppendLog(const std::string& text) {
-  log_ += text;
-  ShowInLog(platform::WideFromGbk(text));
-}
+void DownloadWindow::AppendLog(const std::string& text) { AppendLog(platform::WideFromGbk(text)); }
 
-// A line that names the program (its file name is wide: it may hold any script). The log's GBK copy
-// takes it where it has an exact GBK form; such a line comes only after the end notice, which
-// alone decides the close query from then on.
+// Wide: a line may name the program, whose file name may hold any script.
 void DownloadWindow::AppendLog(const std::wstring& line) {
-  if (const std::optional<std::string> gbk = platform::GbkFromWide(line)) log_ += *gbk;
-  ShowInLog(line);
-}
-
-void DownloadWindow::ShowInLog(const std::wstring& text) {
   const HWND log = Control(编辑框1交互信息);
   const int end = ::GetWindowTextLengthW(log);
   ::SendMessageW(log, EM_SETSEL, end, end);
   ::SendMessageW(log, EM_SCROLLCARET, 0, 0);
-  ::SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  ::SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
 }
 
 void DownloadWindow::CreateControls() {
@@ -267,6 +296,38 @@ void DownloadWindow::BuildTaskRow() {
   }
 }
 
+bool DownloadWindow::Open() {
+  // The system's arrow: IDC_ARROW is a number in the form of a pointer, the same for either function.
+  const HCURSOR arrow = ::LoadCursorW(nullptr, reinterpret_cast<const wchar_t*>(IDC_ARROW));
+  WNDCLASSEXW frameClass{sizeof frameClass};
+  frameClass.lpfnWndProc = FrameProc;
+  frameClass.hInstance = instance_;
+  frameClass.hCursor = arrow;
+  frameClass.hbrBackground = backgroundBrush_;
+  frameClass.lpszClassName = kFrameClass;
+  ::RegisterClassExW(&frameClass);
+
+  WNDCLASSEXW windowClass{sizeof windowClass};
+  windowClass.lpfnWndProc = Procedure;
+  windowClass.hInstance = instance_;
+  windowClass.hIcon = ::LoadIconW(instance_, L"DEFAULT_ICON");
+  windowClass.hIconSm = windowClass.hIcon;
+  windowClass.hCursor = arrow;
+  windowClass.hbrBackground = backgroundBrush_;
+  windowClass.lpszClassName = kWindowClass;
+  if (!::RegisterClassExW(&windowClass)) return false;
+
+  const int left = (::GetSystemMetrics(SM_CXSCREEN) - kWindowWidth) / 2;
+  const int top = (::GetSystemMetrics(SM_CYSCREEN) - kWindowHeight) / 2;
+  const HWND window = ::CreateWindowExW(WS_EX_APPWINDOW, kWindowClass, WideText(text::kWindowCaption),
+                                        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, left, top,
+                                        kWindowWidth, kWindowHeight, nullptr, nullptr, instance_, this);
+  if (!window) return false;
+  ::ShowWindow(window, SW_SHOWNORMAL);
+  ::UpdateWindow(window);  // painted before the first notice arrives
+  return true;
+}
+
 void DownloadWindow::StartDownload() {
   settings_ = DefaultTransferSettings();
   AppendLog(text::kLogTaskPrefix + std::to_string(kTask));
@@ -275,30 +336,33 @@ void DownloadWindow::StartDownload() {
   (void)::CreateDirectoryW(install::WorkFolder(updaterFolder_).c_str(), nullptr);  // silent by design (docs/behaviour.md: errors)
   settings_.filePath = install::DownloadFile(updaterFolder_, kTask);
   // Nothing is deleted or written through a link put in place of the work folder or the Updater's
-  // own: the update ends before anything is fetched, as an archive that cannot be unpacked does.
+  // own: the update ends before anything is fetched.
   workFolder_.emplace(install::DirectoryOf(settings_.filePath));
   if (!workFolder_->Own() || !install::IsOwnFolder(updaterFolder_)) {
-    end_ = WorkFolderRefused();
-    InstallEnded();
+    stage_ = WindowStage::Ended;
+    end_ = UpdaterEnd::WorkFolderRefused;
     return;
   }
   (void)::DeleteFileW(settings_.filePath.c_str());
+  // The engine is handed the window's handle, not the window: a notice it sends after the window
+  // has gone goes nowhere.
   settings_.notice = DeliverNotice;
-  settings_.noticeContext = this;
+  settings_.noticeContext = window_;
   transfer_ = CreateTransfer();
-  // Not examined: a transfer that does not start sends no notice and the window stays open.
-  (void)StartTransfer(transfer_, settings_);
+  stage_ = WindowStage::Downloading;
+  // A transfer that does not start ends as a failed one: the window stays until it is closed, and
+  // its close asks nothing.
+  if (!StartTransfer(transfer_, settings_)) stage_ = WindowStage::DownloadFailed;
 }
 
-// The engine calls this on its own thread: the notice runs on the UI thread, and the engine waits
-// for it.
+// The engine calls this on its own thread; the notice is posted with its code and the engine goes
+// on at once. A window already gone takes none.
 int DownloadWindow::DeliverNotice(void* context, NoticeCode code, TransferHandle) {
-  auto* self = static_cast<DownloadWindow*>(context);
-  if (::GetCurrentThreadId() == self->uiThread_) return self->OnTransferNotice(code);
-  return static_cast<int>(::SendMessageW(self->window_, kTransferNoticeMessage, static_cast<WPARAM>(code), 0));
+  (void)::PostMessageW(static_cast<HWND>(context), kTransferNoticeMessage, static_cast<WPARAM>(code), 0);
+  return 1;
 }
 
-int DownloadWindow::OnTransferNotice(NoticeCode code) {
+void DownloadWindow::OnTransferNotice(NoticeCode code) {
   switch (code) {
     case kNoticeStarted: {
       AppendLog(NoticeLogLine(code));
@@ -318,9 +382,6 @@ int DownloadWindow::OnTransferNotice(NoticeCode code) {
       SetText(row_[kSpeed], "");
       AppendLog(NoticeLogLine(code));
       ::UpdateWindow(window_);
-      // The engine has handed the file over and ends once this notice returns; the install starts
-      // from the window's own queue, not inside the engine's wait.
-      ::PostMessageW(window_, kDownloadCompleteMessage, 0, 0);
       break;
     case kNoticeData: {
       ::ShowWindow(row_[kOperation], SW_HIDE);
@@ -338,9 +399,16 @@ int DownloadWindow::OnTransferNotice(NoticeCode code) {
       AppendLog(NoticeLogLine(code));
       break;
   }
-  return 1;
+  const WindowStage next = AfterNotice(stage_, code);
+  if (next == WindowStage::Installing && stage_ != WindowStage::Installing) {
+    StartInstall();
+  } else {
+    stage_ = next;
+  }
 }
 
+// The download is complete: the engine has left its file, still open, with the transfer (which
+// lives as long as the program) before it posted its end, and the install takes it from there.
 void DownloadWindow::StartInstall() {
   DownloadedArchive archive = TakeDownloadedArchive(transfer_);
   cancel_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -348,43 +416,51 @@ void DownloadWindow::StartInstall() {
   install_.task = kTask;
   install_.archiveUrl = Item(kItemUrl);
   install_.programName = Program();
-  // Sent, not posted: the line is in the log (and counts for a close) before the step goes on. A
-  // window already gone takes none, and the send returns at once.
-  install_.appendLog = [](void* context, const std::wstring& line) {
-    ::SendMessageW(static_cast<HWND>(context), kInstallLogMessage, 0, reinterpret_cast<LPARAM>(&line));
-  };
-  install_.logContext = window_;
+  installLog_.Open(window_);
+  install_.appendLog = [](void* context, const std::wstring& line) { static_cast<LogHandOver*>(context)->Put(line); };
+  install_.logContext = &installLog_;
   install_.cancel = cancel_.Get();
   install_.archive = std::move(archive.file);
   install_.archiveSha256 = archive.sha256;
+  stage_ = WindowStage::Installing;
   installThread_.Reset(::CreateThread(nullptr, 0, InstallThread, this, 0, nullptr));
   if (!installThread_) {
-    // No thread for it: the steps run here, the window unanswered until they end.
-    end_ = InstallOnDiskInOrder(install_);
-    InstallEnded();
+    // No step runs on the window's thread: nothing is installed, and the end says so.
+    installLog_.Close();
+    stage_ = WindowStage::Ended;
+    end_ = UpdaterEnd::InstallNotStarted;
   }
 }
 
 DWORD WINAPI DownloadWindow::InstallThread(void* parameter) {
   auto* self = static_cast<DownloadWindow*>(parameter);
-  self->end_ = InstallOnDiskInOrder(self->install_);
+  self->installEnd_ = InstallOnDiskInOrder(self->install_);
   return 0;
 }
 
-// Whatever became of the install, the Updater's work is done: its end shows, and the window goes
-// and the program ends.
+// The install's thread has ended: its end is the Updater's.
 void DownloadWindow::InstallEnded() {
   installThread_.Reset();
-  ConcludeInstall(end_, updaterFolder_, Program());
-  if (!windowGone_) ::DestroyWindow(window_);
+  stage_ = WindowStage::Ended;
+  end_ = installEnd_;
 }
 
 bool DownloadWindow::MayClose() {
-  if (DecideClose(log_) == CloseDecision::Allow) return true;
+  if (DecideClose(stage_) == CloseDecision::Allow) return true;
   const int answer = ShowBox(text::kWaitText, text::kWaitCaption, MB_OKCANCEL | MB_ICONINFORMATION | MB_TASKMODAL);
-  if (answer == IDOK) return false;  // the download goes on
-  StopTransfer(transfer_);
-  return true;
+  return answer != IDOK;  // OK: the download goes on
+}
+
+// The window has gone: the close decides the end where it is the close's to decide. A running
+// download is stopped; a running install is cancelled and ends as its steps decide for a cancel
+// (nothing placed yet: nothing is; placing: it goes to its end), and its end still shows.
+void DownloadWindow::Destroyed() {
+  windowGone_ = true;
+  installLog_.Close();
+  if (stage_ == WindowStage::Downloading) StopTransfer(transfer_);
+  if (const std::optional<UpdaterEnd> end = EndOfClose(stage_)) end_ = *end;
+  if (cancel_) ::SetEvent(cancel_.Get());
+  ::PostQuitMessage(0);
 }
 
 LRESULT CALLBACK DownloadWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -418,30 +494,24 @@ LRESULT DownloadWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       DrawHeader(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
     case kTransferNoticeMessage:
-      return OnTransferNotice(static_cast<NoticeCode>(wParam));
-    case kDownloadCompleteMessage:
-      StartInstall();
+      OnTransferNotice(static_cast<NoticeCode>(wParam));
       return 0;
     case kInstallLogMessage:
-      AppendLog(*reinterpret_cast<const std::wstring*>(lParam));
+      for (const std::wstring& line : installLog_.TakeAll()) AppendLog(line);
       return 0;
     case WM_CLOSE:
       if (MayClose()) ::DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
-      // A running install is cancelled: it ends as its steps decide for a cancel (nothing placed
-      // yet: nothing is; placing: it goes to its end), and its end still shows.
-      windowGone_ = true;
-      if (cancel_) ::SetEvent(cancel_.Get());
-      ::PostQuitMessage(0);
+      Destroyed();
       return 0;
     default:
       return ::DefWindowProcW(window_, message, wParam, lParam);
   }
 }
 
-void DownloadWindow::RunMessages() {
-  for (;;) {
+UpdaterEnd DownloadWindow::RunMessages() {
+  while (!end_ || installThread_) {
     const HANDLE install = installThread_.Get();
     const DWORD handles = install != nullptr ? 1 : 0;
     const DWORD woke = ::MsgWaitForMultipleObjectsEx(handles, &install, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -452,13 +522,12 @@ void DownloadWindow::RunMessages() {
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
-        // The window is gone. An install that runs still comes to its end, which shows; the lines
-        // it sends meanwhile go nowhere, and the sends return at once.
+        // The window is gone. An install that runs still comes to its end, which is the Updater's.
         if (installThread_) {
           (void)::WaitForSingleObject(installThread_.Get(), INFINITE);
           InstallEnded();
         }
-        return;
+        return end_.value_or(UpdaterEnd::Cancelled);
       }
       // Esc anywhere in the window asks it to close, as its close button does.
       if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
@@ -469,6 +538,22 @@ void DownloadWindow::RunMessages() {
       ::DispatchMessageW(&message);
     }
   }
+  return *end_;
+}
+
+void DownloadWindow::Close() {
+  if (window_ != nullptr && !windowGone_) ::DestroyWindow(window_);
+}
+
+// The Updater's work up to its end: the checks before the window, then the window with the
+// download and the install. `window` holds the window, made here, past the end.
+UpdaterEnd RunUpdate(HINSTANCE instance, const std::wstring& updaterFolder, const CommandLineItems& items,
+                     std::optional<DownloadWindow>& window) {
+  if (const std::optional<UpdaterEnd> refused = RefusalBeforeStart(updaterFolder, items)) return *refused;
+  window.emplace(instance, updaterFolder, items);
+  if (!window->Open()) return UpdaterEnd::WindowNotMade;
+  window->StartDownload();
+  return window->RunMessages();
 }
 
 }  // namespace
@@ -480,40 +565,13 @@ int RunDownloadWindow(HINSTANCE instance) {
   }
   // The line as the system hands it over, whole, whatever its code page; its texts taken into GBK
   // exactly (an item without an exact GBK form is none, and the line is refused).
-  CommandLineItems items = ReadCommandLine(::GetCommandLineW(), platform::GbkFromWide);
-  if (!MayStart(updaterFolder, items)) return 0;
-  DownloadWindow state(instance, std::move(updaterFolder), std::move(items));
-
-  // The system's arrow: IDC_ARROW is a number in the form of a pointer, the same for either function.
-  const HCURSOR arrow = ::LoadCursorW(nullptr, reinterpret_cast<const wchar_t*>(IDC_ARROW));
-  WNDCLASSEXW frameClass{sizeof frameClass};
-  frameClass.lpfnWndProc = FrameProc;
-  frameClass.hInstance = instance;
-  frameClass.hCursor = arrow;
-  frameClass.hbrBackground = state.BackgroundBrush();
-  frameClass.lpszClassName = kFrameClass;
-  ::RegisterClassExW(&frameClass);
-
-  WNDCLASSEXW windowClass{sizeof windowClass};
-  windowClass.lpfnWndProc = DownloadWindow::Procedure;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = ::LoadIconW(instance, L"DEFAULT_ICON");
-  windowClass.hIconSm = windowClass.hIcon;
-  windowClass.hCursor = arrow;
-  windowClass.hbrBackground = state.BackgroundBrush();
-  windowClass.lpszClassName = kWindowClass;
-  if (!::RegisterClassExW(&windowClass)) return 0;
-
-  const int left = (::GetSystemMetrics(SM_CXSCREEN) - kWindowWidth) / 2;
-  const int top = (::GetSystemMetrics(SM_CYSCREEN) - kWindowHeight) / 2;
-  const HWND window = ::CreateWindowExW(WS_EX_APPWINDOW, kWindowClass, WideText(text::kWindowCaption),
-                                        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, left, top,
-                                        kWindowWidth, kWindowHeight, nullptr, nullptr, instance, &state);
-  if (!window) return 0;
-  ::ShowWindow(window, SW_SHOWNORMAL);
-  ::UpdateWindow(window);  // painted before the first notice arrives
-  state.StartDownload();
-  state.RunMessages();
+  const CommandLineItems items = ReadCommandLine(::GetCommandLineW(), platform::GbkFromWide);
+  std::optional<DownloadWindow> window;
+  const UpdaterEnd end = RunUpdate(instance, updaterFolder, items, window);
+  // Every end shows here, once: over the window where it is still there (the program that started
+  // the Updater has ended; item 5 of an accepted command line, the program's own name otherwise).
+  ConcludeUpdate(end, updaterFolder, ProgramAfterRefusal(items));
+  if (window) window->Close();
   return 0;
 }
 

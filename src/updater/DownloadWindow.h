@@ -1,5 +1,6 @@
 // The download manager window of update.exe: it checks the command line, shows the download's row
-// and its progress, then runs the install on the window's thread.
+// and its progress, then shows the install, whose steps run on a thread of their own, and the
+// Updater's end.
 #pragma once
 
 #include <windows.h>

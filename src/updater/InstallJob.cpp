@@ -1,87 +1,86 @@
 #include "updater/InstallJob.h"
 
-#include "updater/UpdaterTexts.h"
-
 namespace ravkit::updater {
 namespace {
 
-InstallEnd Refused(const char* box) { return {InstallOutcome::Refused, box, true}; }
-
-const char* StatementBox(StatementCheck check) {
+UpdaterEnd StatementEnd(StatementCheck check) {
   switch (check) {
-    case StatementCheck::NotNewer: return text::kOlderReleaseRefused;
-    case StatementCheck::VersionUnreadable: return text::kVersionUnreadable;
-    default: return text::kSignatureRefused;
+    case StatementCheck::NotNewer: return UpdaterEnd::NotNewer;
+    case StatementCheck::VersionUnreadable: return UpdaterEnd::VersionUnreadable;
+    default: return UpdaterEnd::NotSigned;
   }
 }
 
-const char* PlaceBox(install::CopyOutcome outcome) {
+UpdaterEnd PlaceEnd(install::CopyOutcome outcome) {
   switch (outcome) {
-    case install::CopyOutcome::Refused: return text::kNameRefused;
-    case install::CopyOutcome::PutBack: return text::kCopyRefused;
-    default: return text::kCopyNotPutBack;
+    case install::CopyOutcome::Refused: return UpdaterEnd::NameRefused;
+    case install::CopyOutcome::PutBack: return UpdaterEnd::CopyPutBack;
+    default: return UpdaterEnd::CopyNotPutBack;
   }
 }
 
-// From the taken lock on: every end lets it go.
-InstallEnd PlaceAndStart(InstallSteps& steps) {
-  // The waits could last a minute: the unpacked files are taken only from the folder they were
-  // unpacked into, never from one put in its place since.
-  if (!steps.UnpackFolderStillOwn()) return Refused(text::kUnpackRefused);
+// From the taken lock on; the caller lets it go after every end.
+UpdaterEnd UnpackPlaceAndStart(InstallSteps& steps) {
+  if (!steps.Unpack()) {
+    steps.EmptyUnpackFolder();
+    steps.RemoveArchive();
+    return UpdaterEnd::NotUnpacked;
+  }
+  // Closed during the unpacking: nothing is placed yet, so nothing is; the download file stays,
+  // as after any close.
+  if (steps.Cancelled()) {
+    steps.EmptyUnpackFolder();
+    return UpdaterEnd::Cancelled;
+  }
+  // The unpacked files are taken only from the folder they were unpacked into, never from one put
+  // in its place since.
+  if (!steps.UnpackFolderStillOwn()) return UpdaterEnd::UnpackFolderNotOwn;
   // All or nothing: a file that cannot be replaced puts every replaced one back.
   const install::CopyOutcome placed = steps.Place();
   steps.RemoveArchive();
   if (placed != install::CopyOutcome::Copied) {
     steps.EmptyUnpackFolder();
-    return Refused(PlaceBox(placed));
+    return PlaceEnd(placed);
   }
   const NewProgram started = steps.StartNewProgram();
-  if (started != NewProgram::DidNotComeUp) {
-    // The new version runs either way; one that cannot be made final is put back at the program's
-    // next start, and the box says so now.
-    if (steps.MakeFinal()) return {InstallOutcome::Installed, nullptr, false};
-    return {InstallOutcome::NotFinal, text::kNotFinal, false};
-  }
   // The last version that worked is never lost: it is put back and started, and the box says so.
-  return Refused(steps.PutBack() ? text::kUpdateDidNotStart : text::kCopyNotPutBack);
+  if (started == NewProgram::DidNotComeUp) {
+    return steps.PutBack() ? UpdaterEnd::DidNotComeUpPutBack : UpdaterEnd::DidNotComeUpNotPutBack;
+  }
+  // The new version stands either way; one that cannot be made final is put back at the program's
+  // next start, and the box says so.
+  const bool madeFinal = steps.MakeFinal();
+  if (started == NewProgram::CameUp) return madeFinal ? UpdaterEnd::Installed : UpdaterEnd::NotFinal;
+  return madeFinal ? UpdaterEnd::InstalledNotWatched : UpdaterEnd::NotFinalNotWatched;
 }
 
 }  // namespace
 
-InstallEnd WorkFolderRefused() { return Refused(text::kUnpackRefused); }
-
-InstallEnd RunInstall(InstallSteps& steps) {
+UpdaterEnd RunInstall(InstallSteps& steps) {
   // Nothing from the archive is unpacked before the publisher's statement has been checked.
   const StatementCheck statement = steps.CheckStatement();
   if (statement == StatementCheck::Cancelled || steps.Cancelled()) {
     // Closed before anything was placed: nothing is installed or started, and the download file
     // stays, as after any close.
-    return {InstallOutcome::Cancelled, nullptr, false};
+    return UpdaterEnd::Cancelled;
   }
   if (statement != StatementCheck::Install) {
     steps.RemoveArchive();
-    return Refused(StatementBox(statement));
-  }
-  if (!steps.Unpack()) {
-    steps.EmptyUnpackFolder();
-    steps.RemoveArchive();
-    return Refused(text::kUnpackRefused);
+    return StatementEnd(statement);
   }
 
-  // No file is placed while the program still runs, nor while it mends an earlier install or
-  // another Updater installs.
+  // Nothing is unpacked or placed while the program still runs, nor while it mends an earlier
+  // install or another Updater of the same folder unpacks or installs.
   const bool taken = steps.WaitForProgramAndLock();
   if (steps.Cancelled()) {
-    steps.EmptyUnpackFolder();
     if (taken) steps.ReleaseLock();
-    return {InstallOutcome::Cancelled, nullptr, false};
+    return UpdaterEnd::Cancelled;
   }
   if (!taken) {
-    steps.EmptyUnpackFolder();
     steps.RemoveArchive();
-    return {InstallOutcome::ProgramRunning, text::kProgramStillRunning, false};  // not started a second time
+    return UpdaterEnd::ProgramStillRunning;
   }
-  const InstallEnd end = PlaceAndStart(steps);
+  const UpdaterEnd end = UnpackPlaceAndStart(steps);
   steps.ReleaseLock();
   return end;
 }

@@ -202,16 +202,14 @@ bool SignalCame(HANDLE up, HANDLE process) {
 
 // Starts the installed program and waits until it says that its window is up (the signal of this
 // install, SignalCame), or it ends. A program that still runs then without a window is ended: its
-// files are about to be put back. When its signal cannot be made, it is started as after any
-// install (nothing could tell then, and the install stands as before there was one).
+// files are about to be put back. When its signal cannot be made, nothing could tell: it is not
+// started here, the install stands as before there was one, and the Updater's end starts it as
+// after any install.
 NewProgram StartInstalledProgram(const std::wstring& updaterFolder, const std::wstring& programName) {
   if (!install::UpdaterFolderInProgramFolder(updaterFolder)) return NewProgram::DidNotComeUp;
   std::wstring name;
   const KernelHandle up = MakeProgramUpSignal(install::DirectoryOf(updaterFolder), name);
-  if (!up) {
-    RestartProgram(updaterFolder, programName);
-    return NewProgram::NotWatched;
-  }
+  if (!up) return NewProgram::NotWatched;
   const std::wstring path = install::ProgramToRestart(updaterFolder, programName);
   // Only the program started here gets the name; this process's copy goes right after the start.
   (void)::SetEnvironmentVariableW(install::kProgramUpVariable, name.c_str());
@@ -239,8 +237,9 @@ class InstallOnDisk final : public InstallSteps {
         file_(std::move(request.archive)),
         lock_(install::DirectoryOf(updaterFolder_)) {}
 
-  // One handle from the first byte downloaded to the end of the unpacking, and no writer
-  // meanwhile: what is unpacked is exactly what was hashed as it arrived and then checked.
+  // One handle from the first byte downloaded to the end of the unpacking (through the waits for
+  // the program and the lock), and no writer meanwhile: what is unpacked is exactly what was
+  // hashed as it arrived and then checked.
   StatementCheck CheckStatement() override {
     if (!file_.Valid()) {
       file_.Reset(::CreateFileW(archive_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -260,7 +259,9 @@ class InstallOnDisk final : public InstallSteps {
     unpackOwn_ = install::IsOwnFolder(updaterFolder_) && install::IsOwnFolder(install::DirectoryOf(archive_)) &&
                  install::IsOwnFolder(unpack_);
     const auto maxDownload = static_cast<std::uint64_t>(DefaultTransferSettings().maxBytes);
-    return unpackOwn_ && install::EmptyFolder(unpack_) && ExtractZipArchive(file_, unpack_, maxDownload);
+    const bool unpacked = unpackOwn_ && install::EmptyFolder(unpack_) && ExtractZipArchive(file_, unpack_, maxDownload);
+    file_.Reset();  // the download is not read again
+    return unpacked;
   }
 
   void EmptyUnpackFolder() override {
@@ -273,7 +274,6 @@ class InstallOnDisk final : public InstallSteps {
   }
 
   bool WaitForProgramAndLock() override {
-    file_.Reset();  // unpacked: the download is not read again
     const std::wstring program = install::ProgramToRestart(updaterFolder_, request_.programName);
     if (ProgramRuns(program) && request_.appendLog) {
       request_.appendLog(request_.logContext, platform::WideFromGbk(text::kLogWaitingPrefix) + request_.programName +
@@ -348,17 +348,25 @@ EarlierInstall RestoreInterruptedInstall(const std::wstring& updaterFolder) {
              : EarlierInstall::NotPutBack;
 }
 
-InstallEnd InstallOnDiskInOrder(InstallRequest& request) {
+UpdaterEnd InstallOnDiskInOrder(InstallRequest& request) {
   InstallOnDisk steps(request);
   return RunInstall(steps);  // the lock is let go and the archive closed as the steps go
 }
 
-void ConcludeInstall(const InstallEnd& end, const std::wstring& updaterFolder, const std::wstring& programName) {
-  if (end.box) {
-    ::MessageBoxW(nullptr, platform::WideText(end.box), platform::WideText(text::kRefusedCaption),
-                  MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+void ConcludeUpdate(UpdaterEnd end, const std::wstring& updaterFolder, const std::wstring& programName) {
+  const EndShown shown = ShownAtEnd(end);
+  if (shown.text) {
+    UINT icon = 0;
+    switch (shown.icon) {
+      case BoxIcon::None: break;
+      case BoxIcon::Stop: icon = MB_ICONSTOP; break;
+      case BoxIcon::Warning: icon = MB_ICONWARNING; break;
+    }
+    ::MessageBoxW(nullptr, platform::WideText(shown.text), platform::WideText(shown.caption),
+                  MB_OK | icon | MB_TASKMODAL);
   }
-  if (end.startProgram) RestartProgram(updaterFolder, programName);
+  // Started only from a folder read whole: a path cut short would name another folder's program.
+  if (shown.startProgram && !updaterFolder.empty()) RestartProgram(updaterFolder, programName);
 }
 
 }  // namespace ravkit::updater

@@ -1,8 +1,8 @@
 // The install after a complete download, done on disk (updater/InstallJob.h gives its steps and
-// decides its end): verify the publisher's release statement, unpack into a freshly emptied unpack
-// folder, copy over the main program's folder as one step, start the new program. The steps run on
-// a thread of their own; the window's thread then shows the box of a refusal and starts the
-// program again where the end says so.
+// says how it ended): verify the publisher's release statement, wait for the program to end and
+// take the install lock, unpack into a freshly emptied unpack folder, copy over the main program's
+// folder as one step, start the new program. The steps run on a thread of their own; the end of
+// the whole Updater is shown by ConcludeUpdate on the window's thread.
 #pragma once
 
 #include <optional>
@@ -11,6 +11,7 @@
 #include "platform/Win32Handles.h"
 #include "updater/InstallJob.h"
 #include "updater/SignatureCheck.h"
+#include "updater/UpdaterEnd.h"
 
 namespace ravkit::updater {
 
@@ -19,7 +20,8 @@ struct InstallRequest {
   int task = 1;
   std::string archiveUrl;      // command-line item 2 (GBK); its signature is at this URL + ".sig"
   std::wstring programName;    // command-line item 5
-  // A line for the window's log, called on the steps' thread. Wide: it may name the program.
+  // A line for the window's log, called on the steps' thread; it must not wait for the window.
+  // Wide: it may name the program.
   void (*appendLog)(void* context, const std::wstring& line) = nullptr;
   void* logContext = nullptr;
   // An event raised when the window is closed: a step that waits ends its wait, and the steps end
@@ -45,12 +47,13 @@ EarlierInstall RestoreInterruptedInstall(const std::wstring& updaterFolder);
 // Starts the main program `programName` of the folder above updaterFolder, as after an install.
 void RestartProgram(const std::wstring& updaterFolder, const std::wstring& programName);
 
-// Runs the install's steps in their order; never shows a box, never starts a program: the end
-// says which. For the install's own thread.
-InstallEnd InstallOnDiskInOrder(InstallRequest& request);
+// Runs the install's steps in their order; never shows a box, never starts a program again: the
+// end says which. For the install's own thread.
+UpdaterEnd InstallOnDiskInOrder(InstallRequest& request);
 
-// The one place an install's end shows: the box of a refusal (answered when it returns), then the
-// program started again where the end says so. On the window's thread.
-void ConcludeInstall(const InstallEnd& end, const std::wstring& updaterFolder, const std::wstring& programName);
+// The one place the Updater's end shows, once, as it ends: the end's box (answered when it
+// returns), then the program `programName` started where the end says so, and only from a known
+// folder (updaterFolder not empty). On the window's thread.
+void ConcludeUpdate(UpdaterEnd end, const std::wstring& updaterFolder, const std::wstring& programName);
 
 }  // namespace ravkit::updater

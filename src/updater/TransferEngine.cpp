@@ -22,7 +22,9 @@ struct Transfer {
   std::atomic<std::int64_t> received{-1};
   std::atomic<std::int64_t> sinceReading{0};
   std::atomic<bool> stopRequested{false};
-  // Set by the transfer's thread before its end notice, taken by the window after it.
+  // Set by the transfer's thread before it sends its end notice, taken by the window whenever it
+  // reads that notice: nobody waits for the other, and the transfer (never freed) keeps the file
+  // open until it is taken.
   DownloadedArchive archive;
 };
 

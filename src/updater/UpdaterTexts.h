@@ -6,10 +6,7 @@
 
 namespace ravkit::updater::text {
 
-// Command line
-inline constexpr char kCallToken[] = "调用凭证";
-// The program started after a refused command line whose item 5 is no plain file name.
-inline constexpr char kProgramFile[] = "Ravkit.exe";
+// Command line (its fixed items: common/UpdaterCall.h)
 inline constexpr char kBadCallText[] = "程序调用参数错误！";
 inline constexpr char kBadCallCaption[] = "信息：";
 
@@ -38,8 +35,6 @@ inline constexpr char kNoticeData[] = " #传送常量.收到数据\r\n";
 inline constexpr char kNoticeSameName[] = " #传送常量.存在同名文件\r\n";
 inline constexpr char kNoticeUnknownPrefix[] = "未知消息 ";
 inline constexpr char kLineEnd[] = "\r\n";
-// The close query looks for this piece of the end notice's line.
-inline constexpr char kEndedMarker[] = "下载上传结束";
 
 // Before the files are placed, while the program that started the Updater still runs.
 inline constexpr char kLogWaitingPrefix[] = "等待 ";
@@ -85,6 +80,14 @@ inline constexpr char kUpdateDidNotStart[] =
 // The copy failed and not every file could be put back: the backup and its journal stay.
 inline constexpr char kCopyNotPutBack[] =
     "升级文件无法完整复制到程序文件夹，原来的文件也未能全部恢复。\r\n程序每次启动时都会再次尝试恢复原来的文件。";
+// The update could not begin (its window, or the thread of its install, could not be made):
+// nothing was installed, and the program is started again as it was.
+inline constexpr char kUpdateNotBegun[] =
+    "升级无法开始，没有安装任何文件。\r\n程序将以原来的版本重新启动。";
+// The files were placed, but the install could not be made final and its new program had not been
+// started: the program is started, and its start puts the old version back.
+inline constexpr char kNotFinalNotStarted[] =
+    "升级文件已经复制到程序文件夹，但升级未能最终完成：升级记录无法改写。\r\n程序将以原来的版本重新启动。";
 // The new version came up, but its install could not be made final (its journal could be neither
 // renamed nor marked): the program's next start puts the old version back.
 inline constexpr char kNotFinal[] =

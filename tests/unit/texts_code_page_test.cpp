@@ -15,6 +15,7 @@
 #include "IconvConversions.h"
 #include "base/Texts.h"
 #include "common/CommandLineSplit.h"
+#include "common/UpdaterCall.h"
 #include "common/WideUtf8.h"
 #include "ui/AboutText.h"
 #include "updater/UpdaterTexts.h"
@@ -83,10 +84,10 @@ const std::vector<TextRow>& Texts() {
       ROW(text, kUpdatePathUnreadable, u"本程序所在的路径无法完整读取，因此不能升级。\r\n" u"请把程序移到其他文件夹后再检测升级。"),
       ROW(text, kUpdaterNotStarted, u"无法启动升级程序，本程序继续运行。\r\n原因："),
       ROW(text, kInstallNotMended, u"上次升级没有完成，原来的文件未能全部恢复。\r\n备份保存在“升级文件\\e_backup”中，程序每次启动时都会再次尝试恢复。"),
-      ROW(text, kUpdaterToken, u" 调用凭证"),
-      ROW(text, kRestartItems, u"运行 Ravkit.exe"),
-      ROW(updater::text, kCallToken, u"调用凭证"),
-      ROW(updater::text, kProgramFile, u"Ravkit.exe"),
+      ROW(text, kInstallWorkFolderNotOwn, u"上次升级没有完成，但“升级文件”中的工作文件夹不是本程序自己的文件夹（它是链接或文件），因此原来的文件没有恢复。\r\n" u"请移走它后再启动程序。"),
+      ROW(updater_call, kToken, u"调用凭证"),
+      ROW(updater_call, kRunWord, u"运行"),
+      ROW(updater_call, kProgramFile, u"Ravkit.exe"),
       ROW(updater::text, kBadCallText, u"程序调用参数错误！"),
       ROW(updater::text, kBadCallCaption, u"信息："),
       ROW(updater::text, kWindowCaption, u"下载管理器"),
@@ -111,7 +112,6 @@ const std::vector<TextRow>& Texts() {
       ROW(updater::text, kNoticeSameName, u" #传送常量.存在同名文件\r\n"),
       ROW(updater::text, kNoticeUnknownPrefix, u"未知消息 "),
       ROW(updater::text, kLineEnd, u"\r\n"),
-      ROW(updater::text, kEndedMarker, u"下载上传结束"),
       ROW(updater::text, kLogWaitingPrefix, u"等待 "),
       ROW(updater::text, kLogWaitingSuffix, u" 退出后安装\r\n"),
       ROW(updater::text, kWaitText, u"请等待下载完成..."),
@@ -129,6 +129,8 @@ const std::vector<TextRow>& Texts() {
       ROW(updater::text, kUpdateDidNotStart, u"升级后的程序没有正常启动，已恢复原来的文件。\r\n程序将以原来的版本重新启动。"),
       ROW(updater::text, kCopyNotPutBack, u"升级文件无法完整复制到程序文件夹，原来的文件也未能全部恢复。\r\n程序每次启动时都会再次尝试恢复原来的文件。"),
       ROW(updater::text, kNotFinal, u"升级后的程序已经启动，但升级未能最终完成：升级记录无法改写。\r\n程序下次启动时将恢复原来的版本。"),
+      ROW(updater::text, kUpdateNotBegun, u"升级无法开始，没有安装任何文件。\r\n程序将以原来的版本重新启动。"),
+      ROW(updater::text, kNotFinalNotStarted, u"升级文件已经复制到程序文件夹，但升级未能最终完成：升级记录无法改写。\r\n程序将以原来的版本重新启动。"),
       // The texts made of the ones above.
       TextRow{"VersionLabelText(3.2)", ui::VersionLabelText(3.2), u"版本号：3.2"},
       TextRow{"AboutFirstFormText()", ui::AboutFirstFormText(),

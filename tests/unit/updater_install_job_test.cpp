@@ -1,7 +1,8 @@
 // The install after a download, step by step against a fake: for every way each step can end, and
-// for a close of the window at each step, what the install did, which box it ends with and whether
-// the program is started again. The steps themselves are tested where they live (the copy, the
-// archive, the statement) and end to end under Wine.
+// for a close of the window at each step, what the install did, how it ended, and so which box it
+// shows and whether the program is started again; and for every end of the Updater, what it shows
+// and starts. The steps themselves are tested where they live (the copy, the archive, the
+// statement) and end to end under Wine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "updater/InstallJob.h"
+#include "updater/UpdaterEnd.h"
 #include "updater/UpdaterTexts.h"
 
 namespace ravkit::updater {
@@ -29,18 +31,22 @@ struct Script {
   std::string closedDuring;  // the step during which the window is closed, if any
 };
 
+// The steps that touch the unpack folder, which every Updater of the folder shares, or the program
+// folder: each one only while the install lock is held.
+const std::vector<std::string> kUnderTheLock = {"unpack", "empty", "still own", "place", "start new", "final",
+                                                "put back"};
+
 class FakeSteps final : public InstallSteps {
  public:
   explicit FakeSteps(Script script) : s_(std::move(script)) {}
   Calls calls;
+  Calls outsideTheLock;  // steps of kUnderTheLock done while the lock was not held
   bool closed = false;
   bool lockHeld = false;
 
   StatementCheck CheckStatement() override { return Step("statement", s_.statement); }
-  bool Unpack() override { return Step("unpack", s_.unpacked); }
-  void EmptyUnpackFolder() override { Step("empty", 0); }
-  void RemoveArchive() override { Step("remove archive", 0); }
   bool WaitForProgramAndLock() override {
+    EXPECT_FALSE(lockHeld) << "waited for a lock already held";
     lockHeld = Step("wait", s_.taken);
     return lockHeld;
   }
@@ -49,6 +55,9 @@ class FakeSteps final : public InstallSteps {
     lockHeld = false;
     Step("release", 0);
   }
+  bool Unpack() override { return Step("unpack", s_.unpacked); }
+  void EmptyUnpackFolder() override { Step("empty", 0); }
+  void RemoveArchive() override { Step("remove archive", 0); }
   bool Cancelled() override { return closed; }
   bool UnpackFolderStillOwn() override { return Step("still own", s_.stillOwn); }
   CopyOutcome Place() override { return Step("place", s_.placed); }
@@ -60,66 +69,77 @@ class FakeSteps final : public InstallSteps {
   template <typename T>
   T Step(const char* name, T result) {
     calls.push_back(name);
+    if (!lockHeld && std::find(kUnderTheLock.begin(), kUnderTheLock.end(), name) != kUnderTheLock.end()) {
+      outsideTheLock.push_back(name);
+    }
     if (s_.closedDuring == name) closed = true;
     return result;
   }
   Script s_;
 };
 
-const Calls kWholeInstall = {"statement", "unpack", "wait", "still own", "place", "remove archive", "start new", "final",
-                             "release"};
+const Calls kWholeInstall = {"statement", "wait", "unpack", "still own", "place", "remove archive", "start new",
+                             "final", "release"};
 
 struct Row {
   const char* what;
   Script script;
-  InstallOutcome outcome;
+  UpdaterEnd end;
   const char* box;
   bool startAgain;
   Calls calls;
 };
 
+// The box and the start come from the one table of ends (ShownAtEnd), read here for each way the
+// install goes.
 TEST(RunInstall, EachStepsEndDecidesTheBoxAndTheStart) {
   const Row rows[] = {
-      {"installed", {}, InstallOutcome::Installed, nullptr, false, kWholeInstall},
-      {"not signed", {.statement = StatementCheck::NotSigned}, InstallOutcome::Refused, text::kSignatureRefused, true,
+      {"installed", {}, UpdaterEnd::Installed, nullptr, false, kWholeInstall},
+      {"not signed", {.statement = StatementCheck::NotSigned}, UpdaterEnd::NotSigned, text::kSignatureRefused, true,
        {"statement", "remove archive"}},
-      {"not newer", {.statement = StatementCheck::NotNewer}, InstallOutcome::Refused, text::kOlderReleaseRefused, true,
+      {"not newer", {.statement = StatementCheck::NotNewer}, UpdaterEnd::NotNewer, text::kOlderReleaseRefused, true,
        {"statement", "remove archive"}},
-      {"version unreadable", {.statement = StatementCheck::VersionUnreadable}, InstallOutcome::Refused,
+      {"version unreadable", {.statement = StatementCheck::VersionUnreadable}, UpdaterEnd::VersionUnreadable,
        text::kVersionUnreadable, true, {"statement", "remove archive"}},
-      {"statement cancelled", {.statement = StatementCheck::Cancelled}, InstallOutcome::Cancelled, nullptr, false,
+      {"statement cancelled", {.statement = StatementCheck::Cancelled}, UpdaterEnd::Cancelled, nullptr, false,
        {"statement"}},
-      {"not unpacked", {.unpacked = false}, InstallOutcome::Refused, text::kUnpackRefused, true,
-       {"statement", "unpack", "empty", "remove archive"}},
-      {"program never ends", {.taken = false}, InstallOutcome::ProgramRunning, text::kProgramStillRunning, false,
-       {"statement", "unpack", "wait", "empty", "remove archive"}},
-      {"unpack folder swapped during the wait", {.stillOwn = false}, InstallOutcome::Refused, text::kUnpackRefused,
-       true, {"statement", "unpack", "wait", "still own", "release"}},
-      {"a name refused", {.placed = CopyOutcome::Refused}, InstallOutcome::Refused, text::kNameRefused, true,
-       {"statement", "unpack", "wait", "still own", "place", "remove archive", "empty", "release"}},
-      {"a file not replaced, all put back", {.placed = CopyOutcome::PutBack}, InstallOutcome::Refused,
+      {"program never ends", {.taken = false}, UpdaterEnd::ProgramStillRunning, text::kProgramStillRunning, false,
+       {"statement", "wait", "remove archive"}},
+      {"not unpacked", {.unpacked = false}, UpdaterEnd::NotUnpacked, text::kUnpackRefused, true,
+       {"statement", "wait", "unpack", "empty", "remove archive", "release"}},
+      {"unpack folder swapped after the unpacking", {.stillOwn = false}, UpdaterEnd::UnpackFolderNotOwn,
+       text::kUnpackRefused, true, {"statement", "wait", "unpack", "still own", "release"}},
+      {"a name refused", {.placed = CopyOutcome::Refused}, UpdaterEnd::NameRefused, text::kNameRefused, true,
+       {"statement", "wait", "unpack", "still own", "place", "remove archive", "empty", "release"}},
+      {"a file not replaced, all put back", {.placed = CopyOutcome::PutBack}, UpdaterEnd::CopyPutBack,
        text::kCopyRefused, true,
-       {"statement", "unpack", "wait", "still own", "place", "remove archive", "empty", "release"}},
-      {"a file not replaced, not all put back", {.placed = CopyOutcome::NotPutBack}, InstallOutcome::Refused,
+       {"statement", "wait", "unpack", "still own", "place", "remove archive", "empty", "release"}},
+      {"a file not replaced, not all put back", {.placed = CopyOutcome::NotPutBack}, UpdaterEnd::CopyNotPutBack,
        text::kCopyNotPutBack, true,
-       {"statement", "unpack", "wait", "still own", "place", "remove archive", "empty", "release"}},
-      {"new program never came up", {.started = NewProgram::DidNotComeUp}, InstallOutcome::Refused,
+       {"statement", "wait", "unpack", "still own", "place", "remove archive", "empty", "release"}},
+      {"new program never came up", {.started = NewProgram::DidNotComeUp}, UpdaterEnd::DidNotComeUpPutBack,
        text::kUpdateDidNotStart, true,
-       {"statement", "unpack", "wait", "still own", "place", "remove archive", "start new", "put back", "release"}},
+       {"statement", "wait", "unpack", "still own", "place", "remove archive", "start new", "put back", "release"}},
       {"new program never came up, not all put back", {.started = NewProgram::DidNotComeUp, .putBack = false},
-       InstallOutcome::Refused, text::kCopyNotPutBack, true,
-       {"statement", "unpack", "wait", "still own", "place", "remove archive", "start new", "put back", "release"}},
-      {"no signal could be made", {.started = NewProgram::NotWatched}, InstallOutcome::Installed, nullptr, false,
-       kWholeInstall},
-      {"not made final", {.final = false}, InstallOutcome::NotFinal, text::kNotFinal, false, kWholeInstall},
+       UpdaterEnd::DidNotComeUpNotPutBack, text::kCopyNotPutBack, true,
+       {"statement", "wait", "unpack", "still own", "place", "remove archive", "start new", "put back", "release"}},
+      // Nothing could watch the new program: the install is made final and the program started at
+      // the end, once the lock is let go.
+      {"no signal could be made", {.started = NewProgram::NotWatched}, UpdaterEnd::InstalledNotWatched, nullptr,
+       true, kWholeInstall},
+      {"not made final", {.final = false}, UpdaterEnd::NotFinal, text::kNotFinal, false, kWholeInstall},
+      {"no signal, not made final", {.started = NewProgram::NotWatched, .final = false},
+       UpdaterEnd::NotFinalNotWatched, text::kNotFinalNotStarted, true, kWholeInstall},
   };
   for (const Row& row : rows) {
     FakeSteps steps(row.script);
-    const InstallEnd end = RunInstall(steps);
-    EXPECT_EQ(end.outcome, row.outcome) << row.what;
-    EXPECT_STREQ(end.box, row.box) << row.what;
-    EXPECT_EQ(end.startProgram, row.startAgain) << row.what;
+    const UpdaterEnd end = RunInstall(steps);
+    EXPECT_EQ(end, row.end) << row.what;
+    const EndShown shown = ShownAtEnd(end);
+    EXPECT_STREQ(shown.text, row.box) << row.what;
+    EXPECT_EQ(shown.startProgram, row.startAgain) << row.what;
     EXPECT_EQ(steps.calls, row.calls) << row.what;
+    EXPECT_EQ(steps.outsideTheLock, Calls{}) << row.what << ": the unpack folder touched without the lock";
     EXPECT_FALSE(steps.lockHeld) << row.what << ": the lock is held past the end";
   }
 }
@@ -130,39 +150,86 @@ TEST(RunInstall, EachStepsEndDecidesTheBoxAndTheStart) {
 TEST(RunInstall, AClosedWindowCancelsOnlyBeforeAnythingIsPlaced) {
   struct Case {
     const char* closedDuring;
-    InstallOutcome outcome;
+    bool taken;
+    UpdaterEnd end;
     Calls calls;
   };
   const Case cases[] = {
-      {"statement", InstallOutcome::Cancelled, {"statement"}},
-      {"unpack", InstallOutcome::Cancelled, {"statement", "unpack", "wait", "empty", "release"}},
-      {"wait", InstallOutcome::Cancelled, {"statement", "unpack", "wait", "empty", "release"}},
-      {"still own", InstallOutcome::Installed, kWholeInstall},
-      {"place", InstallOutcome::Installed, kWholeInstall},
-      {"start new", InstallOutcome::Installed, kWholeInstall},
-      {"final", InstallOutcome::Installed, kWholeInstall},
+      {"statement", true, UpdaterEnd::Cancelled, {"statement"}},
+      {"wait", true, UpdaterEnd::Cancelled, {"statement", "wait", "release"}},
+      // Closed during a wait that did not get the lock: cancelled as well, and nothing is let go.
+      {"wait", false, UpdaterEnd::Cancelled, {"statement", "wait"}},
+      {"unpack", true, UpdaterEnd::Cancelled, {"statement", "wait", "unpack", "empty", "release"}},
+      {"still own", true, UpdaterEnd::Installed, kWholeInstall},
+      {"place", true, UpdaterEnd::Installed, kWholeInstall},
+      {"start new", true, UpdaterEnd::Installed, kWholeInstall},
+      {"final", true, UpdaterEnd::Installed, kWholeInstall},
   };
   for (const Case& c : cases) {
     Script script;
     script.closedDuring = c.closedDuring;
+    script.taken = c.taken;
     FakeSteps steps(script);
-    const InstallEnd end = RunInstall(steps);
-    EXPECT_EQ(end.outcome, c.outcome) << c.closedDuring;
-    EXPECT_EQ(end.box, nullptr) << c.closedDuring;
-    EXPECT_FALSE(end.startProgram) << c.closedDuring;
+    const UpdaterEnd end = RunInstall(steps);
+    EXPECT_EQ(end, c.end) << c.closedDuring;
+    EXPECT_EQ(ShownAtEnd(end).text, nullptr) << c.closedDuring;
+    EXPECT_FALSE(ShownAtEnd(end).startProgram) << c.closedDuring;
     EXPECT_EQ(steps.calls, c.calls) << c.closedDuring;
+    EXPECT_EQ(steps.outsideTheLock, Calls{}) << c.closedDuring;
     EXPECT_FALSE(steps.lockHeld) << c.closedDuring;
-    if (c.outcome == InstallOutcome::Cancelled) {
+    if (c.end == UpdaterEnd::Cancelled) {
       EXPECT_EQ(std::count(steps.calls.begin(), steps.calls.end(), "remove archive"), 0) << c.closedDuring;
     }
   }
-  // Closed during a wait that did not get the lock: cancelled as well, and nothing is let go.
-  Script script;
-  script.taken = false;
-  script.closedDuring = "wait";
-  FakeSteps steps(script);
-  EXPECT_EQ(RunInstall(steps).outcome, InstallOutcome::Cancelled);
-  EXPECT_EQ(steps.calls, (Calls{"statement", "unpack", "wait", "empty"}));
+}
+
+// Every end of the Updater, each with its box (text, caption, icon) and whether the program that
+// started the Updater is started again after it.
+TEST(ShownAtEnd, EveryEndItsBoxAndWhetherTheProgramStarts) {
+  struct EndRow {
+    UpdaterEnd end;
+    const char* text;
+    const char* caption;
+    BoxIcon icon;
+    bool start;
+  };
+  const char* const refused = text::kRefusedCaption;
+  const EndRow rows[] = {
+      {UpdaterEnd::BadCommandLine, text::kBadCallText, text::kBadCallCaption, BoxIcon::Stop, true},
+      {UpdaterEnd::OwnPathUnreadable, text::kOwnPathUnreadable, refused, BoxIcon::Stop, false},
+      {UpdaterEnd::EarlierInstallNotPutBack, text::kEarlierInstallNotRestored, refused, BoxIcon::Warning, true},
+      {UpdaterEnd::WindowNotMade, text::kUpdateNotBegun, refused, BoxIcon::Warning, true},
+      {UpdaterEnd::WorkFolderRefused, text::kUnpackRefused, refused, BoxIcon::Warning, true},
+      {UpdaterEnd::DownloadFailed, nullptr, nullptr, BoxIcon::None, true},
+      {UpdaterEnd::Cancelled, nullptr, nullptr, BoxIcon::None, false},
+      {UpdaterEnd::InstallNotStarted, text::kUpdateNotBegun, refused, BoxIcon::Warning, true},
+      {UpdaterEnd::NotSigned, text::kSignatureRefused, refused, BoxIcon::Warning, true},
+      {UpdaterEnd::NotNewer, text::kOlderReleaseRefused, refused, BoxIcon::Warning, true},
+      {UpdaterEnd::VersionUnreadable, text::kVersionUnreadable, refused, BoxIcon::Warning, true},
+      {UpdaterEnd::ProgramStillRunning, text::kProgramStillRunning, refused, BoxIcon::Warning, false},
+      {UpdaterEnd::NotUnpacked, text::kUnpackRefused, refused, BoxIcon::Warning, true},
+      {UpdaterEnd::UnpackFolderNotOwn, text::kUnpackRefused, refused, BoxIcon::Warning, true},
+      {UpdaterEnd::NameRefused, text::kNameRefused, refused, BoxIcon::Warning, true},
+      {UpdaterEnd::CopyPutBack, text::kCopyRefused, refused, BoxIcon::Warning, true},
+      {UpdaterEnd::CopyNotPutBack, text::kCopyNotPutBack, refused, BoxIcon::Warning, true},
+      {UpdaterEnd::DidNotComeUpPutBack, text::kUpdateDidNotStart, refused, BoxIcon::Warning, true},
+      {UpdaterEnd::DidNotComeUpNotPutBack, text::kCopyNotPutBack, refused, BoxIcon::Warning, true},
+      {UpdaterEnd::Installed, nullptr, nullptr, BoxIcon::None, false},
+      {UpdaterEnd::InstalledNotWatched, nullptr, nullptr, BoxIcon::None, true},
+      {UpdaterEnd::NotFinal, text::kNotFinal, refused, BoxIcon::Warning, false},
+      {UpdaterEnd::NotFinalNotWatched, text::kNotFinalNotStarted, refused, BoxIcon::Warning, true},
+  };
+  // One row for each end, in the order the ends are declared.
+  ASSERT_EQ(std::size(rows), static_cast<std::size_t>(kLastUpdaterEnd) + 1);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const EndRow& row = rows[i];
+    ASSERT_EQ(static_cast<std::size_t>(row.end), i) << "row " << i;
+    const EndShown shown = ShownAtEnd(row.end);
+    EXPECT_STREQ(shown.text, row.text) << "end " << i;
+    EXPECT_STREQ(shown.caption, row.caption) << "end " << i;
+    EXPECT_EQ(shown.icon, row.icon) << "end " << i;
+    EXPECT_EQ(shown.startProgram, row.start) << "end " << i;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "IconvWide.h"
 #include "common/DownloadAddress.h"
+#include "common/UpdaterCall.h"
 #include "common/WideUtf8.h"
 #include "install/FileNameRules.h"
 #include "install/InstallPaths.h"
@@ -127,7 +128,7 @@ TEST(CommandLineAccepted, NeedsSixItemsAndTheExactToken) {
   }
   // Any single unit of the token changed is refused.
   const std::wstring token = L"调用凭证";
-  ASSERT_EQ(fakes::Gbk(token), text::kCallToken);
+  ASSERT_EQ(fakes::Gbk(token), updater_call::kToken);
   for (std::size_t i = 0; i < token.size(); ++i) {
     std::wstring changed = token;
     changed[i] = static_cast<wchar_t>(changed[i] ^ 0x01);
@@ -141,7 +142,7 @@ TEST(CommandLineAccepted, TheTextsAreGbkAndItemFiveIsWide) {
   const CommandLineItems items = ReadCommandLine(
       L"\"C:\\게임\\升级文件\\update.exe\" 调用凭证 \"http://h/新版.zip\" 新版 运行 \"게임.exe\" u.zip 修正", fakes::GbkFromWide);
   ASSERT_TRUE(CommandLineAccepted(items));
-  EXPECT_EQ(TextItem(items, kItemToken), text::kCallToken);
+  EXPECT_EQ(TextItem(items, kItemToken), updater_call::kToken);
   EXPECT_EQ(TextItem(items, kItemUrl), "http://h/\xD0\xC2\xB0\xE6.zip");  // "新版" in GBK
   EXPECT_EQ(TextItem(items, kItemTitle), fakes::Gbk(L"新版"));
   EXPECT_EQ(TextItem(items, kItemProgram), "") << "item 5 is no text";
@@ -266,11 +267,46 @@ TEST(NoticeLogLine, EveryCodeOfTheTableAndUnknownOnes) {
   for (const Case& c : cases) EXPECT_EQ(NoticeLogLine(c.code), c.line) << c.code;
 }
 
-TEST(DecideClose, AllowedWhenEndedOrEmpty) {
-  EXPECT_EQ(DecideClose(""), CloseDecision::Allow);
-  EXPECT_EQ(DecideClose("执行下载任务1 #传送常量.下载上传开始\r\n #传送常量.下载上传结束\r\n"), CloseDecision::Allow);
-  EXPECT_EQ(DecideClose("执行下载任务1"), CloseDecision::AskUser);
-  EXPECT_EQ(DecideClose("执行下载任务1 #传送常量.下载上传开始\r\n #传送常量.线程异常结束\r\n"), CloseDecision::AskUser);
+// Every stage of the window with a close: whether it is asked about, and how the Updater then ends
+// (none: the install's steps decide, or the end is decided already).
+TEST(DecideClose, EveryStageOfTheWindow) {
+  struct Case {
+    WindowStage stage;
+    CloseDecision decision;
+    std::optional<UpdaterEnd> end;
+  };
+  const Case cases[] = {
+      {WindowStage::NotStarted, CloseDecision::Allow, UpdaterEnd::Cancelled},
+      // Asked; a close not kept stops the download, and nothing is started.
+      {WindowStage::Downloading, CloseDecision::AskUser, UpdaterEnd::Cancelled},
+      // The download has ended: nothing to wait for, and the program is started again.
+      {WindowStage::DownloadFailed, CloseDecision::Allow, UpdaterEnd::DownloadFailed},
+      {WindowStage::Installing, CloseDecision::Allow, std::nullopt},
+      {WindowStage::Ended, CloseDecision::Allow, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecideClose(c.stage), c.decision) << static_cast<int>(c.stage);
+    EXPECT_EQ(EndOfClose(c.stage), c.end) << static_cast<int>(c.stage);
+  }
+  EXPECT_FALSE(ShownAtEnd(UpdaterEnd::DownloadFailed).text) << "a failed download shows no box: its log says it";
+  EXPECT_TRUE(ShownAtEnd(UpdaterEnd::DownloadFailed).startProgram);
+}
+
+// Only a running download moves on a notice: to the install on its end, to its failure on the
+// thread's failed end; every other notice, and every notice in another stage, leaves it where it is.
+TEST(AfterNotice, OnlyTheEndsOfARunningDownloadMoveIt) {
+  const int codes[] = {kNoticeStarted, kNoticeEnded, kNoticeRange, kNoticeContinues, kNoticeThreadEnded,
+                       kNoticeThreadFailed, kNoticeData, kNoticeSameName, 0};
+  const WindowStage stages[] = {WindowStage::NotStarted, WindowStage::Downloading, WindowStage::DownloadFailed,
+                                WindowStage::Installing, WindowStage::Ended};
+  for (const WindowStage stage : stages) {
+    for (const int code : codes) {
+      WindowStage expected = stage;
+      if (stage == WindowStage::Downloading && code == kNoticeEnded) expected = WindowStage::Installing;
+      if (stage == WindowStage::Downloading && code == kNoticeThreadFailed) expected = WindowStage::DownloadFailed;
+      EXPECT_EQ(AfterNotice(stage, code), expected) << static_cast<int>(stage) << " " << code;
+    }
+  }
 }
 
 TEST(SafeZipEntryPath, NothingLeavesTheUnpackFolder) {
@@ -526,6 +562,25 @@ TEST(UpdaterFolder, StartsProgramsOnlyFromAnUpdaterFolderInsideAProgramFolder) {
       {L"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(UpdaterFolderInProgramFolder(c.d), c.starts) << Utf8FromWide(c.d);
+}
+
+// The install's changes are confined to the program folder by this reading of a path (the one
+// Windows makes before the file system sees it): the target D\..\ and the folder P are one path.
+TEST(LexicalPath, ResolvesDotsByTheirTextAndNeverAboveTheStart) {
+  struct Case {
+    const wchar_t* path;
+    const wchar_t* resolved;
+  };
+  const Case cases[] = {
+      {L"C:\\游戏\\升级文件\\..\\data\\old.dat", L"C:\\游戏\\data\\old.dat"},
+      {L"C:\\游戏\\升级文件\\..\\", L"C:\\游戏"},
+      {L"C:\\游戏\\.\\a\\\\b\\", L"C:\\游戏\\a\\b"},
+      {L"C:\\..\\..\\Windows", L"C:\\Windows"},
+      {L"C:\\", L"C:"},
+      {L"\\\\server\\share\\..\\..\\x", L"\\\\server\\share\\x"},
+      {L"C:\\a\\b\\..\\..\\..\\c", L"C:\\c"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8FromWide(LexicalPath(c.path)), Utf8FromWide(c.resolved)) << Utf8FromWide(c.path);
 }
 
 TEST(InstallLockName, OneNamePerProgramFolder) {

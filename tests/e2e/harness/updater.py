@@ -43,6 +43,8 @@ COPY_NOT_PUT_BACK = ("升级文件无法完整复制到程序文件夹，原来�
 UPDATE_DID_NOT_START = "升级后的程序没有正常启动，已恢复原来的文件。\r\n程序将以原来的版本重新启动。"
 INSTALL_NOT_MENDED = ("上次升级没有完成，原来的文件未能全部恢复。\r\n"
                       "备份保存在“升级文件\\e_backup”中，程序每次启动时都会再次尝试恢复。")
+WORK_FOLDER_NOT_OWN = ("上次升级没有完成，但“升级文件”中的工作文件夹不是本程序自己的文件夹（它是链接或文件），因此原来的文件没有恢复。\r\n"
+                       "请移走它后再启动程序。")
 LOG_WAITING = "等待 Ravkit.exe 退出后安装\r\n"
 OK_BUTTON, CANCEL_BUTTON = "确定", "取消"
 
@@ -281,12 +283,19 @@ def archive_file(tmp_path: Path, entries: dict) -> Path:
 
 
 def failed_download(wine, probe, program, process) -> None:
-    """A download that fails shows the failure in the log; the user then closes the window."""
+    """A download that fails shows the failure in the log, and the window stays until the user
+    closes it; the close asks nothing (the download has ended: a question would keep the Updater
+    running), and the program that started the Updater is started again, as nothing was
+    installed."""
     window = updater_window(probe, process)
+    updater_pid = process.winpid()
     log = wait_for_log(probe, window["hwnd"], LOG_FAILED)
     assert LOG_ENDED not in log
-    close_and_cancel(probe, process, window["hwnd"])
-    assert no_program_started(wine)
+    assert window_state(probe, window["hwnd"]) is not None, "the window stays after the failure"
+    assert no_program_started(wine), "nothing is started while the window is open"
+    probe("close", window["hwnd"])
+    assert process.wait(deadline(20 + 30)) == 0, "the close asked something"
+    restarted_program(wine, probe, updater_pid)
 
 
 def refused_install(wine, probe, program, process, message: str, downloaded: bool = True) -> None:
