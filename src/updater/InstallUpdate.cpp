@@ -12,6 +12,7 @@
 #include "install/FileNameRules.h"
 #include "install/InstallLock.h"
 #include "install/InstallPaths.h"
+#include "install/LeftInstall.h"
 #include "install/Win32TreeFileSystem.h"
 #include "platform/ProcessStart.h"
 #include "platform/WideText.h"
@@ -54,9 +55,7 @@ constexpr double kBuiltVersion = RAVKIT_PROGRAM_VERSION;
 // Started like the main program starts the Updater: window shown normally, not waited for,
 // at most 1000 ms to become ready for input, result ignored. The path is quoted and also given
 // as the application name, so a folder with spaces can never start another program.
-void StartAgain(const std::wstring& path) {
-  (void)platform::StartProgram(path, L"\"" + path + L"\"", kProgramReadyMs);
-}
+void StartAgain(const std::wstring& path) { (void)platform::StartProgramFile(path, kProgramReadyMs); }
 
 // Whether one of the keys this build accepts signed the statement: the current key, or the next one
 // that releases move to when the current key must go.
@@ -214,7 +213,7 @@ NewProgram StartInstalledProgram(const std::wstring& updaterFolder, const std::w
   // Only the program started here gets the name; this process's copy goes right after the start.
   (void)::SetEnvironmentVariableW(install::kProgramUpVariable, name.c_str());
   KernelHandle process;
-  const uint32_t error = platform::StartProgram(path, L"\"" + path + L"\"", 0, &process);
+  const uint32_t error = platform::StartProgramFile(path, 0, &process);
   (void)::SetEnvironmentVariableW(install::kProgramUpVariable, nullptr);
   if (error != 0) return NewProgram::DidNotComeUp;
   if (SignalCame(up.Get(), process.Get())) return NewProgram::CameUp;
@@ -235,7 +234,11 @@ class InstallOnDisk final : public InstallSteps {
         unpack_(install::UnpackFolder(updaterFolder_)),
         ownFolder_(install::LastComponent(updaterFolder_)),
         file_(std::move(request.archive)),
-        lock_(install::DirectoryOf(updaterFolder_)) {}
+        lock_(install::DirectoryOf(updaterFolder_)) {
+    // Every change the install makes stays in the program folder and goes through no link, as
+    // checked right before it is made.
+    files_.ConfineTo(install::DirectoryOf(updaterFolder_));
+  }
 
   // One handle from the first byte downloaded to the end of the unpacking (through the waits for
   // the program and the lock), and no writer meanwhile: what is unpacked is exactly what was
@@ -253,11 +256,14 @@ class InstallOnDisk final : public InstallSteps {
   // A fresh unpack folder that is a folder of its own, not a link to somewhere else: files of an
   // earlier update are never copied again, and nothing is written through a junction. The
   // Updater's folder and its work folder are checked too: a link there leads every folder below it
-  // elsewhere.
+  // elsewhere. The Updater's folder and the unpack folder are held from their check to the end of
+  // the install, so neither can be renamed away and a link put in its place while the archive is
+  // extracted into it or its files are placed.
   bool Unpack() override {
     (void)::CreateDirectoryW(unpack_.c_str(), nullptr);
-    unpackOwn_ = install::IsOwnFolder(updaterFolder_) && install::IsOwnFolder(install::DirectoryOf(archive_)) &&
-                 install::IsOwnFolder(unpack_);
+    updaterHeld_.emplace(updaterFolder_);
+    unpackHeld_.emplace(unpack_);
+    unpackOwn_ = updaterHeld_->Own() && install::IsOwnFolder(install::DirectoryOf(archive_)) && unpackHeld_->Own();
     const auto maxDownload = static_cast<std::uint64_t>(DefaultTransferSettings().maxBytes);
     const bool unpacked = unpackOwn_ && install::EmptyFolder(unpack_) && ExtractZipArchive(file_, unpack_, maxDownload);
     file_.Reset();  // the download is not read again
@@ -290,7 +296,7 @@ class InstallOnDisk final : public InstallSteps {
 
   // CopyTree refuses a source that is a link, and the backup's folders are checked as the copy
   // meets them.
-  bool UnpackFolderStillOwn() override { return install::IsOwnFolder(unpack_); }
+  bool UnpackFolderStillOwn() override { return unpackHeld_ && unpackHeld_->Own() && install::IsOwnFolder(unpack_); }
 
   // Nothing goes into the Updater's own folder, which sits inside the program folder. The unpacked
   // files are moved into place, not written a second time: the unpack folder is emptied before
@@ -326,6 +332,8 @@ class InstallOnDisk final : public InstallSteps {
   FileHandle file_;
   install::InstallLock lock_;
   install::Win32TreeFileSystem files_;
+  std::optional<install::HeldFolder> updaterHeld_;
+  std::optional<install::HeldFolder> unpackHeld_;
   bool unpackOwn_ = false;
 };
 
@@ -338,14 +346,17 @@ void RestartProgram(const std::wstring& updaterFolder, const std::wstring& progr
 
 EarlierInstall RestoreInterruptedInstall(const std::wstring& updaterFolder) {
   // Not while the program mends the same folder; if it takes too long, the install's copy puts a
-  // left backup back itself before it copies anything.
-  install::InstallLock lock(install::DirectoryOf(updaterFolder));
-  if (!lock.Take(10000)) return EarlierInstall::BeingMended;
-  install::Win32TreeFileSystem files;
-  return install::RestoreLeftBackup(files, install::InstallTarget(updaterFolder), install::BackupFolder(updaterFolder),
-                           install::LastComponent(updaterFolder))
-             ? EarlierInstall::Clear
-             : EarlierInstall::NotPutBack;
+  // left backup back itself before it copies anything. A backup whose work folders are not its own
+  // is not put back: nothing is installed over it.
+  install::MendOptions options;
+  options.lockWaitMs = 10000;
+  switch (install::MendLeftInstall(updaterFolder, options).state) {
+    case install::LeftInstall::Clear: return EarlierInstall::Clear;
+    case install::LeftInstall::BeingMended: return EarlierInstall::BeingMended;
+    case install::LeftInstall::FolderNotOwn:
+    case install::LeftInstall::NotPutBack: break;
+  }
+  return EarlierInstall::NotPutBack;
 }
 
 UpdaterEnd InstallOnDiskInOrder(InstallRequest& request) {
