@@ -128,11 +128,13 @@ def test_about_counts_down_from_five_and_closes_itself_then_starts_again(start_r
         assert box["main_enabled"] is False, "task-modal: the main window is disabled"
         hwnd, seen = follower.result()
         assert hwnd == box["hwnd"]
+        # A count a second: each count came on the countdown timer's beat. Checked first: a timer
+        # of another period may also make a count too quick to be seen, and it fails here on its
+        # period, not on the missing count.
+        check_period(beat_fault(seen))
         assert counted(seen, (5, 4, 3, 2, 1)), texts(seen)
         assert box_gone(probe, hwnd)
-        # A count a second: each count came on the countdown timer's beat.
         assert len(ticks_of(seen)) >= 5
-        check_period(beat_fault(seen))
         if ticks_of(seen)[0] > TICK_S + FIRST_COUNT_LATE_S:
             check_period(f"the first count came late: {seen}")
         # Each count is written by a tick of the About timer, none before its own (a box that
