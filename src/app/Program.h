@@ -11,15 +11,18 @@
 #include "features/BoxFeatures.h"
 #include "features/SessionGameAccess.h"
 #include "game/Game.h"
+#include "game/SystemGameHost.h"
 #include "ui/MainWindow.h"
 #include "update/UpdateCheck.h"
 
 namespace ravkit::app {
 
 // Everything the program keeps for its run, made in its entry and kept until it ends: the game it
-// attaches to, the four features over it, the update check, and the window that runs them.
+// attaches to through the system, the four features over it, the update check, and the window that
+// runs them.
 struct Program {
-  game::Game game;
+  game::SystemGameHost gameHost;
+  game::Game game{gameHost};
   features::SessionGameAccess gameAccess{game.Session()};
   features::BoxFeatures features{gameAccess};
   update::UpdateCheck updateCheck;

@@ -1,7 +1,7 @@
 // The game as the running program sees it: the session (the one record through which every
 // feature reaches the game's process), its attachment at start, and what the window's watch and
-// compare timers run. Made once at start and kept until the program ends; the Win32 side of the
-// portable attachment and watch (GameMonitor.h).
+// compare timers run. Made once at start and kept until the program ends. Portable: the system
+// comes in through GameHost (GameMonitor.h), on Windows the one of SystemGameHost.h.
 #pragma once
 
 #include "base/WindowControls.h"
@@ -12,7 +12,7 @@ namespace ravkit::game {
 
 class Game {
  public:
-  Game() = default;
+  explicit Game(GameHost& host) : host_(host) {}
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
@@ -25,6 +25,7 @@ class Game {
   const GameSession& Session() const { return session_; }
 
  private:
+  GameHost& host_;
   GameSession session_;
 };
 

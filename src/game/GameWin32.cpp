@@ -1,5 +1,5 @@
 // The Win32 side of the attachment and the watch: the process snapshot through the binding
-// table, OpenProcess, the restart notice, and the game object the program keeps.
+// table, OpenProcess, the restart notice (SystemGameHost.h).
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -8,11 +8,11 @@
 #include "base/ApiBindingTable.h"
 #include "base/ProgramServices.h"
 #include "base/Texts.h"
-#include "game/Game.h"
 #include "game/GameMonitor.h"
 #include "game/GameOpen.h"
 #include "game/GameProcesses.h"
 #include "game/ProcessSnapshot.h"
+#include "game/SystemGameHost.h"
 
 namespace ravkit::game {
 
@@ -60,26 +60,6 @@ class SystemSnapshot final : public ProcessSnapshot {
   PROCESSENTRY32W record_{};
 };
 
-class SystemGameHost final : public GameHost {
- public:
-  std::vector<ProcessRecord> TakeProcessList() override { return game::TakeProcessList(); }
-  bool IsProcessRunning(std::wstring_view name, bool caseSensitive) override {
-    return game::IsProcessRunning(name, caseSensitive);
-  }
-  bool IsStillRunning(uint32_t processHandle) override {
-    if (processHandle == 0) return false;
-    return ::WaitForSingleObject(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(processHandle)), 0) == WAIT_TIMEOUT;
-  }
-  uint32_t OpenProcess(uint32_t processId) override { return OpenGameProcess(processId); }
-  void ShowRestartNotice() override {
-    base::ShowMessage(text::kGameRestarted, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
-  }
-  void ShowNoAccessNotice() override {
-    base::ShowMessage(text::kGameNoAccess, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
-  }
-};
-
-
 }  // namespace
 
 std::vector<ProcessRecord> TakeProcessList() {
@@ -92,18 +72,25 @@ bool IsProcessRunning(std::wstring_view name, bool caseSensitive) {
   return AnyProcessNamed(snapshot, name, caseSensitive);
 }
 
-void Game::Attach(AttachForm form, WindowControls& controls) {
-  SystemGameHost host;
-  AttachGame(session_, host, controls, form);
+std::vector<ProcessRecord> SystemGameHost::TakeProcessList() { return game::TakeProcessList(); }
+
+bool SystemGameHost::IsProcessRunning(std::wstring_view name, bool caseSensitive) {
+  return game::IsProcessRunning(name, caseSensitive);
 }
 
-void Game::OnWatchTimer(WindowControls& controls) {
-  SystemGameHost host;
-  game::OnWatchTimer(session_, host, controls);
+bool SystemGameHost::IsStillRunning(uint32_t processHandle) {
+  if (processHandle == 0) return false;
+  return ::WaitForSingleObject(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(processHandle)), 0) == WAIT_TIMEOUT;
 }
 
-void Game::OnCompareTimer(WindowControls& controls) { Attach(AttachForm::Compare, controls); }
+uint32_t SystemGameHost::OpenProcess(uint32_t processId) { return OpenGameProcess(processId); }
 
-bool Game::Attached() const { return SystemGameHost().IsStillRunning(session_.processHandle); }
+void SystemGameHost::ShowRestartNotice() {
+  base::ShowMessage(text::kGameRestarted, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void SystemGameHost::ShowNoAccessNotice() {
+  base::ShowMessage(text::kGameNoAccess, text::kGameNoticeTitle, MB_OK | MB_ICONEXCLAMATION);
+}
 
 }  // namespace ravkit::game

@@ -7,7 +7,6 @@
 #include "base/ProgramVersion.h"
 #include "base/Texts.h"
 #include "base/WideText.h"
-#include "base/TimerPeriods.h"
 #include "ui/AboutCountdown.h"
 #include "ui/AboutText.h"
 
@@ -41,28 +40,35 @@ HWND FindOwnAboutBox() {
   return found;
 }
 
+// The system's message box as the About count reaches it: the box found at this tick, or none.
+class SystemAboutScreen {
+ public:
+  explicit SystemAboutScreen(HWND box) : box_(box) {}
+  // OK only, no icon; the box is task-modal and returns however it is closed.
+  void Show(const std::string& text) { (void)base::ShowMessage(text.c_str(), text::kAboutTitle, 0); }
+  // Results ignored: a box that vanished in between simply misses one update.
+  void SetText(const std::string& text) {
+    (void)base::CallApi(base::Api::SetDlgItemTextW, box_, kMessageTextId, base::WideText(text).c_str());
+  }
+  void Close() { (void)base::CallApi(base::Api::PostMessageW, box_, WM_KEYDOWN, kEnterKey, 0); }
+
+ private:
+  HWND box_;
+};
+
 }  // namespace
 
 void AboutBox::ShowVersionLabel() { controls_.SetLabelText(Label::Version, VersionLabelText(ProgramVersion)); }
 
 void AboutBox::Show() {
-  controls_.SetTimerInterval(Timer::About, kAboutTickMs);
-  // OK only, no icon; the box is task-modal and returns however it is closed.
-  (void)base::ShowMessage(AboutFirstFormText().c_str(), text::kAboutTitle, 0);
+  SystemAboutScreen screen(nullptr);
+  count_.Show(screen, controls_);
 }
 
 void AboutBox::OnTimer() {
   HWND box = FindOwnAboutBox();
-  const AboutTick tick = NextAboutTick(box != nullptr, countdown_);
-  countdown_ = tick.countdown;
-  if (tick.text) {
-    // Results ignored: a box that vanished in between simply misses one update.
-    (void)base::CallApi(base::Api::SetDlgItemTextW, box, kMessageTextId, base::WideText(*tick.text).c_str());
-  }
-  if (tick.closeBox) {
-    (void)base::CallApi(base::Api::PostMessageW, box, WM_KEYDOWN, kEnterKey, 0);
-  }
-  if (tick.stopTimer) controls_.SetTimerInterval(Timer::About, 0);
+  SystemAboutScreen screen(box);
+  count_.OnTimer(box != nullptr, screen, controls_);
 }
 
 }  // namespace ravkit::ui

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "base/WindowControls.h"
+#include "ui/AboutCountdown.h"
 
 namespace ravkit::ui {
 
-// The About box of the main window, with the count it closes at; the window owns it.
+// The About box of the main window, with the count it closes at (ui/AboutCountdown.h); the window
+// owns it.
 class AboutBox {
  public:
   explicit AboutBox(WindowControls& controls) : controls_(controls) {}
@@ -15,12 +17,11 @@ class AboutBox {
   void Show();
   void OnTimer();
   // The count the next About box starts from.
-  void SetCountdown(int seconds) { countdown_ = seconds; }
+  void SetCountdown(int seconds) { count_.SetCountdown(seconds); }
 
  private:
   WindowControls& controls_;
-  // Seconds the open About box has left; carried over when the user closes a box early.
-  int countdown_ = 0;
+  AboutCount count_;
 };
 
 }  // namespace ravkit::ui

@@ -10,9 +10,9 @@
 #include "base/Texts.h"
 #include "platform/SystemLibraries.h"
 #include "base/WideText.h"
+#include "ui/BoxKeys.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/TimerRule.h"
-#include "ui/ToneWave.h"
 #include "update/UpdateCheck.h"
 
 namespace ravkit::ui {
@@ -74,17 +74,11 @@ void MainWindow::OnMenuCommand(int command) {
 void MainWindow::OnHotkey(int id) {
   // While the input dialog is open it decides what its lock holds: the keys do nothing meanwhile.
   // Every other box (the restart notice above all, which comes up while the player is in the game)
-  // leaves them working.
-  if (numberInput_.Open()) return;
-  for (const ChildRow& row : kChildRows) {
-    if (row.kind != ChildKind::CheckBox || row.id != id) continue;
-    const bool on = parts_.features.OnBoxKey(row.box, controls_);
-    // Heard, not seen: the game keeps the screen. With no game attached the key still does what
-    // a click does, but nothing could be written, and the sound says so. No sound device, no
-    // sound; nothing else changes. SND_ASYNC plays from the caller's memory after the call has
-    // returned, so the waves are static buffers that live as long as the program (KeyTone).
-    (void)::PlaySoundW(reinterpret_cast<LPCWSTR>(KeyTone(on, parts_.game.Attached()).data()), nullptr,
-                       SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
+  // leaves them working. Heard, not seen: the game keeps the screen. No sound device, no sound;
+  // nothing else changes. SND_ASYNC plays from the caller's memory after the call has returned, so
+  // the waves are static buffers that live as long as the program (KeyTone).
+  if (const std::vector<uint8_t>* tone = PressBoxKey(id, numberInput_.Open(), parts_.features, parts_.game, controls_)) {
+    (void)::PlaySoundW(reinterpret_cast<LPCWSTR>(tone->data()), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
   }
 }
 

@@ -105,7 +105,7 @@ DWORD WINAPI FetchThread(LPVOID parameter) {
   return 0;
 }
 
-bool StartFetch(const std::shared_ptr<FetchJob>& job) {
+bool StartFetchThread(const std::shared_ptr<FetchJob>& job) {
   auto* handOver = new std::shared_ptr<FetchJob>(job);
   HANDLE thread = ::CreateThread(nullptr, 0, FetchThread, handOver, 0, nullptr);
   if (thread == nullptr) {
@@ -162,7 +162,7 @@ UpdateCheck::UpdateCheck() = default;
 UpdateCheck::~UpdateCheck() = default;
 
 void UpdateCheck::Start(WindowControls& controls, HWND window) {
-  if (phase_ != CheckPhase::Idle) return;  // one check at a time
+  if (run_.Phase() != CheckPhase::Idle) return;  // one check at a time
   // Every file of an update (the Updater, its work folder, the install) lies in a folder built from
   // the program's own: from a path not read whole it would land in another folder.
   if (!base::ProgramPathIsWhole()) {
@@ -171,34 +171,22 @@ void UpdateCheck::Start(WindowControls& controls, HWND window) {
   }
   controls_ = &controls;
   window_ = window;
-  Apply(CheckEvent::Click);
+  ShowBoxes(run_.On(CheckEvent::Click, *this));
 }
 
-void UpdateCheck::OnAnswered(WPARAM number) {
-  if (!job_ || number != number_) return;  // the answer of a check given up
-  std::shared_ptr<FetchJob> job = std::move(job_);
-  ::KillTimer(window_, kCheckDeadlineTimer);
-  std::optional<UpdateOffer> offer;
-  const CheckEvent event = ReadReply(job->reply, offer);
-  if (event == CheckEvent::Offer) offer_ = std::move(offer);
-  Apply(event);
-}
+void UpdateCheck::OnAnswered(WPARAM number) { ShowBoxes(run_.Answered(static_cast<unsigned>(number), *this)); }
 
 bool UpdateCheck::OnTimer(UINT_PTR timer) {
   if (notices_.OnTimer(window_, timer)) return true;
   if (timer != kCheckDeadlineTimer && timer != kNoNewVersionTimer) return false;
   // One-shot: stopped before any box opens, so that its message loop does not deliver it again.
   ::KillTimer(window_, timer);
-  if (timer == kCheckDeadlineTimer) {
-    job_.reset();  // the thread finishes on its own and its answer is dropped
-    Apply(CheckEvent::DeadlinePassed);
-  } else {
-    Apply(CheckEvent::NoNewVersionShown);
-  }
+  ShowBoxes(run_.On(timer == kCheckDeadlineTimer ? CheckEvent::DeadlinePassed : CheckEvent::NoNewVersionShown, *this));
   return true;
 }
 
 void UpdateCheck::Stop() {
+  run_.Stop();
   job_.reset();
   if (window_ != nullptr) {
     ::KillTimer(window_, kCheckDeadlineTimer);
@@ -206,42 +194,44 @@ void UpdateCheck::Stop() {
   }
 }
 
-void UpdateCheck::Apply(CheckEvent event) {
-  const CheckStep step = NextCheckStep(phase_, event);
-  phase_ = step.phase;
-  if (!step.title.empty()) controls_->SetTitle(step.title);
-  switch (step.action) {
-    case CheckAction::None:
-      break;
-    case CheckAction::StartFetch: {
-      (void)EnsureUpdaterFile(base::ProgramDirectory());  // checked again before the Updater starts
-      // Not make_shared: without type information it links a type comparison of the runtime.
-      std::shared_ptr<FetchJob> job(new FetchJob);
-      job->server = SplitHostPort(UpdateHost());
-      job->path = ManifestRequestPath();
-      job->window = window_;
-      job->number = ++number_;
-      if (::SetTimer(window_, kCheckDeadlineTimer, kManifestDeadlineMs, nullptr) == 0 || !StartFetch(job)) {
-        ::KillTimer(window_, kCheckDeadlineTimer);
-        Apply(CheckEvent::Unreachable);
-        return;
-      }
-      job_ = std::move(job);
-      break;
-    }
-    case CheckAction::ShowUnreachable:
-      // The check is over once the notice shows; one started from it meanwhile runs as any other.
+bool UpdateCheck::StartFetch(unsigned number) {
+  (void)EnsureUpdaterFile(base::ProgramDirectory());  // checked again before the Updater starts
+  // Not make_shared: without type information it links a type comparison of the runtime.
+  std::shared_ptr<FetchJob> job(new FetchJob);
+  job->server = SplitHostPort(UpdateHost());
+  job->path = ManifestRequestPath();
+  job->window = window_;
+  job->number = number;
+  if (::SetTimer(window_, kCheckDeadlineTimer, kManifestDeadlineMs, nullptr) == 0 || !StartFetchThread(job)) {
+    ::KillTimer(window_, kCheckDeadlineTimer);
+    return false;
+  }
+  job_ = std::move(job);
+  return true;
+}
+
+CheckEvent UpdateCheck::TakeAnswer() {
+  std::shared_ptr<FetchJob> job = std::move(job_);
+  ::KillTimer(window_, kCheckDeadlineTimer);
+  std::optional<UpdateOffer> offer;
+  const CheckEvent event = ReadReply(job->reply, offer);
+  if (event == CheckEvent::Offer) offer_ = std::move(offer);
+  return event;
+}
+
+bool UpdateCheck::StartNoNewVersionTime() {
+  return ::SetTimer(window_, kNoNewVersionTimer, kNoNewVersionMs, nullptr) != 0;
+}
+
+void UpdateCheck::ShowBoxes(CheckShows shows) {
+  while (shows != CheckShows::Nothing) {
+    if (shows == CheckShows::Notice) {
       notices_.Show(window_);
-      Apply(CheckEvent::NoticeClosed);
-      break;
-    case CheckAction::StartNoNewVersionTime:
-      // Shown for its time by a timer, not a sleep: the window goes on answering meanwhile.
-      if (::SetTimer(window_, kNoNewVersionTimer, kNoNewVersionMs, nullptr) == 0) Apply(CheckEvent::NoNewVersionShown);
-      break;
-    case CheckAction::ShowPrompt:
+      shows = run_.On(CheckEvent::NoticeClosed, *this);
+    } else {
       if (Prompt()) return;  // the Updater started and the window is going: nothing more is shown
-      Apply(CheckEvent::PromptClosed);
-      break;
+      shows = run_.On(CheckEvent::PromptClosed, *this);
+    }
   }
 }
 

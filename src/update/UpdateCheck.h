@@ -1,6 +1,7 @@
 // The update check behind the menu item "检测升级": the manifest fetched on a thread of its own,
-// the window's title telling how it goes, the prompt, and the Updater's start. Its steps follow
-// NextCheckStep (update/CheckFlow.h); this object carries them out on the window's thread.
+// the window's title telling how it goes, the prompt, and the Updater's start. Its steps are
+// CheckRun's (update/CheckFlow.h); this object is their window's side and shows their boxes, on the
+// window's thread.
 #pragma once
 
 #include <windows.h>
@@ -68,18 +69,24 @@ class UpdateCheck {
   // Stops looking for the running check's answer: nothing of the check shows any more.
   void Stop();
 
+  // The window's side of the check's steps (CheckSide, update/CheckFlow.h): called by them only.
+  void SetTitle(std::string_view title) { controls_->SetTitle(title); }
+  bool StartFetch(unsigned number);
+  CheckEvent TakeAnswer();
+  void DropFetch() { job_.reset(); }
+  bool StartNoNewVersionTime();
+
  private:
-  void Apply(CheckEvent event);
-  void ShowUnreachable();
+  // Shows the boxes the steps leave to show, each followed by the step of its close.
+  void ShowBoxes(CheckShows shows);
   // The offer's prompt and, when it is taken, the Updater's start. True when the Updater started:
   // the window is told (kUpdaterStartedMessage) and goes, and the program ends.
   bool Prompt();
 
-  CheckPhase phase_ = CheckPhase::Idle;
+  CheckRun run_;
   WindowControls* controls_ = nullptr;
   HWND window_ = nullptr;
   std::shared_ptr<FetchJob> job_;  // the running check's fetch; empty when none is awaited
-  unsigned number_ = 0;            // of the latest check, as its answer carries it
   std::optional<UpdateOffer> offer_;  // from the answer to the prompt
   UnreachableNotices notices_;
 };

@@ -19,7 +19,9 @@
 
 namespace ravkit::fakes {
 
-// The window's state as the real one keeps it; a timer takes a new interval by the real rule.
+// The window's state as the real one keeps it; a timer takes a new interval by the real rule. The
+// order walks keep a clock (`now`, in ms): a timer that gets a fresh period is next due one interval
+// later, and a change of the status line is noted with its time.
 class FakeWindow final : public WindowControls {
  public:
   std::map<CheckBox, int> checked;
@@ -29,12 +31,19 @@ class FakeWindow final : public WindowControls {
   std::string status;
   uint32_t statusColor = kBlack;
   std::string title;
+  int64_t now = 0;
+  std::map<Timer, int64_t> due;          // running timers: when each ticks next
+  std::vector<int64_t> statusChangedAt;  // when the status line's text or colour changed
 
   void SetLabelText(Label label, std::string_view text) override {
-    (label == Label::Status ? status : version) = std::string(text);
+    std::string& shown = label == Label::Status ? status : version;
+    if (label == Label::Status && shown != text) statusChangedAt.push_back(now);
+    shown = std::string(text);
   }
   void SetLabelColor(Label label, uint32_t color) override {
-    if (label == Label::Status) statusColor = color;
+    if (label != Label::Status) return;
+    if (statusColor != color) statusChangedAt.push_back(now);
+    statusColor = color;
   }
   bool IsChecked(CheckBox box) const override { return StateOf(box) == 1; }
   void SetChecked(CheckBox box, bool on) override { checked[box] = on ? 1 : 0; }
@@ -47,7 +56,12 @@ class FakeWindow final : public WindowControls {
     const auto next = ui::NextTimerInterval(intervals[timer], ms);
     if (!next) return;
     intervals[timer] = *next;
-    if (*next > 0) ++restarts[timer];
+    if (*next > 0) {
+      ++restarts[timer];
+      due[timer] = now + *next;
+    } else {
+      due.erase(timer);
+    }
   }
   // The interval the timer runs at now (0: stopped), as the window would have it.
   int32_t TimerInterval(Timer timer) const {
