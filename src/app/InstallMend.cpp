@@ -67,10 +67,9 @@ void SayProgramIsUp() {
   if (length == 0 || length >= sizeof name / sizeof name[0]) return;
   (void)::SetEnvironmentVariableW(install::kProgramUpVariable, nullptr);
   if (!base::ProgramPathIsWhole()) return;
-  // The name of this folder's signal is ASCII: its wide form is its bytes widened.
-  const std::string ascii = install::ProgramUpEventName(base::ProgramDirectory()) + "-";
-  const std::wstring mine(ascii.begin(), ascii.end());
-  if (std::wstring_view(name, length).substr(0, mine.size()) != mine || length == mine.size()) return;
+  if (!install::IsOwnProgramUpName(std::wstring_view(name, length), install::ProgramUpEventName(base::ProgramDirectory()))) {
+    return;
+  }
   // A named event: opened through the binding table, as every named event of the program is.
   const uint32_t opened = base::CallApi(base::Api::OpenEventW, EVENT_MODIFY_STATE, 0, static_cast<const wchar_t*>(name));
   const KernelHandle up(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(opened)));

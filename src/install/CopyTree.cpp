@@ -236,6 +236,13 @@ std::vector<std::optional<JournalStep>> ReadJournal(const std::vector<std::strin
   return steps;
 }
 
+bool JournalNames(const std::vector<std::optional<JournalStep>>& steps, std::wstring_view file) {
+  for (const std::optional<JournalStep>& step : steps) {
+    if (step && SameComponent(step->relative, file)) return true;
+  }
+  return false;
+}
+
 bool IsJournalPath(std::wstring_view relative, std::wstring_view ownFolder) {
   if (relative.empty()) return true;
   const std::optional<ZipEntryTarget> entry = SafeZipEntryPath(relative);

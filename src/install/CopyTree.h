@@ -138,4 +138,9 @@ std::string JournalLine(const JournalStep& step, bool first);
 // encoding, or holds no tab, is none.
 std::vector<std::optional<JournalStep>> ReadJournal(const std::vector<std::string>& lines, const GbkDecoder& gbk);
 
+// Whether a step of a journal read by ReadJournal names `file` of the target (the whole path, as
+// SameComponent compares names): the start-up's scan for its own program among the files an
+// install put back.
+bool JournalNames(const std::vector<std::optional<JournalStep>>& steps, std::wstring_view file);
+
 }  // namespace ravkit::install

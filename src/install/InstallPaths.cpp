@@ -88,4 +88,11 @@ std::string InstallLockNameOfAllSessions(std::string_view folderIdentity) {
   return "Global\\" + InstallLockName(folderIdentity);
 }
 
+bool IsOwnProgramUpName(std::wstring_view given, std::string_view folderEventName) {
+  // The name of this folder's signal is ASCII: its wide form is its bytes widened.
+  std::wstring mine(folderEventName.begin(), folderEventName.end());
+  mine += L'-';
+  return given.substr(0, mine.size()) == mine && given.size() != mine.size();
+}
+
 }  // namespace ravkit::install

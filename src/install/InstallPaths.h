@@ -49,4 +49,10 @@ std::string InstallLockName(std::string_view folderIdentity);
 // session's own name above, which the version before this one took alone.
 std::string InstallLockNameOfAllSessions(std::string_view folderIdentity);
 
+// Whether `given`, the value a run found in its environment variable kProgramUpVariable
+// (InstallLock.h), names the start signal of this folder: the folder's ProgramUpEventName (ASCII),
+// "-", then at least one character (the digits that one install made). A run started by another
+// folder's install, or by anybody with a made-up value, sets no signal.
+bool IsOwnProgramUpName(std::wstring_view given, std::string_view folderEventName);
+
 }  // namespace ravkit::install

@@ -16,14 +16,6 @@ namespace {
 
 bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Whether a step of the journal names this file of the program folder.
-bool Names(const std::vector<std::optional<JournalStep>>& steps, const std::wstring& file) {
-  for (const std::optional<JournalStep>& step : steps) {
-    if (step && SameComponent(step->relative, file)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 MendResult MendLeftInstall(const std::wstring& updaterFolder, const MendOptions& options) {
@@ -55,7 +47,7 @@ MendResult MendLeftInstall(const std::wstring& updaterFolder, const MendOptions&
     const std::wstring journal = JournalFile(backup);
     // A backup marked final is only removed: nothing of it is put back.
     replacesRunning = files.FileExists(journal) && !files.FileExists(FinalMark(backup)) &&
-                      Names(ReadJournal(files.ReadLines(journal), files), options.runningProgram);
+                      JournalNames(ReadJournal(files.ReadLines(journal), files), options.runningProgram);
   }
   if (!RestoreLeftBackup(files, programFolder, backup, LastComponent(updaterFolder))) return {LeftInstall::NotPutBack};
   return {LeftInstall::Clear, replacesRunning};

@@ -1,6 +1,7 @@
 #include "updater/ResumeCheck.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace ravkit::updater {
 namespace {
@@ -19,6 +20,24 @@ bool Take(std::string_view& text, char c) {
 }
 
 }  // namespace
+
+std::string HeaderValueText(std::wstring_view wide) {
+  std::string value;
+  value.reserve(wide.size());
+  for (const wchar_t unit : wide) value += static_cast<std::uint32_t>(unit) < 0x80 ? static_cast<char>(unit) : '?';
+  return value;
+}
+
+std::int64_t ContentLength(std::string_view value) {
+  if (value.empty()) return -1;
+  std::int64_t length = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return -1;
+    if (length > (INT64_MAX - 9) / 10) return -1;
+    length = length * 10 + (c - '0');
+  }
+  return length;
+}
 
 bool ContinuesDownload(int status, std::string_view range, std::int64_t offset, std::int64_t total) {
   if (status != 206 || total <= 0) return false;

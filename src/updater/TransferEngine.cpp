@@ -59,26 +59,12 @@ int HttpStatus(HINTERNET request) {
   return static_cast<int>(status);
 }
 
-// A header's value (a length, a range: ASCII); a character beyond ASCII becomes '?', which no
-// reading of a length or a range takes.
+// A header's value (a length, a range: ASCII), read as HeaderValueText reads it.
 std::string HttpHeader(HINTERNET request, DWORD which) {
   wchar_t buffer[256] = {};
   DWORD size = sizeof buffer - sizeof buffer[0];  // in bytes, room left for the zero
   if (!::HttpQueryInfoW(request, which, buffer, &size, nullptr)) return {};
-  std::string value;
-  for (std::size_t i = 0; i < size / sizeof buffer[0]; ++i) value += buffer[i] < 0x80 ? static_cast<char>(buffer[i]) : '?';
-  return value;
-}
-
-std::int64_t ParseLength(const std::string& text) {
-  if (text.empty()) return -1;
-  std::int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return -1;
-    if (value > (INT64_MAX - 9) / 10) return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  return HeaderValueText(std::wstring_view(buffer, size / sizeof buffer[0]));
 }
 
 enum class AttemptEnd { Complete, Dropped, Failed, TooLarge, Stopped };
@@ -172,14 +158,14 @@ class Download {
         } else if (status == 200) {
           // The server sent the whole file again: take it from the start.
           if (!RestartFromZero()) return AttemptEnd::Failed;
-          total_ = ParseLength(HttpHeader(request, HTTP_QUERY_CONTENT_LENGTH));
+          total_ = ContentLength(HttpHeader(request, HTTP_QUERY_CONTENT_LENGTH));
           t_.total = total_;
         } else {
           return AttemptEnd::Failed;
         }
       } else {
         if (status < 200 || status > 299) return AttemptEnd::Failed;
-        total_ = ParseLength(HttpHeader(request, HTTP_QUERY_CONTENT_LENGTH));
+        total_ = ContentLength(HttpHeader(request, HTTP_QUERY_CONTENT_LENGTH));
         t_.total = total_;
       }
     } else {

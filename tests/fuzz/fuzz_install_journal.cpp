@@ -1,7 +1,10 @@
 // A journal left in a backup, any bytes (a crash mid-write, or a file written by someone else), as
 // the start-up mending reads it: UTF-8 after its mark, GBK without it (a journal of the version
-// before). Whatever it says, nothing outside the program folder and nothing in the Updater's own
-// folder is created, moved, written or removed, and nothing is taken from outside the backup.
+// before). Its lines are read into steps as the rule says (iconv, glibc's own converters, reading
+// each path as the oracle), every step read writes back as its own line, and the start-up's scan
+// for its own program finds exactly the steps that name it. Whatever it says, nothing outside the
+// program folder and nothing in the Updater's own folder is created, moved, written or removed,
+// and nothing is taken from outside the backup.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -10,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../unit/IconvWide.h"
+#include "CachedIconv.h"
+#include "common/WideUtf8.h"
 #include "install/CopyTree.h"
 
 namespace {
@@ -77,7 +81,7 @@ class MemoryFileSystem : public ravkit::install::TreeFileSystem {
     }
     return lines;
   }
-  std::optional<std::wstring> WideFromGbk(std::string_view gbk) const override { return ravkit::fakes::WideFromGbk(gbk); }
+  std::optional<std::wstring> WideFromGbk(std::string_view gbk) const override { return ravkit::fuzz::WideFromGbk(gbk); }
 
  private:
   // A change lands in the program folder, outside the own folder; or in the backup.
@@ -93,11 +97,61 @@ class MemoryFileSystem : public ravkit::install::TreeFileSystem {
   }
 };
 
+constexpr std::string_view kMark = "\xEF\xBB\xBF";
+
+// iconv's strict reading of a journal's path: UTF-8, or GBK that comes back as the same bytes.
+std::optional<std::wstring> Path(std::string_view bytes, bool utf8) {
+  return utf8 ? ravkit::fuzz::WideFromUtf8(bytes) : ravkit::fuzz::WideFromGbk(bytes);
+}
+
+std::wstring FoldAscii(std::wstring text) {
+  for (wchar_t& c : text) c = Lower(c);
+  return text;
+}
+
+// The journal's lines read into steps: one per line; the words before the first tab and the path
+// after it, read in the journal's encoding (UTF-8 when the first line starts with the mark, which
+// is not part of it); none for a line without a tab or whose path is not valid. The start-up's scan
+// for its own program then finds a name exactly when a step's path is that name, ASCII letters in
+// either case.
+void CheckRead(const ravkit::install::TreeFileSystem& decoder, const std::vector<std::string>& lines) {
+  using namespace ravkit::install;
+  const std::vector<std::optional<JournalStep>> steps = ReadJournal(lines, decoder);
+  if (steps.size() != lines.size()) __builtin_trap();
+  const bool utf8 = !lines.empty() && lines[0].substr(0, kMark.size()) == kMark;
+  std::vector<std::wstring> names = {L"Ravkit.exe", L"RAVKIT.EXE", L""};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (utf8 && i == 0) line.remove_prefix(kMark.size());
+    const std::size_t tab = line.find('\t');
+    const std::optional<std::wstring> path =
+        tab == std::string_view::npos ? std::nullopt : Path(line.substr(tab + 1), utf8);
+    if (steps[i].has_value() != path.has_value()) __builtin_trap();
+    if (!path) continue;
+    if (steps[i]->kind != line.substr(0, tab) || steps[i]->relative != *path) __builtin_trap();
+    // Written back, the step is its line again (a GBK one as UTF-8, after the mark).
+    if (utf8 && JournalLine(*steps[i], i == 0) != lines[i]) __builtin_trap();
+    if (!utf8 && JournalLine(*steps[i], i == 0) != std::string(kMark.substr(0, i == 0 ? kMark.size() : 0)) +
+                                                          steps[i]->kind + "\t" + ravkit::Utf8FromWide(*path)) {
+      __builtin_trap();
+    }
+    std::wstring other = *path;
+    for (wchar_t& c : other) c = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : Lower(c);
+    names.push_back(other);
+  }
+  for (const std::wstring& name : names) {
+    bool named = false;
+    for (const auto& step : steps) named = named || (step && FoldAscii(step->relative) == FoldAscii(name));
+    if (JournalNames(steps, name) != named) __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryFileSystem files;
   files.journal.assign(reinterpret_cast<const char*>(data), size);
+  CheckRead(files, files.ReadLines(kJournal));
   files.entries[L"C:\\game\\readme.txt"] = "a file of the program";
   files.entries[L"C:\\game\\data\\"] = "";
   files.entries[L"C:\\game\\data\\old.dat"] = "another";

@@ -947,5 +947,30 @@ TEST(ReadJournal, ReadsWhatWasWrittenInEitherEncoding) {
   EXPECT_FALSE(markLater[1] && markLater[1]->kind == "new") << "read as GBK: the mark is no word of a step";
 }
 
+// The start-up's scan for its own program among a journal's steps: a step whose whole path is the
+// program's file name, ASCII letters in either case; never one in a sub-folder, a step not read,
+// or a name that differs in another letter's case.
+TEST(JournalNames, FindsTheProgramOnlyAsAWholePath) {
+  const std::vector<std::optional<JournalStep>> steps = {
+      JournalStep{"folder", L"存档"}, std::nullopt, JournalStep{"moved", L"RAVKIT.exe"},
+      JournalStep{"new", L"存档\\游戏.exe"}, JournalStep{"moved", L"Ärger.exe"}};
+  struct Case { std::wstring file; bool named; };
+  const Case cases[] = {
+      {L"Ravkit.exe", true},
+      {L"ravkit.EXE", true},
+      {L"存档", true},
+      {L"游戏.exe", false},     // only in a sub-folder
+      {L"存档\\游戏.exe", true},
+      {L"Ravkit.ex", false},
+      {L"Ravkit.exe ", false},
+      {L"ärger.exe", false},    // a letter beyond ASCII in another case is another name
+      {L"Ärger.exe", true},
+      {L"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JournalNames(steps, c.file), c.named) << Utf8(c.file);
+  EXPECT_FALSE(JournalNames({}, L"Ravkit.exe"));
+  EXPECT_FALSE(JournalNames({std::nullopt}, L""));
+}
+
 }  // namespace
 }  // namespace ravkit::install
