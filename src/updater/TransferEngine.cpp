@@ -11,6 +11,7 @@
 #include "platform/WideText.h"
 #include "platform/Win32Handles.h"
 #include "updater/DownloadLimit.h"
+#include "updater/ReadPace.h"
 #include "updater/ResumeCheck.h"
 #include "updater/TransferNotices.h"
 
@@ -36,7 +37,6 @@ namespace {
 constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
                                 INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH;
 
-bool IsFtp(const std::string& url) { return _strnicmp(url.c_str(), "ftp://", 6) == 0; }
 
 // The address as WinINet gets it: converted from code page 936 by name. The version before this
 // one handed the GBK bytes to InternetOpenUrlA, which a Simplified Chinese system read in code
@@ -135,45 +135,33 @@ class Download {
   }
 
   AttemptEnd Attempt() {
-    const bool ftp = IsFtp(s_.url);
-    const bool resuming = received_ > 0 && total_ > 0 && !ftp;
+    const bool resuming = received_ > 0 && total_ > 0;
     if (received_ > 0 && !resuming && !RestartFromZero()) return AttemptEnd::Failed;
 
     std::string headers = "Accept: */*\r\n";
     if (resuming) headers += "Range: bytes=" + std::to_string(received_) + "-\r\n";
     const std::wstring wideHeaders = WideHeaders(headers);
-    InternetHandle request(::InternetOpenUrlW(session_, WideAddress(s_.url).c_str(),
-                                              ftp ? nullptr : wideHeaders.c_str(),
-                                              ftp ? 0 : static_cast<DWORD>(wideHeaders.size()),
-                                              kRequestFlags | (ftp ? INTERNET_FLAG_PASSIVE : 0), 0));
+    InternetHandle request(::InternetOpenUrlW(session_, WideAddress(s_.url).c_str(), wideHeaders.c_str(),
+                                              static_cast<DWORD>(wideHeaders.size()), kRequestFlags, 0));
     if (Stopped()) return AttemptEnd::Stopped;
     if (!request) return AttemptEnd::Dropped;  // no connection: try again
     platform::SetTimeouts(request, TimeoutsOf(s_.tuning));
 
-    if (!ftp) {
-      const int status = HttpStatus(request);
-      if (resuming) {
-        if (ContinuesDownload(status, HttpHeader(request, HTTP_QUERY_CONTENT_RANGE), received_, total_)) {
-          if (!Notify(kNoticeRange)) return AttemptEnd::Stopped;
-        } else if (status == 200) {
-          // The server sent the whole file again: take it from the start.
-          if (!RestartFromZero()) return AttemptEnd::Failed;
-          total_ = ContentLength(HttpHeader(request, HTTP_QUERY_CONTENT_LENGTH));
-          t_.total = total_;
-        } else {
-          return AttemptEnd::Failed;
-        }
-      } else {
-        if (status < 200 || status > 299) return AttemptEnd::Failed;
+    const int status = HttpStatus(request);
+    if (resuming) {
+      if (ContinuesDownload(status, HttpHeader(request, HTTP_QUERY_CONTENT_RANGE), received_, total_)) {
+        if (!Notify(kNoticeRange)) return AttemptEnd::Stopped;
+      } else if (status == 200) {
+        // The server sent the whole file again: take it from the start.
+        if (!RestartFromZero()) return AttemptEnd::Failed;
         total_ = ContentLength(HttpHeader(request, HTTP_QUERY_CONTENT_LENGTH));
         t_.total = total_;
+      } else {
+        return AttemptEnd::Failed;
       }
     } else {
-      DWORD high = 0;
-      const DWORD low = ::FtpGetFileSize(request, &high);
-      total_ = low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR
-                   ? -1
-                   : static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+      if (status < 200 || status > 299) return AttemptEnd::Failed;
+      total_ = ContentLength(HttpHeader(request, HTTP_QUERY_CONTENT_LENGTH));
       t_.total = total_;
     }
     if (total_ > s_.maxBytes) return AttemptEnd::TooLarge;  // announced beyond the limit
@@ -200,12 +188,14 @@ class Download {
       DWORD got = 0;
       BOOL ok = TRUE;
       if (available > 0) {
-        // On a fast line each answer is small next to what arrives: reading a quarter of what the
-        // last second (or this one so far) brought keeps the reads large there, and still returns
-        // within about a quarter of a second on a line of steady speed, however slow.
-        const std::int64_t pace = std::max(lastSecondBytes_, received_ - receivedAtNotice_) / 4;
-        std::int64_t want = std::max<std::int64_t>(available, pace);
-        if (want > static_cast<std::int64_t>(buffer.size())) want = static_cast<std::int64_t>(buffer.size());
+        ReadPace pace;
+        pace.available = available;
+        pace.lastReadingBytes = lastSecondBytes_;
+        pace.sinceNoticeBytes = received_ - receivedAtNotice_;
+        pace.sinceNoticeMs = static_cast<std::int64_t>(::GetTickCount() - lastNotice_);
+        pace.intervalMs = s_.tuning.noticeIntervalMs;
+        pace.bufferBytes = static_cast<std::int64_t>(buffer.size());
+        const std::int64_t want = BytesToAsk(pace);
         ok = ::InternetReadFile(request, buffer.data(), static_cast<DWORD>(want), &got);
         if (Stopped()) return AttemptEnd::Stopped;
       }
@@ -288,14 +278,12 @@ void StopTransfer(TransferHandle handle) {
 std::optional<std::vector<std::uint8_t>> FetchSmallFile(const std::string& url, std::size_t maxBytes) {
   InternetHandle session = OpenSession(TransferTuning{});
   if (!session) return std::nullopt;
-  const bool ftp = IsFtp(url);
   const std::wstring headers = WideHeaders("Accept: */*\r\n");
-  InternetHandle request(::InternetOpenUrlW(session, WideAddress(url).c_str(), ftp ? nullptr : headers.c_str(),
-                                            ftp ? 0 : static_cast<DWORD>(headers.size()),
-                                            kRequestFlags | (ftp ? INTERNET_FLAG_PASSIVE : 0), 0));
+  InternetHandle request(::InternetOpenUrlW(session, WideAddress(url).c_str(), headers.c_str(),
+                                            static_cast<DWORD>(headers.size()), kRequestFlags, 0));
   if (!request) return std::nullopt;
   platform::SetTimeouts(request, TimeoutsOf(TransferTuning{}));
-  if (!ftp && HttpStatus(request) != 200) return std::nullopt;
+  if (HttpStatus(request) != 200) return std::nullopt;
   std::vector<std::uint8_t> body;
   std::uint8_t buffer[4096];
   for (;;) {

@@ -1,4 +1,4 @@
-// The transfer engine: downloads one URL (HTTP, HTTPS, FTP) into a file on a worker thread of its
+// The transfer engine: downloads one URL (HTTP or HTTPS: the only addresses taken, common/DownloadAddress.h) into a file on a worker thread of its
 // own and reports on it through notices carrying the task's handle. A transfer ends with kNoticeEnded
 // only when the whole body arrived with a success status; every other end is kNoticeThreadFailed.
 #pragma once
@@ -44,7 +44,6 @@ struct TransferSettings {
   // The largest download taken: a longer announced length is refused before a byte is written,
   // and a body that grows past it is stopped and its file deleted. Both end as kNoticeThreadFailed.
   std::int64_t maxBytes = std::int64_t{512} << 20;
-  // FTP addresses without a user log in anonymously: WinINet does that by itself.
 };
 
 // What a complete download leaves: its file, open for reading and writing with only readers let in

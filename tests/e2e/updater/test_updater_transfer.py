@@ -6,13 +6,15 @@ import os
 import re
 import threading
 import time
+from statistics import median
 
 import pytest
 
 from harness import deadline, poll
+from harness.follow import WindowFollower
 from harness.updater import (
     CANCEL_BUTTON, LOG_DATA, LOG_ENDED, LOG_ID, LOG_STARTED, OK_BUTTON, ROW_SPEED,
-    SIGNATURE_REFUSED, WINDOW_TITLE, archive_file, close_and_cancel, failed_download,
+    SIGNATURE_REFUSED, WINDOW_CLASS, WINDOW_TITLE, archive_file, close_and_cancel, failed_download,
     items, log_text, make_program_folder, make_zip, no_program_started, restarted_program, sign, start_updater,
     updater_window, wait_for_log, window_state
 )
@@ -182,36 +184,67 @@ def test_a_download_beyond_the_size_limit_ends_and_leaves_nothing(wine, probe, b
     assert program.fingerprint() == before
 
 
+LINE_BYTES_PER_S = 20_480
+LINE_PIECE = 2048
+LINE_PIECE_S = LINE_PIECE / LINE_BYTES_PER_S
+NOTICE_INTERVAL_S = 1.0   # the engine's data notices: the first read that ends this long after the last
+
+
 @pytest.mark.timing("transfer")
-def test_a_slow_line_shows_data_about_every_second_at_its_own_speed(wine, probe, program, http, private_key,
+def test_a_slow_line_shows_data_about_every_second_at_its_own_speed(wine, probe, build, program, http, private_key,
                                                                     tmp_path):
-    # 20 KB/s: 2048 bytes every 0.1 s. The row shows a speed within a few seconds of the start, and
-    # each reading is what arrived since the one before, near 20.48KB/s, not a buffer's worth. The
-    # archive takes about 100 s, so the download still runs when the scenario closes the window,
-    # however slowly the readings came (at 400 KB, a busy machine once saw it end and install first).
+    # A line of 20.48 KB/s (2048 bytes at a time, paced over the whole body). The engine sends a
+    # data notice with the first read that ends a second or more after the one before, and asks no
+    # read to wait past that second: so a notice comes at most one piece's wait (0.1 s) after its
+    # second, and the row shows the bytes between two notices, the line's second and at most one
+    # piece more (give or take one piece, as they arrive whole). The log's lines and the row's
+    # text are followed inside Wine, each change with its time there, so a slow machine neither
+    # hides a reading nor shifts one. The archive takes about 100 s, so the download still runs
+    # when the scenario closes the window.
     archive = archive_file(tmp_path, {"big.bin": os.urandom(2_000_000)})
-    http.serve("/u.zip", archive.read_bytes(), chunk=2048, chunk_delay=0.1)
+    http.serve("/u.zip", archive.read_bytes(), chunk=LINE_PIECE, rate=LINE_BYTES_PER_S)
     http.serve("/u.zip.sig", sign(archive, private_key))
+    # Followed from the moment the window appears, for 10 s of its time.
+    log = WindowFollower(wine, build, ["--title", WINDOW_TITLE, "--class", WINDOW_CLASS, "--control", LOG_ID], 10)
+    row = WindowFollower(wine, build, ["--title", WINDOW_TITLE, "--class", WINDOW_CLASS, "--control", ROW_SPEED], 10)
     process = start_updater(wine, program, items(http.url("/u.zip")))
     window = updater_window(probe, process)
-    wait_for_log(probe, window["hwnd"], LOG_STARTED)
-    started = time.monotonic()
-
-    speeds: list[float] = []
-    first_at = None
-    notices_at_first = 0
-    while time.monotonic() - started < 9:
-        state = window_state(probe, window["hwnd"])
-        if state and ROW_SPEED in state and state[ROW_SPEED]["text"]:
-            speeds.append(float(state[ROW_SPEED]["text"].removesuffix("KB/s")))
-            if first_at is None:
-                first_at = time.monotonic() - started
-                notices_at_first = state[LOG_ID]["text"].count(LOG_DATA)
-        time.sleep(0.2)
-    notices = log_text(probe, window["hwnd"]).count(LOG_DATA) - notices_at_first
-    assert first_at is not None and first_at < 4, f"no speed shown within 4 s of the start: {speeds}"
-    # A data notice about every second from then on (each one writes a log line).
-    assert notices >= (9 - first_at) * 0.6, f"{notices} data notices in {9 - first_at:.1f} s"
-    # The line gives 20.48 KB a second; a reading taken a little early or late differs somewhat.
-    assert all(5 <= v <= 45 for v in speeds), speeds
+    log_lines, row_lines = log.lines(), row.lines()
     close_and_cancel(probe, process, window["hwnd"])
+
+    started = next((line["tick"] for line in log_lines if LOG_STARTED in line.get("text", "")), None)
+    notices: list[int] = []   # ticks at which the log gained a data line
+    seen = 0
+    for line in log_lines:
+        count = line.get("text", "").count(LOG_DATA)
+        notices += [line["tick"]] * (count - seen) if count > seen else []
+        seen = max(seen, count)
+    assert started is not None, log_lines[-1:]
+    assert len(notices) >= 4, f"{len(notices)} data notices in 10 s: {notices}"
+    assert (notices[0] - started) / 1000 < deadline(4), f"no data shown within 4 s of the start: {notices}"
+
+    # Where each notice's time is read, a slow machine adds some delay of its own; the median of
+    # their spacing does not move with a late one: the interval plus at most a piece's wait, with
+    # 0.15 s of room for those readings (unstretched).
+    spacing = [(b - a) / 1000 for a, b in zip(notices, notices[1:])]
+    assert NOTICE_INTERVAL_S - 0.05 <= median(spacing) <= NOTICE_INTERVAL_S + LINE_PIECE_S + 0.15, spacing
+
+    # Each speed, read from the row halfway between its notice and the next (the row is written
+    # with the notice and stays until the next one). Each lies within the line's second, one piece
+    # and the piece's wait, with room for a reading held back by a quarter second on a slow
+    # machine; on average they are the line's speed and at most one piece's wait more: the pieces
+    # of every reading are counted once, so their sum is the line's over all the intervals, one
+    # piece either way at its ends.
+    def row_at(tick: float) -> float:
+        text = [line["text"] for line in row_lines if "text" in line and line["tick"] <= tick][-1]
+        return float(text.removesuffix("KB/s"))
+
+    speeds = [row_at((b + c) / 2) for b, c in zip(notices, notices[1:])]
+    line_kb = LINE_BYTES_PER_S / 1000
+    piece_kb = LINE_PIECE / 1000
+    low, high = line_kb * NOTICE_INTERVAL_S - piece_kb, line_kb * (NOTICE_INTERVAL_S + 0.25) + piece_kb
+    assert all(low <= v <= high for v in speeds), f"speeds {speeds}, each within {low:.2f}-{high:.2f}"
+    mean = sum(speeds) / len(speeds)
+    mean_low = line_kb * NOTICE_INTERVAL_S - 2 * piece_kb / len(speeds)
+    mean_high = line_kb * (NOTICE_INTERVAL_S + LINE_PIECE_S) + 2 * piece_kb / len(speeds)
+    assert mean_low <= mean <= mean_high, f"speeds {speeds}: mean {mean:.2f}, not {mean_low:.2f}-{mean_high:.2f}"
