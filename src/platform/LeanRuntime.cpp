@@ -16,6 +16,8 @@
 // first use as the runtime's does (its throw is caught by nobody), without the throw.
 #include <windows.h>
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -86,4 +88,47 @@ void __cxa_guard_abort(long long* guard) {
   ::InterlockedExchange(&reinterpret_cast<volatile LONG*>(guard)[1], 0);
 }
 
+}  // extern "C"
+
+// The C99 number formatter and reader of the MinGW runtime (__mingw_vsnprintf and __mingw_strtod,
+// with their conversion tables about 35 KiB) come in through pugixml's number conversions, which
+// these programs never call, and through the version number's strtod; and once in, their unwind
+// tables keep them, whatever the linker drops. The system's msvcrt, imported anyway, formats and
+// reads numbers as well: these take their place, calling it through its import table. The version
+// number hands strtod only its checked decimal prefix ("12.345"), which msvcrt reads as the C
+// library does; the program never changes the C locale, so the decimal point is '.'.
+extern "C" {
+extern double(__cdecl* _imp__strtod)(const char*, char**);
+extern int(__cdecl* _imp___vsnprintf)(char*, size_t, const char*, va_list);
+
+double __cdecl __mingw_strtod(const char* text, char** end) { return _imp__strtod(text, end); }
+
+// C99's vsnprintf: always ends the text (when there is room for anything) and returns the length
+// the whole text needs, where msvcrt's _vsnprintf leaves a cut text unended and returns -1. The
+// length of a cut text is found by formatting it again into ever larger memory (msvcrt's own
+// counting function would bring a runtime shim with it).
+int __cdecl __mingw_vsnprintf(char* buffer, size_t size, const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  int length = _imp___vsnprintf(buffer, size, format, args);
+  if (length < 0 || static_cast<size_t>(length) >= size) {
+    if (size > 0) buffer[size - 1] = '\0';
+    length = -1;
+    for (size_t room = size < 256 ? 256 : size * 2; room <= (size_t{1} << 30); room *= 2) {
+      char* const whole = static_cast<char*>(std::malloc(room));
+      if (whole == nullptr) break;
+      va_list each;
+      va_copy(each, again);
+      const int n = _imp___vsnprintf(whole, room, format, each);
+      va_end(each);
+      std::free(whole);
+      if (n >= 0 && static_cast<size_t>(n) < room) {
+        length = n;
+        break;
+      }
+    }
+  }
+  va_end(again);
+  return length;
+}
 }  // extern "C"
