@@ -44,6 +44,41 @@ int CmdMove(const Args& a) {
   return 0;
 }
 
+namespace {
+
+bool Held(WORD vk) { return (::GetAsyncKeyState(vk) & 0x8000) != 0; }
+
+// Waits until `target`'s thread has answered a message: it has handled what came before it.
+void Answered(HWND target) {
+  DWORD_PTR ignored = 0;
+  ::SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+}
+
+// Waits until the keyboard's state no longer changes under the probe's presses: a window that has
+// just come to the front takes that state from the X server once its thread has handled the focus
+// change, which on a busy machine comes a while after the switch, and lets go every key the X
+// server did not see pressed (synthetic presses among them). Settled is when a Shift pressed now
+// is still down after the front window's thread has answered twice, a moment apart: the reset, had
+// it been pending, would have let it go. Shift alone does nothing in any window the scenarios key.
+// Gives up after about five seconds (the retries of the key then still see a reset).
+void KeyboardSettled(HWND target) {
+  if (target == nullptr || !::IsWindow(target)) return;
+  const ULONGLONG end = ::GetTickCount64() + 5000;
+  while (::GetTickCount64() < end) {
+    Key(VK_SHIFT, false);
+    for (int i = 0; i < 50 && !Held(VK_SHIFT); ++i) ::Sleep(10);
+    Answered(target);
+    ::Sleep(30);
+    Answered(target);
+    const bool kept = Held(VK_SHIFT);
+    Key(VK_SHIFT, true);
+    for (int i = 0; i < 50 && Held(VK_SHIFT); ++i) ::Sleep(10);
+    if (kept) return;
+  }
+}
+
+}  // namespace
+
 int CmdKey(const Args& a) {
   if (a.positional.empty()) return Usage(L"key VK [--hwnd H] [--shift] [--ctrl] [--alt]");
   const auto vk = VirtualKey(a.positional[0]);
@@ -52,15 +87,7 @@ int CmdKey(const Args& a) {
     const HWND before = ::GetForegroundWindow();
     const HWND target = ToHwnd(*h);
     ForegroundOf(target);
-    if (::GetForegroundWindow() != before) {
-      // A window that has just come to the front takes the keyboard's state from the X server
-      // once its thread has handled the focus change; on a busy machine that comes a while after
-      // the switch. Its thread answers a message only after the input that came before it, so the
-      // keys wait for that answer and a little more.
-      DWORD_PTR ignored = 0;
-      ::SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
-      ::Sleep(400);
-    }
+    if (::GetForegroundWindow() != before) KeyboardSettled(target);
   }
   std::vector<WORD> modifiers;
   if (a.Has(L"--shift")) modifiers.push_back(VK_SHIFT);
@@ -72,7 +99,7 @@ int CmdKey(const Args& a) {
   // go again, and Ctrl+Shift+F4 arrives as F4 alone. A real keyboard's keys are in that state.
   const auto held = [&] {
     for (WORD m : modifiers)
-      if ((::GetAsyncKeyState(m) & 0x8000) == 0) return false;
+      if (!Held(m)) return false;
     return true;
   };
   // Nothing but that reset lets the modifiers go, so held just after the key went down means held
@@ -92,7 +119,8 @@ int CmdKey(const Args& a) {
     ::Sleep(20);
     Key(*vk, true);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) Key(*it, true);
-    if (!modifiersHeld) ::Sleep(300);
+    // Let go by a reset: the next try waits until the keyboard has settled.
+    if (!modifiersHeld) KeyboardSettled(::GetForegroundWindow());
   }
   Emit(Json().Int("vk", *vk).Int("foreground", HwndValue(::GetForegroundWindow())).Bool("modifiers_held", modifiersHeld).Int("attempts", attempts));
   return 0;
