@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #include "platform/InternetHandle.h"
 #include "platform/WideText.h"

@@ -230,11 +230,12 @@ def test_a_slow_line_shows_data_about_every_second_at_its_own_speed(wine, probe,
     assert NOTICE_INTERVAL_S - 0.05 <= median(spacing) <= NOTICE_INTERVAL_S + LINE_PIECE_S + 0.15, spacing
 
     # Each speed, read from the row halfway between its notice and the next (the row is written
-    # with the notice and stays until the next one). Each lies within the line's second, one piece
-    # and the piece's wait, with room for a reading held back by a quarter second on a slow
-    # machine; on average they are the line's speed and at most one piece's wait more: the pieces
-    # of every reading are counted once, so their sum is the line's over all the intervals, one
-    # piece either way at its ends.
+    # with the notice and stays until the next one), is what arrived between the window's handling
+    # of two notices: the line's second give or take one piece, plus the piece's wait; a notice
+    # handled late on a slow machine (room: a quarter second) makes its reading longer and the next
+    # one shorter by as much. On average they are the line's speed and at most one piece's wait
+    # more: the pieces of every reading are counted once, so their sum is the line's over the time
+    # between the first handling and the last, a piece and a late handling either way at its ends.
     def row_at(tick: float) -> float:
         text = [line["text"] for line in row_lines if "text" in line and line["tick"] <= tick][-1]
         return float(text.removesuffix("KB/s"))
@@ -242,9 +243,12 @@ def test_a_slow_line_shows_data_about_every_second_at_its_own_speed(wine, probe,
     speeds = [row_at((b + c) / 2) for b, c in zip(notices, notices[1:])]
     line_kb = LINE_BYTES_PER_S / 1000
     piece_kb = LINE_PIECE / 1000
-    low, high = line_kb * NOTICE_INTERVAL_S - piece_kb, line_kb * (NOTICE_INTERVAL_S + 0.25) + piece_kb
+    late_s = 0.25
+    low = line_kb * (NOTICE_INTERVAL_S - late_s) - piece_kb
+    high = line_kb * (NOTICE_INTERVAL_S + LINE_PIECE_S + late_s) + piece_kb
     assert all(low <= v <= high for v in speeds), f"speeds {speeds}, each within {low:.2f}-{high:.2f}"
     mean = sum(speeds) / len(speeds)
-    mean_low = line_kb * NOTICE_INTERVAL_S - 2 * piece_kb / len(speeds)
-    mean_high = line_kb * (NOTICE_INTERVAL_S + LINE_PIECE_S) + 2 * piece_kb / len(speeds)
+    ends = (2 * piece_kb + line_kb * late_s) / len(speeds)
+    mean_low = line_kb * NOTICE_INTERVAL_S - ends
+    mean_high = line_kb * (NOTICE_INTERVAL_S + LINE_PIECE_S) + ends
     assert mean_low <= mean <= mean_high, f"speeds {speeds}: mean {mean:.2f}, not {mean_low:.2f}-{mean_high:.2f}"
